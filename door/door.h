@@ -1,0 +1,163 @@
+// The door kit's boundary: the settings record door_control and every door_*
+// operation the news reader calls. Everything that reaches the caller's line
+// or the sysop's console goes through here.
+#pragma once
+
+#include <cstdint>
+
+// One key from door_get_input.
+struct InputEvent {
+  uint16_t event_type;  // 0 plain character, 1 extended key (scan code)
+  uint8_t from_remote;  // 1 the caller's line, 0 the local keyboard
+  uint8_t key_code;     // the character, or the extended key's scan code
+};
+static_assert(sizeof(InputEvent) == 4);
+
+// Values of DoorControl::info_type: which door information file was read.
+constexpr uint8_t info_dorinfo = 0;
+constexpr uint8_t info_exitinfo_476 = 1;
+constexpr uint8_t info_exitinfo_1493 = 2;
+constexpr uint8_t info_chain_txt = 3;
+constexpr uint8_t info_sfdoors = 4;
+constexpr uint8_t info_callinfo = 5;
+constexpr uint8_t info_door_sys_long = 6;
+constexpr uint8_t info_door_sys_short = 7;
+constexpr uint8_t info_exitinfo_902 = 8;
+constexpr uint8_t info_door_sys_52 = 10;
+constexpr uint8_t info_exitinfo_2363 = 11;
+constexpr uint8_t info_door32_sys = 20;  // DOOR32.SYS; never written back
+constexpr uint8_t info_none = 100;
+
+// The kit's settings record. The program sets the hooks and disable_flags;
+// the command line, the door information file and the start-up fill the
+// session fields. Strings are NUL-terminated and always fit their arrays.
+struct DoorControl {
+  // Set by the program before the kit starts.
+  void (*before_chat_hook)();
+  void (*after_chat_hook)();
+  void (*before_shell_hook)();
+  void (*after_shell_hook)();
+  uint16_t disable_flags;  // 0x0100: a local session asks no caller name
+
+  // Read by the program.
+  uint8_t chat_active;  // 1 while the sysop chats (set before the hook runs)
+  int16_t last_error;   // 1 no memory, 2 needs ANSI/AVATAR, 3 bad parameter,
+                        // 4 file not found
+
+  // Command line.
+  uint8_t command_line_used;
+  uint16_t command_line_given;  // bit 0 a rate was given, bit 1 a port
+  char config_file_name[80];
+  uint8_t force_local;
+  uint16_t max_time;
+  uint16_t port_address;
+  uint8_t port_irq;
+  uint8_t no_fossil;
+  uint8_t no_fifo;
+  char drop_file_path[60];
+  int32_t comm_handle;
+  uint8_t handle_given;  // -HANDLE was on the command line (the line to use)
+  uint8_t silent;
+
+  // Session, from the command line and the door information file.
+  uint8_t info_type;
+  uint32_t baud_rate;  // 0: a local session
+  int16_t port;        // 0 = COM1 (/dev/ttyS0)
+  uint16_t node;
+  char user_name[36];
+  char user_location[26];
+  char bbs_name[40];
+  char sysop_name[40];
+  uint16_t security_level;
+  int16_t time_left;  // minutes
+  uint8_t ansi;
+  uint8_t avatar;
+  uint8_t rip;
+  uint16_t screen_length;  // caller's screen lines, 23 when none is given
+  uint8_t page_pausing;    // display files pause every screen
+  char program_name[40];   // "Gazette"; used in start-up failure messages
+
+  // Local status line: off until enabled; the page shown (8 = none).
+  uint8_t status_line_enabled;
+  uint8_t status_page;
+};
+
+extern DoorControl door_control;
+
+// Command line: records the options in door_control; prints the help screen
+// and ends with exit code 1 for -? / -H / -HELP, or "Missing parameter for
+// option: %s\n" and exit code 1. A null |argv| sets last_error 3 only.
+void door_parse_command_line(int argc, char** argv);
+
+// Starts the kit (runs once; every other operation calls it first). Ends the
+// program with exit code 0 and two lines on standard output on a start-up
+// failure.
+void door_init();
+
+// Ends the session: writes the drop file back, drops the line when |hangup|,
+// restores the local screen and exits with |errorlevel|. From the
+// end-of-program handler it returns instead, and a second call while exiting
+// returns at once.
+void door_exit(int errorlevel, char hangup);
+
+// Text. door_printf formats (C printf rules) into a 512-byte buffer (longer
+// text is cut) and obeys `colour descriptions`; door_display_string writes
+// text unchanged.
+void door_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void door_display_string(const char* text);
+
+// Colours: foreground 0-15 and background 0-7, or a PC attribute byte
+// (-1 does nothing). A plain-ASCII caller gets nothing (last_error 2).
+void door_set_colour(int foreground, int background);
+void door_set_attribute(int attribute);
+
+// Clears both screens (form feed on the line; RIP reset for RIP callers).
+void door_clear_screen();
+
+// Shows display file |name| (extension chosen by the caller's terminal when
+// |name| has none). False with last_error 4 when no file is found, 3 when
+// |name| is null.
+bool door_send_file(const char* name);
+
+// Window block: what lay beneath a window; returned by door_window_create and
+// released by door_window_remove.
+struct DoorWindow;
+
+// Draws a framed window; null with last_error 2 (needs ANSI or AVATAR), 3
+// (bad rectangle) or 1 (no memory), both screens unchanged.
+DoorWindow* door_window_create(int left, int top, int right, int bottom,
+                               const char* title, uint8_t border_colour,
+                               uint8_t title_colour, uint8_t inside_colour,
+                               int reserved);
+
+// Puts back what |window| covered and releases it: 1, or 0 (null block:
+// last_error 3). Cursor and colour are as before the call.
+int door_window_remove(DoorWindow* window);
+
+// Scrolls the rectangle up (|distance| > 0) or down (< 0); flags bit 0 leaves
+// the new lines unblanked on an ANSI caller. 1 done, 0 failed (last_error).
+int door_scroll(int left, int top, int right, int bottom, int distance,
+                unsigned flags);
+
+// Cursor to (|row|, |column|), 1-based; nothing for a plain-ASCII caller.
+void door_set_cursor(int row, int column);
+void door_clear_to_end_of_line();
+void door_repeat(char character, uint8_t count);
+
+// Whole-screen save block: cursor column, cursor row, attribute, row count,
+// then the rows of 80 (character, attribute) cells. At most 4004 bytes.
+constexpr int door_screen_save_size = 4004;
+int door_save_screen(void* buffer);
+int door_restore_screen(const void* buffer);
+
+// Local status line page 0-7, or 8 for none (ignored while not enabled).
+void door_set_status_line(int page);
+
+// Keys. door_get_key returns the next raw byte (0 at once when |wait| is 0 and
+// nothing is queued); door_get_answer waits for one of |allowed| (either case)
+// and returns it as written; door_get_input translates escape sequences into
+// extended keys: 1 with |event| filled, 0 on time-out (0xFFFFFFFF waits for
+// ever). Flags bit 0: no translation; bit 1: leave out the control keys.
+char door_get_key(int wait);
+char door_get_answer(const char* allowed);
+int door_get_input(InputEvent* event, uint32_t timeout_ms, unsigned flags);

@@ -1,0 +1,19 @@
+// Door information ("drop") files: choosing one, reading it into the session
+// fields of door_control, and writing it back at exit. [drop_files/]
+#pragma once
+
+#include <cstdint>
+
+// Chooses and reads the door information file; false when none is usable
+// (info_type is then info_none).
+bool read_door_information();
+
+// Writes the file back (EXITINFO.BBS and/or the text file, by info_type) by
+// writing a new file beside it and renaming it over the old one.
+// |elapsed_minutes| is the session's length.
+void write_back_door_information(int elapsed_minutes);
+
+// The time left as the file gave it (before the -MAXTIME cut) and the rate it
+// gave; kept for the write-back.
+extern int16_t drop_file_time_left;
+extern uint32_t drop_file_baud_rate;

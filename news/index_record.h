@@ -1,0 +1,52 @@
+// The news index record: 93 bytes, little-endian, one per article in
+// gazette.idx. Shared by the door and by gazette-tool, which writes the files.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+constexpr int index_record_size = 93;
+constexpr int headline_field_size = 81;  // at most 80 characters and a NUL
+
+struct IndexRecord {
+  uint32_t reserved;
+  uint32_t compressed_length;
+  uint32_t data_position;  // byte offset of the stream + 1; 0 also means 0
+  char headline[headline_field_size];
+};
+
+inline uint32_t index_read_u32(const unsigned char* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+         uint32_t(p[3]) << 24;
+}
+
+inline void index_write_u32(unsigned char* p, uint32_t v) {
+  p[0] = v & 0xFF;
+  p[1] = (v >> 8) & 0xFF;
+  p[2] = (v >> 16) & 0xFF;
+  p[3] = (v >> 24) & 0xFF;
+}
+
+// Decodes one record. A headline without its NUL inside the field is cut at
+// 80 characters; bytes after the NUL never reach |record|.
+inline void index_record_decode(std::span<const unsigned char, 93> bytes,
+                                IndexRecord* record) {
+  record->reserved = index_read_u32(&bytes[0]);
+  record->compressed_length = index_read_u32(&bytes[4]);
+  record->data_position = index_read_u32(&bytes[8]);
+  std::memset(record->headline, 0, sizeof record->headline);
+  for (int i = 0; i < headline_field_size - 1 && bytes[12 + i] != 0; ++i)
+    record->headline[i] = char(bytes[12 + i]);
+}
+
+// Encodes one record; the headline field is NUL-padded.
+inline void index_record_encode(const IndexRecord& record,
+                                std::span<unsigned char, 93> bytes) {
+  index_write_u32(&bytes[0], record.reserved);
+  index_write_u32(&bytes[4], record.compressed_length);
+  index_write_u32(&bytes[8], record.data_position);
+  std::memset(&bytes[12], 0, headline_field_size);
+  std::size_t n = strnlen(record.headline, headline_field_size - 1);
+  std::memcpy(&bytes[12], record.headline, n);
+}

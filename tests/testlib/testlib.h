@@ -1,0 +1,106 @@
+// Helpers shared by the tests: a real terminal emulator (libvterm) fed with
+// what the door sends, the door's binaries run over a real pty or socketpair,
+// and scratch directories on disk.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Path of a built binary (GAZETTE_BUILD) or a source file (GAZETTE_SOURCE).
+std::string build_path(std::string_view relative);
+std::string source_path(std::string_view relative);
+
+// A fresh directory under /tmp, removed with its contents by the destructor.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(std::string_view name) const;  // path/name
+  void write(std::string_view name, std::string_view bytes) const;
+  std::string read(std::string_view name) const;  // "" when missing
+  bool exists(std::string_view name) const;
+  std::vector<std::string> list() const;  // names in the directory
+ private:
+  std::string path_;
+};
+
+// CP437 byte to Unicode code point, and back (0 when not in CP437).
+char32_t cp437_to_unicode(unsigned char byte);
+unsigned char unicode_to_cp437(char32_t code_point);
+
+// An 80 x 25 (or other) VT screen. Bytes are CP437 as a BBS caller receives
+// them; form feed clears the screen and homes the cursor as BBS terminals do.
+class VtScreen {
+ public:
+  explicit VtScreen(int rows = 25, int columns = 80);
+  ~VtScreen();
+  VtScreen(const VtScreen&) = delete;
+  VtScreen& operator=(const VtScreen&) = delete;
+  void feed(std::string_view cp437_bytes);
+  // 1-based. The cell's character as a CP437 byte, its PC attribute byte
+  // (foreground, bright, background, flashing).
+  unsigned char character(int row, int column) const;
+  unsigned char attribute(int row, int column) const;
+  // Row |row| as CP437 bytes, trailing blanks kept (80 bytes).
+  std::string row_text(int row) const;
+  // All rows joined with '\n', trailing blanks of each row removed.
+  std::string text() const;
+  int cursor_row() const;     // 1-based
+  int cursor_column() const;  // 1-based
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
+// How the door under test gets its line.
+enum class LineKind {
+  socket,  // a socketpair; the child gets its end as fd 3 (-HANDLE 3)
+  pty,     // a pty as the child's stdin/stdout (-HANDLE 0), cooked + echo
+};
+
+// A door process under test. The child runs |argv| (argv[0] a path) in |cwd|
+// with the extra |env| entries ("NAME=value").
+class DoorProcess {
+ public:
+  DoorProcess(const std::vector<std::string>& argv, const std::string& cwd,
+              LineKind kind, const std::vector<std::string>& env = {});
+  ~DoorProcess();  // kills the child if still running
+  DoorProcess(const DoorProcess&) = delete;
+  DoorProcess& operator=(const DoorProcess&) = delete;
+
+  void send(std::string_view bytes);
+  // Everything received so far is also fed to screen().
+  std::string read_for(int ms);  // reads for |ms|, returns what came
+  // Reads until |needle| has been received (in all output so far, from the
+  // point of the last call) or |timeout_ms| passes; true when seen.
+  bool wait_for(std::string_view needle, int timeout_ms = 5000);
+  // Reads until nothing more arrives for |quiet_ms|.
+  void settle(int quiet_ms = 300, int timeout_ms = 5000);
+  const std::string& output() const { return output_; }  // all bytes so far
+  VtScreen& screen() { return screen_; }
+  // Closes our end of the line (carrier lost for the door).
+  void close_line();
+  // Waits for the child to end; its exit status, or -1 on time-out, or
+  // 128 + signal when killed by a signal.
+  int wait_exit(int timeout_ms = 10000);
+  void signal(int sig);
+  pid_t pid() const { return pid_; }
+  // Standard output/error of the child, when the line is a socket
+  // (collected into a file; read after exit).
+  std::string child_stdout() const;
+ private:
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  std::string output_;
+  std::size_t mark_ = 0;
+  std::string stdout_file_;
+  VtScreen screen_;
+  int status_ = -2;
+};
