@@ -1,0 +1,2 @@
+// STUB: replaced by the door's entry.
+int main() { return 0; }

@@ -1,0 +1,2 @@
+// STUB: replaced by the test helpers.
+#include "tests/testlib/testlib.h"

@@ -1,0 +1,2 @@
+// STUB: replaced by gazette-tool.
+int main() { return 0; }
