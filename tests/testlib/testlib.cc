@@ -1,2 +1,93 @@
-// STUB: replaced by the test helpers.
+// Test helpers: where the built binaries and the sources lie, and scratch
+// directories on disk that clean up after themselves.
 #include "tests/testlib/testlib.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace {
+
+std::string env_path(const char* variable, std::string_view relative) {
+  const char* base = getenv(variable);
+  if (base == nullptr || *base == '\0') {
+    ADD_FAILURE() << variable
+                  << " is not set: run the tests through ctest, or set it to "
+                     "the build (GAZETTE_BUILD) or source (GAZETTE_SOURCE) "
+                     "directory";
+    return "/nonexistent-" + std::string(variable) + "-unset/" +
+           std::string(relative);
+  }
+  std::string path = base;
+  if (!relative.empty()) {
+    if (path.back() != '/') path += '/';
+    path += relative;
+  }
+  return path;
+}
+
+}  // namespace
+
+std::string build_path(std::string_view relative) {
+  return env_path("GAZETTE_BUILD", relative);
+}
+
+std::string source_path(std::string_view relative) {
+  return env_path("GAZETTE_SOURCE", relative);
+}
+
+ScratchDir::ScratchDir() {
+  char name[] = "/tmp/gazette-test-XXXXXX";
+  if (mkdtemp(name) == nullptr) {
+    ADD_FAILURE() << "mkdtemp under /tmp failed: " << strerror(errno);
+    return;
+  }
+  path_ = name;
+}
+
+ScratchDir::~ScratchDir() {
+  if (path_.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string ScratchDir::file(std::string_view name) const {
+  return path_ + "/" + std::string(name);
+}
+
+void ScratchDir::write(std::string_view name, std::string_view bytes) const {
+  std::ofstream out(file(name), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) ADD_FAILURE() << "cannot write " << file(name);
+}
+
+std::string ScratchDir::read(std::string_view name) const {
+  std::ifstream in(file(name), std::ios::binary);
+  if (!in) return "";
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool ScratchDir::exists(std::string_view name) const {
+  std::error_code ec;
+  return std::filesystem::exists(file(name), ec);
+}
+
+std::vector<std::string> ScratchDir::list() const {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(path_, ec))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
