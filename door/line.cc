@@ -1,9 +1,264 @@
-// STUB: replaced by the line transports.
-#include "door/line.h"
+// The caller's line over descriptors: an inherited socket, pipe, pty or tty,
+// or standard input/output. Terminals go raw and get their settings back.
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
-std::unique_ptr<Line> line_open_fd(int) { return nullptr; }
-std::unique_ptr<Line> line_open_stdio() { return nullptr; }
-std::unique_ptr<Line> line_open_serial(int, uint32_t, LineError* error) {
-  if (error) *error = LineError::refused;
-  return nullptr;
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "door/line_fd.h"
+
+int64_t line_now_ms() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+namespace {
+
+bool would_block(int error) {
+  return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+}
+
+// poll() on one descriptor; true when |events| (or an error/hang-up) came.
+bool wait_fd(int fd, short events, int timeout_ms) {
+  pollfd p{fd, events, 0};
+  int n = poll(&p, 1, timeout_ms);
+  return n > 0;
+}
+
+}  // namespace
+
+std::unique_ptr<Line> make_line(const FdLineSetup& setup) {
+  try {
+    return std::make_unique<FdLine>(setup);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+FdLine::FdLine(const FdLineSetup& setup) : setup_(setup) {
+  struct stat st;
+  is_socket_ = fstat(setup_.output_fd, &st) == 0 && S_ISSOCK(st.st_mode);
+  is_terminal_ = isatty(setup_.output_fd);
+  save_and_prepare(setup_.input_fd, saved_in_);
+  if (setup_.output_fd != setup_.input_fd)
+    save_and_prepare(setup_.output_fd, saved_out_);
+}
+
+FdLine::~FdLine() {
+  if (!lost_) drain(2000);
+  restore();
+  if (setup_.owns_fds) {
+    close(setup_.input_fd);
+    if (setup_.output_fd != setup_.input_fd) close(setup_.output_fd);
+  }
+}
+
+void FdLine::save_and_prepare(int fd, SavedTerminal& saved) {
+  saved.fd = fd;
+  saved.file_flags = fcntl(fd, F_GETFL);
+  if (saved.file_flags >= 0) fcntl(fd, F_SETFL, saved.file_flags | O_NONBLOCK);
+  if (!setup_.raw_terminal || !isatty(fd)) return;
+  if (tcgetattr(fd, &saved.settings) != 0) return;
+  saved.saved = true;
+  termios raw = saved.settings;
+  cfmakeraw(&raw);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(fd, TCSANOW, &raw);
+}
+
+void FdLine::restore_one(SavedTerminal& saved) {
+  if (saved.fd < 0) return;
+  if (saved.saved) tcsetattr(saved.fd, TCSANOW, &saved.settings);
+  if (saved.file_flags >= 0) fcntl(saved.fd, F_SETFL, saved.file_flags);
+  saved.saved = false;
+  saved.file_flags = -1;
+}
+
+void FdLine::restore() {
+  restore_one(saved_out_);
+  restore_one(saved_in_);
+}
+
+void FdLine::lose() {
+  lost_ = true;
+  tx_len_ = 0;
+}
+
+bool FdLine::dcd_up() {
+  int bits = 0;
+  if (ioctl(setup_.input_fd, TIOCMGET, &bits) != 0) return true;
+  return bits & TIOCM_CAR;
+}
+
+void FdLine::fill(int timeout_ms) {
+  if (lost_ || rx_len_ > rx_pos_) return;
+  rx_pos_ = rx_len_ = 0;
+  if (timeout_ms != 0 && !wait_fd(setup_.input_fd, POLLIN, timeout_ms)) return;
+  ssize_t n = ::read(setup_.input_fd, rx_.data(), rx_.size());
+  if (n > 0)
+    rx_len_ = std::size_t(n);
+  else if (n == 0)
+    lose();
+  else if (!would_block(errno))
+    lose();
+}
+
+std::size_t FdLine::read(std::span<unsigned char> out, int timeout_ms) {
+  fill(timeout_ms);
+  std::size_t n = std::min(out.size(), rx_len_ - rx_pos_);
+  std::memcpy(out.data(), rx_.data() + rx_pos_, n);
+  rx_pos_ += n;
+  return n;
+}
+
+void FdLine::flush_some() {
+  std::size_t sent = 0;
+  while (sent < tx_len_ && !lost_) {
+    ssize_t n = is_socket_ ? ::send(setup_.output_fd, tx_.data() + sent,
+                                    tx_len_ - sent, MSG_NOSIGNAL)
+                           : ::write(setup_.output_fd, tx_.data() + sent,
+                                     tx_len_ - sent);
+    if (n > 0) {
+      sent += std::size_t(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      break;
+    } else {
+      lose();  // EPIPE, ECONNRESET, EIO: the caller is gone
+      return;
+    }
+  }
+  std::memmove(tx_.data(), tx_.data() + sent, tx_len_ - sent);
+  tx_len_ -= sent;
+}
+
+void FdLine::wait_writable(int timeout_ms) {
+  wait_fd(setup_.output_fd, POLLOUT, timeout_ms);
+}
+
+void FdLine::write(std::span<const unsigned char> bytes) {
+  if (lost_) return;
+  flush_some();
+  int64_t last_progress = line_now_ms();
+  while (!bytes.empty() && !lost_) {
+    std::size_t room = tx_.size() - tx_len_;
+    if (room > 0) {
+      std::size_t n = std::min(room, bytes.size());
+      std::memcpy(tx_.data() + tx_len_, bytes.data(), n);
+      tx_len_ += n;
+      bytes = bytes.subspan(n);
+      flush_some();
+      last_progress = line_now_ms();
+      continue;
+    }
+    // Full: wait for the caller to take some, watching the carrier.
+    wait_writable(100);
+    std::size_t before = tx_len_;
+    flush_some();
+    if (tx_len_ < before) {
+      last_progress = line_now_ms();
+    } else if (!carrier() ||
+               line_now_ms() - last_progress > stall_limit_ms) {
+      lose();
+    }
+  }
+}
+
+bool FdLine::drain(int timeout_ms) {
+  int64_t deadline = line_now_ms() + std::max(timeout_ms, 0);
+  for (;;) {
+    flush_some();
+    if (lost_) return false;
+    int64_t left = deadline - line_now_ms();
+    if (tx_len_ == 0) {
+      // A terminal also holds bytes in the kernel's output queue.
+      int queued = 0;
+      if (!is_terminal_ || ioctl(setup_.output_fd, TIOCOUTQ, &queued) != 0 ||
+          queued == 0)
+        return true;
+      if (left <= 0) return false;
+      poll(nullptr, 0, int(std::min<int64_t>(left, 20)));
+      continue;
+    }
+    if (left <= 0) return false;
+    wait_writable(int(std::min<int64_t>(left, 100)));
+    if (!carrier()) return false;
+  }
+}
+
+void FdLine::discard_output() {
+  tx_len_ = 0;
+  if (is_terminal_) tcflush(setup_.output_fd, TCOFLUSH);
+}
+
+void FdLine::discard_input() {
+  rx_pos_ = rx_len_ = 0;
+  if (lost_) return;
+  if (isatty(setup_.input_fd)) {
+    tcflush(setup_.input_fd, TCIFLUSH);
+    return;
+  }
+  // A socket or pipe: read away what has arrived, boundedly.
+  unsigned char scratch[512];
+  for (int i = 0; i < 128; ++i) {
+    ssize_t n = ::read(setup_.input_fd, scratch, sizeof scratch);
+    if (n > 0) continue;
+    if (n == 0) lose();
+    else if (!would_block(errno)) lose();
+    break;
+  }
+}
+
+bool FdLine::carrier() {
+  if (!lost_ && setup_.check_dcd && !dcd_up()) lose();
+  return !lost_;
+}
+
+void FdLine::hang_up(int wait_ms) {
+  if (is_socket_) {
+    shutdown(setup_.output_fd, SHUT_RDWR);
+    lose();
+    return;
+  }
+  int dtr = TIOCM_DTR;
+  if (!isatty(setup_.output_fd) ||
+      ioctl(setup_.output_fd, TIOCMBIC, &dtr) != 0) {
+    lose();
+    return;
+  }
+  int64_t deadline = line_now_ms() + std::max(wait_ms, 0);
+  while (dcd_up() && line_now_ms() < deadline) poll(nullptr, 0, 50);
+  ioctl(setup_.output_fd, TIOCMBIS, &dtr);
+  lose();
+}
+
+std::unique_ptr<Line> line_open_fd(int fd) {
+  if (fd < 0 || fcntl(fd, F_GETFL) < 0) return nullptr;
+  signal(SIGPIPE, SIG_IGN);
+  FdLineSetup setup;
+  setup.input_fd = setup.output_fd = fd;
+  setup.owns_fds = true;
+  return make_line(setup);
+}
+
+std::unique_ptr<Line> line_open_stdio() {
+  if (fcntl(STDIN_FILENO, F_GETFL) < 0 || fcntl(STDOUT_FILENO, F_GETFL) < 0)
+    return nullptr;
+  signal(SIGPIPE, SIG_IGN);
+  FdLineSetup setup;
+  setup.input_fd = STDIN_FILENO;
+  setup.output_fd = STDOUT_FILENO;
+  return make_line(setup);
 }
