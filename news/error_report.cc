@@ -1,0 +1,71 @@
+// The error window, the no-news notice and print_at.
+#include "news/error_report.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "door/door.h"
+#include "list/list.h"
+#include "news/files.h"
+#include "news/index.h"
+
+const char error_titles[error_title_count][80] = {
+    "All OK",
+    "Memory allocation error",
+    "File error",
+    "Error in decompress",
+    "Article Display Error",
+    "Open window error",
+    "Undefined error",
+};
+
+void report_error(int16_t title_index, const char* message, int16_t fatal) {
+  if (title_index < 0 || title_index >= error_title_count) title_index = 6;
+  // Rows 5 to 7 across the screen: frame and title bright white on red,
+  // the message line black on grey.
+  DoorWindow* window = door_window_create(1, 5, 80, 7, error_titles[title_index],
+                                          0x4F, 0x4F, 0x7F, 0);
+  if (window) {
+    int column = (80 - int(std::strlen(message))) / 2;
+    door_set_colour(0, 7);
+    // Two line feeds from row 4 bring the message onto row 6.
+    door_set_cursor(4, column);
+    door_printf("\n\n%s\n\n", message);
+    door_get_key(1);
+    door_window_remove(window);
+  }
+  if (!fatal) return;
+  if (headline_list) {
+    list_destroy(headline_list, list_free_node);
+    headline_list = nullptr;
+    current_headline = nullptr;
+  }
+  files_close_all();
+  door_exit(title_index, 0);
+  std::exit(title_index);  // door_exit does not come back once the kit runs
+}
+
+void print_at(int16_t fore, int16_t back, int16_t row, int16_t col,
+              const char* text, int16_t clear_to_eol) {
+  if (row != 0 && col != 0) door_set_cursor(row, col);
+  door_set_colour(fore, back);
+  if (clear_to_eol) door_clear_to_end_of_line();
+  if (text) door_display_string(text);
+}
+
+void report_no_news() {
+  DoorWindow* window =
+      door_window_create(24, 9, 57, 13, "Gazette", 0x13, 0x1C, 0x1B, 0);
+  if (!window) {
+    door_display_string("\r\nThere is no news to read.  Hit any key\r\n");
+    door_get_key(1);
+    return;
+  }
+  door_set_colour(11, 1);
+  door_set_cursor(10, 29);
+  door_display_string("There is no news to read.");
+  door_set_cursor(12, 35);
+  door_display_string("Hit any key");
+  door_get_key(1);
+  door_window_remove(window);
+}

@@ -1,0 +1,97 @@
+// Tracked streams and private working files of the news reader.
+#include "news/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// A handful of streams at most are open at once: the start-up check of the
+// data file, the data file and the two working files of a fetch.
+constexpr int max_tracked = 16;
+std::array<FILE*, max_tracked> tracked{};
+bool cleanup_registered = false;
+
+void track(FILE* file) {
+  if (!cleanup_registered) {
+    cleanup_registered = true;
+    std::atexit(files_close_all);
+  }
+  for (FILE*& slot : tracked) {
+    if (!slot) {
+      slot = file;
+      return;
+    }
+  }
+  // Not expected: more than max_tracked streams. The stream still works; it
+  // is then closed by the C library at exit.
+}
+
+void untrack(FILE* file) {
+  for (FILE*& slot : tracked)
+    if (slot == file) slot = nullptr;
+}
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+
+}  // namespace
+
+std::string files_find(const char* name) {
+  if (access(name, F_OK) == 0) return name;
+  std::unique_ptr<DIR, DirCloser> dir(opendir("."));
+  if (!dir) return name;
+  while (dirent* entry = readdir(dir.get())) {
+    if (strcasecmp(entry->d_name, name) == 0) return entry->d_name;
+  }
+  return name;
+}
+
+FILE* files_open(const char* name, const char* mode) {
+  FILE* file = std::fopen(files_find(name).c_str(), mode);
+  if (file) track(file);
+  return file;
+}
+
+FILE* files_create_private(const char* stem) {
+  std::string path = std::string(stem) + ".XXXXXX";
+  // mkostemp opens with O_CREAT | O_EXCL and mode 0600, so an existing file
+  // or link of that name is never opened: it picks another name instead.
+  int fd = mkostemp(path.data(), O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  unlink(path.c_str());
+  FILE* file = fdopen(fd, "w+b");
+  if (!file) {
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    return nullptr;
+  }
+  track(file);
+  return file;
+}
+
+void files_close(FILE** file) {
+  if (!*file) return;
+  untrack(*file);
+  std::fclose(*file);
+  *file = nullptr;
+}
+
+void files_close_all() {
+  for (FILE*& slot : tracked) {
+    if (slot) {
+      std::fclose(slot);
+      slot = nullptr;
+    }
+  }
+}

@@ -1,0 +1,31 @@
+// The files the news reader holds open. Each stream is tracked, so that the
+// shut-down and the fatal error path can close every one of them; working
+// files are private to this copy of the door and vanish on every way out.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// The name under which |name| exists in the current directory, matched
+// without regard to case as on the DOS file system (GAZETTE.IDX is
+// gazette.idx); |name| itself when there is no such file.
+std::string files_find(const char* name);
+
+// Opens files_find(|name|) with fopen |mode| and tracks the stream. Null on
+// failure, errno set.
+FILE* files_open(const char* name, const char* mode);
+
+// Creates a working file for this copy of the door alone: a fresh name
+// "|stem|.XXXXXX" in the current directory, created exclusively with mode 0600
+// (never through an existing file or a planted symbolic link) and unlinked at
+// once, so that another node running in the same directory cannot see it and
+// no way out of the program, however abrupt, leaves it behind. The stream is
+// open for reading and writing and tracked. Null on failure, errno set.
+FILE* files_create_private(const char* stem);
+
+// Closes |*file| when it is not null (a private file is then gone for good)
+// and sets it to null.
+void files_close(FILE** file);
+
+// Closes every tracked stream. Also runs at the end of the program.
+void files_close_all();

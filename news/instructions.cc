@@ -1,0 +1,62 @@
+// The instructions screen.
+#include "news/instructions.h"
+
+#include <cstdio>
+#include <string>
+
+#include "door/door.h"
+#include "news/error_report.h"
+#include "news/files.h"
+
+namespace {
+
+// A formatted write holds 511 characters.
+constexpr size_t printf_room = 511;
+
+}  // namespace
+
+std::vector<std::string_view> instructions_pieces(std::string_view text,
+                                                  size_t room) {
+  std::vector<std::string_view> pieces;
+  while (text.size() > room) {
+    // The cut goes in front of a backquote that opens a description which
+    // the piece would not close.
+    size_t cut = room;
+    size_t open = std::string_view::npos;
+    for (size_t i = 0; i < room; ++i)
+      if (text[i] == '`') open = open == std::string_view::npos ? i : std::string_view::npos;
+    if (open != std::string_view::npos && open > 0) cut = open;
+    pieces.push_back(text.substr(0, cut));
+    text.remove_prefix(cut);
+  }
+  if (!text.empty()) pieces.push_back(text);
+  return pieces;
+}
+
+void show_instructions() {
+  DoorWindow* window =
+      door_window_create(1, 1, 48, 21, nullptr, 0x11, 0x1B, 0x1B, 0);
+  if (!window) {
+    report_error(5, "Unable to create Instruction window", 0);
+    return;
+  }
+  FILE* file = files_open("instruct.txt", "rb");
+  if (!file) {
+    report_error(2, "Cannot open the instruction file!", 0);
+    door_window_remove(window);
+    return;
+  }
+  char text[instructions_max_bytes + 1];
+  size_t length = std::fread(text, 1, instructions_max_bytes, file);
+  text[length] = '\0';
+  door_set_colour(7, 1);
+  door_set_cursor(2, 2);
+  // The text ends at its first NUL, as a string does.
+  std::string_view shown(text);
+  for (std::string_view piece : instructions_pieces(shown, printf_room))
+    door_printf("%s", std::string(piece).c_str());
+  door_set_cursor(1, 1);
+  door_get_key(1);
+  files_close(&file);
+  door_window_remove(window);
+}

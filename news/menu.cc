@@ -1,0 +1,89 @@
+// Title screens, main menu, random reading, shut-down and screen hooks.
+#include "news/menu.h"
+
+#include <cstdint>
+
+#include "door/door.h"
+#include "list/list.h"
+#include "news/browser.h"
+#include "news/error_report.h"
+#include "news/files.h"
+#include "news/index.h"
+#include "news/instructions.h"
+#include "news/retrieval.h"
+#include "news/viewer.h"
+
+FILE* data_file = nullptr;
+
+namespace {
+
+unsigned char screen_save_buffer[door_screen_save_size];
+uint8_t screen_saved = 0;
+
+void random_reading() {
+  if (record_count <= 0) {
+    report_no_news();
+    return;
+  }
+  DoorWindow* help =
+      door_window_create(57, 8, 74, 16, "Random Help", 0x13, 0x13, 0x1B, 0);
+  door_set_cursor(10, 61);
+  door_printf("`bright red on blue`Any`white on blue` key to");
+  door_set_cursor(12, 61);
+  door_printf("`white on blue`continue!");
+  door_set_cursor(14, 61);
+  door_printf("`bright red on blue`Q`white on blue`uit");
+  int16_t key;
+  do {
+    fetch_article(1);
+    key = show_article(1);
+  } while (key != 'q' && key != 'Q');
+  if (help) door_window_remove(help);
+}
+
+}  // namespace
+
+void show_title_screens() {
+  door_send_file("gazette");
+  print_at(14, 0, 23, 34, "Hit any key", 0);
+  door_get_key(1);
+  door_send_file("gazmain");
+  door_set_status_line(0);
+  load_index();
+  data_file = files_open("gazette.dat", "rb");
+  if (!data_file) report_error(2, "Cannot open data file Gazette.dat", 1);
+}
+
+void main_menu() {
+  for (;;) {
+    switch (door_get_answer("rsiq")) {
+      case 'i': show_instructions(); break;
+      case 's': browse_headlines(); break;
+      case 'r': random_reading(); break;
+      case 'q': return;
+      default: break;
+    }
+  }
+}
+
+void shut_down() {
+  if (headline_list) {
+    list_destroy(headline_list, list_free_node);
+    headline_list = nullptr;
+    current_headline = nullptr;
+  }
+  files_close_all();
+  data_file = nullptr;
+  door_set_colour(7, 0);
+  door_clear_screen();
+  door_exit(0, 0);
+}
+
+void save_screen_hook() {
+  screen_saved = uint8_t(door_save_screen(screen_save_buffer));
+  if (door_control.chat_active) door_clear_screen();
+}
+
+void restore_screen_hook() {
+  if (screen_saved) door_restore_screen(screen_save_buffer);
+}

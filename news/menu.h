@@ -1,0 +1,27 @@
+// The door's spine: the title screens, the main menu with random reading, the
+// shut-down, and the screen hooks the kit calls around the sysop's chat and
+// shell.
+#pragma once
+
+#include <cstdio>
+
+// The start-up check that the data file opens; nothing reads it. Closed by
+// the first fetch or at shut-down.
+extern FILE* data_file;
+
+// Shows the title display file "gazette" with "Hit any key", then the main
+// display file "gazmain", turns the status line on, loads the index and checks
+// that gazette.dat opens ("Cannot open data file Gazette.dat": exit code 2).
+void show_title_screens();
+
+// Waits for r, s, i or q (either case) and runs the choice; returns on q.
+void main_menu();
+
+// Releases the headline list, closes every file, clears the screen in grey on
+// black and ends the door with exit code 0.
+void shut_down();
+
+// Around the sysop's chat and shell: the screen is saved (and cleared before
+// a chat), then put back.
+void save_screen_hook();
+void restore_screen_hook();

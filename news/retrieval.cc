@@ -1,0 +1,162 @@
+// Cutting an article out of gazette.dat and decoding it into its text.
+#include "news/retrieval.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <new>
+#include <vector>
+
+#include "list/list.h"
+#include "lzw/lzw.h"
+#include "news/error_report.h"
+#include "news/files.h"
+#include "news/index.h"
+#include "news/menu.h"
+
+namespace {
+
+FILE* data_stream = nullptr;   // gazette.dat during a fetch
+FILE* temp_stream = nullptr;   // the article's compressed bytes
+FILE* story_stream = nullptr;  // the decoded article text
+
+constexpr int piece_size = 1024;
+
+int64_t local_seconds() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return int64_t(now) + local.tm_gmtoff;
+}
+
+// Writes |count| bytes to |fd| in as many writes as it takes; false on error.
+bool write_all(int fd, const unsigned char* bytes, size_t count) {
+  while (count > 0) {
+    ssize_t n = write(fd, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    count -= size_t(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t retrieval_random_index(int64_t seconds, int32_t count) {
+  std::srand(unsigned(seconds & 0xFFFF));
+  int64_t r = std::rand() % 32768;
+  // An index of more than 32,768 headlines takes a second draw, so that
+  // every headline can be picked.
+  if (count > 32768) r = r * 32768 + std::rand() % 32768;
+  return int32_t(r % count);
+}
+
+int fetch_article(int16_t random) {
+  if (!headline_list) return 0;
+  if (random) {
+    if (record_count <= 0) return 0;
+    int32_t steps = retrieval_random_index(local_seconds(), record_count);
+    void* element = list_first(headline_list);
+    for (int32_t i = 0; i < steps && element; ++i) {
+      void* next = list_next(element);
+      if (!next) break;
+      element = next;
+    }
+    current_headline = static_cast<IndexRecord*>(element);
+  }
+  if (!current_headline) return 0;
+  files_close(&story_stream);  // an article text nobody took
+
+  data_stream = files_open("gazette.dat", "rb");
+  if (!data_stream) report_error(2, "Cannot open gazette.dat!", 1);
+  temp_stream = files_create_private("gazette.bin");
+  if (!temp_stream) report_error(2, "Cannot open temporary file!", 1);
+
+  // The whole 32-bit length is fetched; a slice that runs past the end of the
+  // data file is refused before anything is allocated for it.
+  uint64_t length = current_headline->compressed_length;
+  uint64_t start = current_headline->data_position
+                       ? uint64_t(current_headline->data_position) - 1
+                       : 0;
+  struct stat info;
+  if (fstat(fileno(data_stream), &info) != 0 ||
+      start + length > uint64_t(info.st_size))
+    report_error(2, "Error reading from data file!", 1);
+  std::vector<unsigned char> block;
+  try {
+    block.resize(length);
+  } catch (const std::bad_alloc&) {
+    report_error(1, "Error allocating memory for decompression", 1);
+  }
+  if (current_headline->data_position != 0 &&
+      fseeko(data_stream, off_t(start), SEEK_SET) != 0) {
+    std::vector<unsigned char>().swap(block);
+    report_error(2, "Cannot find place in data file!", 1);
+  }
+  if (std::fread(block.data(), 1, length, data_stream) != length) {
+    std::vector<unsigned char>().swap(block);
+    report_error(2, "Error reading from data file!", 1);
+  }
+  if (std::fwrite(block.data(), 1, length, temp_stream) != length ||
+      std::fflush(temp_stream) != 0) {
+    std::vector<unsigned char>().swap(block);
+    report_error(2, "Error writing to temporary file!", 1);
+  }
+  std::vector<unsigned char>().swap(block);
+  files_close(&data_stream);
+  files_close(&data_file);  // the start-up check's stream
+
+  // The working file has no name any more; reading it again from its start
+  // stands for closing and reopening it.
+  if (std::fseek(temp_stream, 0, SEEK_SET) != 0)
+    report_error(2, "Error re-opening temporary file!", 1);
+  story_stream = files_create_private("story.txt");
+  if (!story_stream) report_error(2, "Error opening decompressed article file", 1);
+  if (fstat(fileno(temp_stream), &info) != 0)
+    report_error(3, "Cannot get filesize of temporary file!", 1);
+
+  int16_t opened = lzw_open(read_temp_byte);
+  if (opened == -1)
+    report_error(3, "Error uncompressing data! Not a compressed format?", 0);
+  else if (opened != 0)
+    report_error(3, "Not enough memory for decompress routine", 0);
+
+  // A failed open leaves the decoder without a stream: its first read gives
+  // -1 and the article text stays empty. So does invalid data part-way: the
+  // text then holds what decoded before it.
+  unsigned char piece[piece_size];
+  int16_t n;
+  do {
+    n = lzw_read(piece, piece_size);
+    if (n > 0 && !write_all(fileno(story_stream), piece, size_t(n)))
+      report_error(2, "Error writing decompressed data to disk", 1);
+  } while (n == piece_size);
+
+  files_close(&temp_stream);
+  return 0;
+}
+
+int read_temp_byte() {
+  if (!temp_stream) return -1;
+  errno = 0;
+  int c = std::fgetc(temp_stream);
+  if (std::ferror(temp_stream)) {
+    const char* reason = errno ? std::strerror(errno) : "Unknown error";
+    std::fprintf(stderr, "Read error: %s\n", reason);
+    std::exit(255);
+  }
+  return c == EOF ? -1 : c;
+}
+
+FILE* retrieval_take_story() {
+  FILE* story = story_stream;
+  story_stream = nullptr;
+  return story;
+}
+
+void retrieval_set_temp_for_test(FILE* file) { temp_stream = file; }
