@@ -1,0 +1,95 @@
+// The article text rules: text mode, the "~" body rule and the re-flow.
+#include "news/viewer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> lines_of(std::string_view file_bytes) {
+  std::string text = viewer_text_mode(file_bytes);
+  std::vector<std::string> lines;
+  int count = viewer_wrap(viewer_article_body(text), [&](std::string_view l) {
+    lines.emplace_back(l);
+  });
+  EXPECT_EQ(count, int(lines.size()));
+  return lines;
+}
+
+struct WrapCase {
+  const char* name;
+  std::string file;
+  std::vector<std::string> lines;
+};
+
+TEST(Viewer, BodyAndReflow) {
+  std::string ten = "abcdefghij";
+  std::string w35 = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa bbb";  // 35 characters
+  const std::vector<WrapCase> cases = {
+      {"first part skipped, tail ignored", "Mon 1 Jan~Hello world~tail",
+       {"Hello world"}},
+      {"runs of ~ are one separator", "~~Head~~Body~", {"Body"}},
+      {"no closing ~", "head~just the body", {"just the body"}},
+      {"closes once longer than 35",
+       "h~" + ten + " " + ten + " " + ten + " " + ten + " " + ten + "~",
+       {ten + " " + ten + " " + ten + " " + ten, ten}},
+      {"exactly 35 does not close", "h~" + w35 + " next more~",
+       {w35 + " next", "more"}},
+      {"LF, 0x03 and 0x04 are blanks, CR vanishes",
+       std::string("h~a\r\nb\x03" "c\x04" "d~"), {"a b c d"}},
+      {"runs of blanks and blanks at the ends", "h~   a    b   ~", {"a b"}},
+      {"a tab stays inside its word", "h~a\tb c~", {"a\tb c"}},
+      {"Ctrl-Z ends the text", "h~one\x1Atwo~", {"one"}},
+      {"no ~ at all: no body", "just a first part", {}},
+      {"nothing after the first part", "head~", {}},
+      {"only separators", "~~~", {}},
+      {"empty text", "", {}},
+      {"body of blanks", "h~   \n  ~", {}},
+  };
+  for (const WrapCase& c : cases)
+    EXPECT_EQ(lines_of(c.file), c.lines) << c.name;
+}
+
+TEST(Viewer, WordsLongerThanTheLineBuffer) {
+  std::string w60(60, 'x'), w75(75, 'y'), w100(100, 'z'), w44(44, 'v');
+  const std::vector<WrapCase> cases = {
+      // 30 + 1 + 60 would pass 80: the short line closes first.
+      {"long word after a short line", "h~" + std::string(30, 'a') + " " + w60 + "~",
+       {std::string(30, 'a'), w60}},
+      // 35 + 1 + 44 is exactly 80 and still fits.
+      {"filling the buffer exactly", "h~" + std::string(35, 'a') + " " + w44 + "~",
+       {std::string(35, 'a') + " " + w44}},
+      {"77 behind a line of 2 fills 80", "h~ab " + w75 + "yy cd~",
+       {"ab " + w75 + "yy", "cd"}},
+      {"78 behind a line of 2 would pass 80", "h~ab " + w75 + "yyy cd~",
+       {"ab", w75 + "yyy", "cd"}},
+      {"a word of 100 is cut at 80", "h~go " + w100 + " on~",
+       {"go", std::string(80, 'z'), std::string(20, 'z') + " on"}},
+      {"a word of 160 gives two full pieces", "h~" + std::string(160, 'k') + "~",
+       {std::string(80, 'k'), std::string(80, 'k')}},
+  };
+  for (const WrapCase& c : cases) {
+    std::vector<std::string> lines = lines_of(c.file);
+    EXPECT_EQ(lines, c.lines) << c.name;
+    for (const std::string& l : lines)
+      EXPECT_LE(l.size(), size_t(viewer_line_room)) << c.name;
+  }
+}
+
+TEST(Viewer, LongArticleIsReadWhole) {
+  // More than 64 KiB of body: every word comes back, none is lost to a
+  // 16-bit size.
+  std::string body;
+  int words = 0;
+  while (body.size() < 70000) {
+    body += "word" + std::to_string(words++) + " ";
+  }
+  std::vector<std::string> lines = lines_of("head~" + body + "~");
+  std::string joined;
+  for (const std::string& l : lines) joined += l + " ";
+  EXPECT_EQ(joined, body);
+}
+
+}  // namespace
