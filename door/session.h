@@ -21,3 +21,7 @@ void session_carrier_lost();
 
 // Whole minutes since start-up (for the drop-file write-back).
 int session_elapsed_minutes();
+
+// Chat pauses the caller's minutes and the inactivity limit; resuming starts
+// the inactivity limit again. [session.cc, used by sysop.cc]
+void session_pause_timers(bool paused);
