@@ -40,7 +40,9 @@ TimerActions session_timers_tick(SessionTimers& timers, int64_t now_ms,
     }
   }
 
-  if (time_left <= 0) {
+  if (time_left > session_warning_minutes) {
+    timers.warned_minutes = 0;  // time was added: warn again on the way down
+  } else if (time_left <= 0) {
     actions.time_up = true;
   } else if (time_left <= session_warning_minutes &&
              time_left != timers.warned_minutes) {
