@@ -3,8 +3,12 @@
 // (block mode, 16-bit codes) of its text: first part, "~", body, "~".
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "news/index_record.h"
@@ -45,3 +49,74 @@ bool read_article_text(const std::string& directory, const IndexRecord& record,
 // Splits an article text into its parts (the reverse of article_text); false
 // when it has no body.
 bool split_article_text(const std::string& text, Article* article);
+
+// What the door can take: it counts records in a signed 16-bit number,
+// fetches at most 65535 compressed bytes of an article and reads at most
+// 65535 bytes of its text; data positions are 32-bit.
+constexpr int max_articles = 32767;
+constexpr uint32_t max_compressed_length = 65535;
+constexpr std::size_t max_text_length = 65535;
+constexpr int max_headline_length = headline_field_size - 1;
+
+// The path of |name| inside |directory|. The door finds its files without
+// regard to case, so an existing file whose name differs only in case (such
+// as GAZETTE.IDX) is the one meant; otherwise |directory|/|name| as given.
+std::string news_file_path(const std::string& directory,
+                           const std::string& name);
+
+// Cuts |headline| to at most 80 bytes, at the last blank that leaves a
+// non-empty headline, else at 80 (backed off to a character boundary when the
+// text is valid UTF-8). Trailing blanks of the result are dropped.
+std::string cut_headline(std::string_view headline);
+
+// Makes |article| safe for the door, as pack and the importer need it:
+// CR LF and lone CR become LF; "~" (the door's part separator) becomes "-";
+// a backquote (which starts a colour description in the door) becomes an
+// apostrophe; other control characters become blanks (in the headline line
+// feeds too); blanks around the headline and body are trimmed and the
+// headline is cut to 80 characters. Each kind of change made is added to
+// |notes| (may be null) as a short sentence. Fails with |err| on a NUL byte,
+// an empty headline or a body without any word; |article| may then be
+// partly cleaned.
+bool clean_article(Article* article, std::vector<std::string>* notes,
+                   std::string* err);
+
+// How a decode through the door's decoder ended.
+enum class DecodeStatus {
+  ok,
+  not_compressed,  // no .Z magic bytes
+  too_wide,        // the decoder's tables cannot serve the stream's width
+  invalid_code,    // a code the stream never defined; the output stops there
+  sink_failed,     // |sink| returned false
+};
+
+// Decodes the .Z stream |stream| through the door's decoder (lzw/lzw.h) and
+// hands the output to |sink| in pieces. On an invalid code everything that
+// decoded before it has been handed over (the stream is decoded a second
+// time, in single bytes near the fault, to recover what the last piece held).
+// |err| (may be null) says what went wrong when the result is not ok.
+DecodeStatus decode_stream(
+    std::span<const unsigned char> stream,
+    const std::function<bool(std::span<const unsigned char>)>& sink,
+    std::string* err);
+
+// Decodes the article of |record| from the bytes of a whole data file, as the
+// door fetches it: compressed_length bytes from data_position - 1. False with
+// |err| when the slice lies outside |data_file|, when its length cannot be
+// fetched by the door (0 or above 65535), when it is not a .Z stream or holds
+// an invalid code, or when the text is longer than the door reads; |text|
+// then holds what decoded.
+bool decode_article(std::span<const unsigned char> data_file,
+                    const IndexRecord& record, std::string* text,
+                    std::string* err);
+
+// Reads the whole file at |path| into |bytes|. False with |err| naming the
+// file and the system's reason.
+bool load_file(const std::string& path, std::string* bytes, std::string* err);
+
+// As write_news_files above; |bad_input| tells a failure caused by the
+// articles themselves (too many, one too long for the door, one rejected by
+// clean_article) from a failure to write the files.
+bool write_news_files(const std::string& directory,
+                      const std::vector<Article>& articles, std::string* err,
+                      bool* bad_input);

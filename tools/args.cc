@@ -1,0 +1,69 @@
+// The option parser every gazette-tool command uses, and the shared pieces of
+// its messages and help pages.
+#include <cstdio>
+
+#include "tools/tool.h"
+
+const char* const tool_exit_help =
+    "Exit status: 0 done; 1 bad data found (input rejected, or news files\n"
+    "that the door would misread); 2 wrong command line; 3 a file missing,\n"
+    "unreadable or not writable.\n";
+
+std::string ToolArgs::get(std::string_view name,
+                          std::string_view fallback) const {
+  for (auto it = values.rbegin(); it != values.rend(); ++it)
+    if (it->first == name) return it->second;
+  return std::string(fallback);
+}
+
+bool tool_parse_args(int argc, char** argv, std::span<const ToolOption> options,
+                     ToolArgs* args, std::string* err) {
+  bool options_end = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (options_end || arg.size() < 2 || arg[0] != '-') {
+      args->operands.emplace_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_end = true;
+      continue;
+    }
+    if (arg == "-h" || arg == "--help") {
+      args->help = true;
+      continue;
+    }
+    std::string_view name = arg;
+    std::string_view value;
+    bool inline_value = false;
+    if (std::size_t eq = arg.find('='); eq != std::string_view::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+      inline_value = true;
+    }
+    bool known = false;
+    for (const ToolOption& option : options) known |= option.name == name;
+    if (!known) {
+      *err = "unknown option " + std::string(name);
+      return false;
+    }
+    if (!inline_value) {
+      if (i + 1 >= argc) {
+        *err = "option " + std::string(name) + " needs a value";
+        return false;
+      }
+      value = argv[++i];
+    }
+    args->values.emplace_back(std::string(name), std::string(value));
+  }
+  return true;
+}
+
+int tool_usage_error(std::string_view command, std::string_view message) {
+  std::fprintf(stderr,
+               "gazette-tool %.*s: %.*s\n"
+               "Try \"gazette-tool help %.*s\".\n",
+               int(command.size()), command.data(), int(message.size()),
+               message.data(), int(command.size()), command.data());
+  return tool_exit_usage;
+}

@@ -1,0 +1,243 @@
+// gazette-tool list, cat and verify: the news files seen the way the door
+// sees them, articles numbered in the order the door lists them (the index's
+// last record first).
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tools/mapped_file.h"
+#include "tools/news_files.h"
+#include "tools/tool.h"
+
+namespace {
+
+const char list_help[] =
+    "Usage: gazette-tool list [--directory DIR]\n"
+    "\n"
+    "Lists the headlines of gazette.idx in DIR (default: the current\n"
+    "directory) in the order the door shows them, numbered from 1, with each\n"
+    "article's compressed size and the size of its text (\"bad\" when it does\n"
+    "not decode; \"gazette-tool verify\" says why).\n";
+
+const char cat_help[] =
+    "Usage: gazette-tool cat [--directory DIR] N\n"
+    "\n"
+    "Writes the text of article N (numbered as \"gazette-tool list\" shows\n"
+    "them) to standard output, decoded as the door decodes it: a line the door\n"
+    "skips (date and source), \"~\", the body, \"~\". A stream that breaks off\n"
+    "gives what decoded before the fault, then an error.\n";
+
+const char verify_help[] =
+    "Usage: gazette-tool verify [--directory DIR]\n"
+    "\n"
+    "Checks gazette.idx and gazette.dat in DIR (default: the current\n"
+    "directory) the way the door reads them: the index must be whole 93-byte\n"
+    "records, at most 32767; each article's bytes must lie inside the data\n"
+    "file and be at most 65535; each must be a .Z stream that decodes without\n"
+    "an invalid code to a text the door can read, with a body; each headline\n"
+    "must be NUL-terminated inside its field and not empty. Every bad article\n"
+    "is reported with its number as \"gazette-tool list\" shows it.\n";
+
+constexpr ToolOption directory_option[] = {{"--directory"}};
+
+int show_help(const char* text) {
+  std::fputs(text, stdout);
+  std::fputs("\n", stdout);
+  std::fputs(tool_exit_help, stdout);
+  return tool_exit_ok;
+}
+
+// The index in file order, as raw records; |trailing| gets the bytes of a
+// partial record at its end.
+bool load_index(const std::string& directory,
+                std::vector<std::array<unsigned char, index_record_size>>* raw,
+                std::size_t* trailing, std::string* err) {
+  std::string bytes;
+  if (!load_file(news_file_path(directory, "gazette.idx"), &bytes, err))
+    return false;
+  std::size_t count = bytes.size() / index_record_size;
+  raw->resize(count);
+  for (std::size_t i = 0; i < count; ++i)
+    std::memcpy((*raw)[i].data(), bytes.data() + i * index_record_size,
+                index_record_size);
+  *trailing = bytes.size() % index_record_size;
+  return true;
+}
+
+IndexRecord decode(const std::array<unsigned char, index_record_size>& raw) {
+  IndexRecord record;
+  index_record_decode(raw, &record);
+  return record;
+}
+
+// A headline as it may go to the sysop's terminal: control bytes (which a
+// foreign index could hold) shown as "?".
+std::string printable(const char* headline) {
+  std::string s(headline);
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return s;
+}
+
+// Parses a command that takes only --directory; returns -1 to go on.
+int parse(int argc, char** argv, const char* command, const char* help,
+          ToolArgs* args) {
+  std::string err;
+  if (!tool_parse_args(argc, argv, directory_option, args, &err))
+    return tool_usage_error(command, err);
+  if (args->help) return show_help(help);
+  return -1;
+}
+
+}  // namespace
+
+int list_main(int argc, char** argv) {
+  ToolArgs args;
+  if (int status = parse(argc, argv, "list", list_help, &args); status >= 0)
+    return status;
+  if (!args.operands.empty())
+    return tool_usage_error("list", "takes no file names (use --directory)");
+  std::string directory = args.get("--directory", ".");
+  std::vector<std::array<unsigned char, index_record_size>> raw;
+  std::size_t trailing = 0;
+  std::string err;
+  if (!load_index(directory, &raw, &trailing, &err)) {
+    std::fprintf(stderr, "gazette-tool list: %s\n", err.c_str());
+    return tool_exit_file_error;
+  }
+  MappedFile data;
+  bool have_data = data.open(news_file_path(directory, "gazette.dat"), &err);
+  if (!have_data) std::fprintf(stderr, "gazette-tool list: %s\n", err.c_str());
+  std::printf("%5s %7s %7s  %s\n", "No.", ".Z", "Text", "Headline");
+  int number = 0;
+  for (auto it = raw.rbegin(); it != raw.rend(); ++it) {
+    IndexRecord record = decode(*it);
+    char text_size[16] = "-";
+    if (have_data) {
+      std::string text;
+      if (decode_article(data.bytes(), record, &text, &err))
+        std::snprintf(text_size, sizeof text_size, "%zu", text.size());
+      else
+        std::snprintf(text_size, sizeof text_size, "bad");
+    }
+    std::printf("%5d %7u %7s  %s\n", ++number,
+                unsigned(record.compressed_length), text_size,
+                printable(record.headline).c_str());
+  }
+  return have_data ? tool_exit_ok : tool_exit_file_error;
+}
+
+int cat_main(int argc, char** argv) {
+  ToolArgs args;
+  if (int status = parse(argc, argv, "cat", cat_help, &args); status >= 0)
+    return status;
+  if (args.operands.size() != 1)
+    return tool_usage_error("cat", "name one article by its number");
+  const std::string& operand = args.operands[0];
+  char* end = nullptr;
+  errno = 0;
+  long number = std::strtol(operand.c_str(), &end, 10);
+  if (operand.empty() || *end != '\0' || errno != 0 || number < 1)
+    return tool_usage_error("cat", "\"" + operand +
+                                       "\" is not an article number (1, 2, ...)");
+  std::string directory = args.get("--directory", ".");
+  std::vector<std::array<unsigned char, index_record_size>> raw;
+  std::size_t trailing = 0;
+  std::string err;
+  if (!load_index(directory, &raw, &trailing, &err)) {
+    std::fprintf(stderr, "gazette-tool cat: %s\n", err.c_str());
+    return tool_exit_file_error;
+  }
+  if (std::size_t(number) > raw.size()) {
+    char message[96];
+    std::snprintf(message, sizeof message,
+                  "there is no article %ld (the index holds %zu)", number,
+                  raw.size());
+    return tool_usage_error("cat", message);
+  }
+  IndexRecord record = decode(raw[raw.size() - std::size_t(number)]);
+  std::string text;
+  bool ok = read_article_text(directory, record, &text, &err);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "gazette-tool cat: cannot write: %s\n",
+                 std::strerror(errno));
+    return tool_exit_file_error;
+  }
+  if (!ok) {
+    std::fprintf(stderr, "gazette-tool cat: article %ld: %s\n", number,
+                 err.c_str());
+    bool file_error = err.starts_with("cannot ");
+    return file_error ? tool_exit_file_error : tool_exit_bad_data;
+  }
+  return tool_exit_ok;
+}
+
+int verify_main(int argc, char** argv) {
+  ToolArgs args;
+  if (int status = parse(argc, argv, "verify", verify_help, &args);
+      status >= 0)
+    return status;
+  if (!args.operands.empty())
+    return tool_usage_error("verify", "takes no file names (use --directory)");
+  std::string directory = args.get("--directory", ".");
+  std::string index_path = news_file_path(directory, "gazette.idx");
+  std::string data_path = news_file_path(directory, "gazette.dat");
+  std::vector<std::array<unsigned char, index_record_size>> raw;
+  std::size_t trailing = 0;
+  std::string err;
+  if (!load_index(directory, &raw, &trailing, &err)) {
+    std::fprintf(stderr, "gazette-tool verify: %s\n", err.c_str());
+    return tool_exit_file_error;
+  }
+  MappedFile data;
+  if (!data.open(data_path, &err)) {
+    std::fprintf(stderr, "gazette-tool verify: %s\n", err.c_str());
+    return tool_exit_file_error;
+  }
+  int problems = 0;
+  if (trailing != 0) {
+    std::printf(
+        "%s: %zu bytes is not a whole number of %d-byte records; the door "
+        "ignores the last %zu\n",
+        index_path.c_str(), raw.size() * index_record_size + trailing,
+        index_record_size, trailing);
+    ++problems;
+  }
+  if (raw.size() > std::size_t(max_articles)) {
+    std::printf("%s: %zu records are more than the door can list (%d)\n",
+                index_path.c_str(), raw.size(), max_articles);
+    ++problems;
+  }
+  int bad = 0;
+  int number = 0;
+  for (auto it = raw.rbegin(); it != raw.rend(); ++it) {
+    ++number;
+    IndexRecord record = decode(*it);
+    std::vector<std::string> reasons;
+    const unsigned char* field = it->data() + 12;
+    if (std::memchr(field, 0, headline_field_size) == nullptr)
+      reasons.push_back("the headline has no NUL within its 81 bytes");
+    else if (record.headline[0] == '\0')
+      reasons.push_back("the headline is empty");
+    std::string text;
+    if (!decode_article(data.bytes(), record, &text, &err)) {
+      reasons.push_back(err);
+    } else {
+      Article parts;
+      if (!split_article_text(text, &parts))
+        reasons.push_back("the text has no body (nothing after its first \"~\")");
+    }
+    for (const std::string& reason : reasons)
+      std::printf("article %d (\"%.40s\"): %s\n", number,
+                  printable(record.headline).c_str(), reason.c_str());
+    if (!reasons.empty()) ++bad;
+  }
+  std::printf("%s: %zu article%s, %d bad\n", index_path.c_str(), raw.size(),
+              raw.size() == 1 ? "" : "s", bad);
+  return problems + bad == 0 ? tool_exit_ok : tool_exit_bad_data;
+}

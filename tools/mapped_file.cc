@@ -1,0 +1,56 @@
+// MappedFile: mmap for regular files, a plain read for everything else.
+#include "tools/mapped_file.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+MappedFile::~MappedFile() {
+  if (mapped_) munmap(const_cast<unsigned char*>(data_), size_);
+}
+
+bool MappedFile::open(const std::string& path, std::string* err) {
+  int fd = path == "-" ? dup(STDIN_FILENO) : ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) {
+    *err = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    *err = "cannot read " + path + ": it is a directory";
+    return false;
+  }
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    void* p = mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE,
+                   fd, 0);
+    if (p != MAP_FAILED) {
+      close(fd);
+      madvise(p, std::size_t(st.st_size), MADV_SEQUENTIAL);
+      data_ = static_cast<const unsigned char*>(p);
+      size_ = std::size_t(st.st_size);
+      mapped_ = true;
+      return true;
+    }
+  }
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *err = "cannot read " + path + ": " + std::strerror(errno);
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    copy_.append(buffer, std::size_t(n));
+  }
+  close(fd);
+  data_ = reinterpret_cast<const unsigned char*>(copy_.data());
+  size_ = copy_.size();
+  return true;
+}

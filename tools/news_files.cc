@@ -1,0 +1,697 @@
+// Reading and writing gazette.idx and gazette.dat for the sysop's tools:
+// article texts in the form the door's viewer reads, .Z streams through
+// libarchive's compress filter, decoding through the door's own decoder, and
+// the atomic replacement of both files.
+#include "tools/news_files.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "lzw/lzw.h"
+
+namespace {
+
+std::string system_reason() { return std::strerror(errno); }
+
+std::string join_path(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  if (directory.back() == '/') return directory + name;
+  return directory + "/" + name;
+}
+
+std::string format(const char* fmt, auto... args) {
+  char buffer[512];
+  std::snprintf(buffer, sizeof buffer, fmt, args...);
+  return buffer;
+}
+
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd = -1) : fd_(fd) {}
+  ~UniqueFd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  int get() const { return fd_; }
+  // Closes now, so that a failing close can be reported.
+  bool close_now() {
+    int fd = fd_;
+    fd_ = -1;
+    return close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// A file created exclusively beside its final name and removed again unless
+// it has been renamed into place.
+class TempFile {
+ public:
+  TempFile() = default;
+  ~TempFile() {
+    if (fd_ >= 0) close(fd_);
+    if (!path_.empty()) unlink(path_.c_str());
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+
+  bool create(const std::string& directory, const std::string& final_name,
+              std::string* err) {
+    std::string pattern = join_path(directory, "." + final_name + ".XXXXXX");
+    fd_ = mkstemp(pattern.data());
+    if (fd_ < 0) {
+      *err = "cannot create a temporary file in " +
+             (directory.empty() ? std::string(".") : directory) + ": " +
+             system_reason();
+      return false;
+    }
+    path_ = pattern;
+    return true;
+  }
+
+  bool write_all(std::string_view bytes, std::string* err) {
+    while (!bytes.empty()) {
+      ssize_t n = write(fd_, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        *err = "cannot write " + path_ + ": " + system_reason();
+        return false;
+      }
+      bytes.remove_prefix(std::size_t(n));
+    }
+    return true;
+  }
+
+  // Gives the file the mode a new file would get (mkstemp makes it private,
+  // but the door may run as another user than the sysop), or the mode of the
+  // file it replaces; flushes it to disk and closes it.
+  bool finish(const std::string& final_path, std::string* err) {
+    struct stat old;
+    mode_t mode;
+    if (stat(final_path.c_str(), &old) == 0) {
+      mode = old.st_mode & 07777;
+    } else {
+      mode_t mask = umask(0);
+      umask(mask);
+      mode = 0666 & ~mask;
+    }
+    if (fchmod(fd_, mode) != 0 || fsync(fd_) != 0) {
+      *err = "cannot write " + path_ + ": " + system_reason();
+      return false;
+    }
+    int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) {
+      *err = "cannot write " + path_ + ": " + system_reason();
+      return false;
+    }
+    return true;
+  }
+
+  bool rename_to(const std::string& final_path, std::string* err) {
+    if (rename(path_.c_str(), final_path.c_str()) != 0) {
+      *err = "cannot rename " + path_ + " to " + final_path + ": " +
+             system_reason();
+      return false;
+    }
+    path_.clear();
+    return true;
+  }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+// Replaces every |from| in |text| by |to|; returns how many were replaced.
+int replace_all(std::string* text, char from, char to) {
+  int count = 0;
+  for (char& c : *text) {
+    if (c == from) {
+      c = to;
+      ++count;
+    }
+  }
+  return count;
+}
+
+bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+void trim(std::string* text, std::string_view blanks) {
+  std::size_t end = text->find_last_not_of(blanks);
+  if (end == std::string::npos) {
+    text->clear();
+    return;
+  }
+  text->erase(end + 1);
+  text->erase(0, text->find_first_not_of(blanks));
+}
+
+bool valid_utf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    unsigned char c = s[i];
+    std::size_t more;
+    if (c < 0x80)
+      more = 0;
+    else if (c >= 0xC2 && c <= 0xDF)
+      more = 1;
+    else if (c >= 0xE0 && c <= 0xEF)
+      more = 2;
+    else if (c >= 0xF0 && c <= 0xF4)
+      more = 3;
+    else
+      return false;
+    if (i + more >= s.size()) return false;
+    for (std::size_t k = 1; k <= more; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += more + 1;
+  }
+  return true;
+}
+
+// Normalises the line ends of a text part, replaces what the door would
+// misread and counts each kind of change. False on a NUL byte.
+struct Changes {
+  int tildes = 0;
+  int backquotes = 0;
+  int controls = 0;
+};
+
+bool clean_text(std::string* text, Changes* changes) {
+  std::string out;
+  out.reserve(text->size());
+  for (std::size_t i = 0; i < text->size(); ++i) {
+    unsigned char c = (*text)[i];
+    if (c == 0) return false;
+    if (c == '\r') {
+      out += '\n';
+      if (i + 1 < text->size() && (*text)[i + 1] == '\n') ++i;
+    } else if (c == '\n') {
+      out += '\n';
+    } else if (is_control(c)) {
+      out += ' ';
+      ++changes->controls;
+    } else {
+      out += char(c);
+    }
+  }
+  changes->tildes += replace_all(&out, '~', '-');
+  changes->backquotes += replace_all(&out, '`', '\'');
+  *text = std::move(out);
+  return true;
+}
+
+// The door's byte source has no argument, so the stream being decoded lies
+// in these two pointers.
+const unsigned char* source_pos = nullptr;
+const unsigned char* source_end = nullptr;
+
+int memory_source() { return source_pos < source_end ? *source_pos++ : -1; }
+
+int16_t open_stream(std::span<const unsigned char> stream) {
+  source_pos = stream.data();
+  source_end = stream.data() + stream.size();
+  return lzw_open(memory_source);
+}
+
+la_ssize_t append_to_string(struct archive*, void* target, const void* bytes,
+                            std::size_t length) {
+  static_cast<std::string*>(target)->append(static_cast<const char*>(bytes),
+                                            length);
+  return la_ssize_t(length);
+}
+
+// Where the door takes an article's bytes from, or false when they lie
+// outside a data file of |file_size| bytes.
+bool article_slice(const IndexRecord& record, uint64_t file_size,
+                   uint64_t* position, std::string* err) {
+  *position = record.data_position ? uint64_t(record.data_position) - 1 : 0;
+  uint64_t end = *position + record.compressed_length;
+  if (record.compressed_length == 0) {
+    *err = "compressed length is 0";
+    return false;
+  }
+  if (end > file_size) {
+    *err = format("its bytes %" PRIu64 " to %" PRIu64
+                  " lie outside the data file (%" PRIu64 " bytes)",
+                  *position, end - 1, file_size);
+    return false;
+  }
+  return true;
+}
+
+bool decode_slice(std::span<const unsigned char> slice,
+                  const IndexRecord& record, std::string* text,
+                  std::string* err) {
+  text->clear();
+  DecodeStatus status = decode_stream(
+      slice,
+      [text](std::span<const unsigned char> piece) {
+        text->append(reinterpret_cast<const char*>(piece.data()),
+                     piece.size());
+        return true;
+      },
+      err);
+  if (status != DecodeStatus::ok) return false;
+  if (record.compressed_length > max_compressed_length) {
+    *err = format("compressed length %" PRIu32
+                  " is more than the door fetches (%" PRIu32 ")",
+                  record.compressed_length, max_compressed_length);
+    return false;
+  }
+  if (text->size() > max_text_length) {
+    *err = format("its text is %zu bytes, more than the door reads (%zu)",
+                  text->size(), max_text_length);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string article_text(const Article& article) {
+  std::string first = article.first_part;
+  std::string body = article.body;
+  replace_all(&first, '~', '-');
+  replace_all(&body, '~', '-');
+  // An empty first part would let the body be skipped in its place (a "~" at
+  // the very start of the text is passed over).
+  if (first.empty()) first = " ";
+  return first + "~" + body + "~";
+}
+
+bool split_article_text(const std::string& text, Article* article) {
+  // Read as the door's viewer reads it: carriage returns dropped, Ctrl-Z
+  // ends the text.
+  std::string t;
+  t.reserve(text.size());
+  for (char c : text) {
+    if (c == '\x1A') break;
+    if (c != '\r') t += c;
+  }
+  std::size_t start = t.find_first_not_of('~');
+  if (start == std::string::npos) return false;
+  std::size_t separator = t.find('~', start);
+  if (separator == std::string::npos) return false;
+  std::size_t body_start = t.find_first_not_of('~', separator);
+  if (body_start == std::string::npos) return false;
+  std::size_t body_end = t.find('~', body_start);
+  std::string body = t.substr(
+      body_start,
+      body_end == std::string::npos ? std::string::npos : body_end - body_start);
+  if (body.find_first_not_of(std::string_view(" \n\x03\x04", 4)) ==
+      std::string::npos)
+    return false;
+  article->first_part = t.substr(start, separator - start);
+  article->body = std::move(body);
+  return true;
+}
+
+std::string news_file_path(const std::string& directory,
+                           const std::string& name) {
+  std::string found;
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (dir) {
+    while (dirent* entry = readdir(dir)) {
+      if (std::strcmp(entry->d_name, name.c_str()) == 0) {
+        found = name;
+        break;
+      }
+      if (found.empty() && strcasecmp(entry->d_name, name.c_str()) == 0)
+        found = entry->d_name;
+    }
+    closedir(dir);
+  }
+  return join_path(directory, found.empty() ? name : found);
+}
+
+std::string cut_headline(std::string_view headline) {
+  std::size_t end = headline.find_last_not_of(' ');
+  headline = headline.substr(0, end == std::string_view::npos ? 0 : end + 1);
+  if (headline.size() <= std::size_t(max_headline_length))
+    return std::string(headline);
+  for (std::size_t i = max_headline_length; i > 0; --i) {
+    if (headline[i] != ' ') continue;
+    std::string_view kept = headline.substr(0, i);
+    std::size_t last = kept.find_last_not_of(' ');
+    if (last != std::string_view::npos) return std::string(kept.substr(0, last + 1));
+  }
+  std::size_t n = max_headline_length;
+  if (valid_utf8(headline)) {
+    while (n > 0 && (static_cast<unsigned char>(headline[n]) & 0xC0) == 0x80)
+      --n;
+  }
+  return std::string(headline.substr(0, n));
+}
+
+bool clean_article(Article* article, std::vector<std::string>* notes,
+                   std::string* err) {
+  Changes changes;
+  std::string& headline = article->headline;
+  for (char& c : headline) {
+    unsigned char u = c;
+    if (u == 0) {
+      *err = "the headline holds a NUL byte";
+      return false;
+    }
+    if (u == '`') {
+      c = '\'';
+      ++changes.backquotes;
+    } else if (is_control(u)) {
+      c = ' ';
+      ++changes.controls;
+    }
+  }
+  trim(&headline, " ");
+  if (headline.empty()) {
+    *err = "the headline is empty";
+    return false;
+  }
+  if (!clean_text(&article->first_part, &changes)) {
+    *err = "the date and source line holds a NUL byte";
+    return false;
+  }
+  if (!clean_text(&article->body, &changes)) {
+    *err = "the body holds a NUL byte";
+    return false;
+  }
+  trim(&article->first_part, " \n");
+  trim(&article->body, " \n");
+  if (article->body.empty()) {
+    *err = "the article has no body";
+    return false;
+  }
+  std::size_t length = headline.size();
+  if (length > std::size_t(max_headline_length)) {
+    headline = cut_headline(headline);
+    if (notes)
+      notes->push_back(format("headline of %zu characters cut to %zu: \"%s\"",
+                              length, headline.size(), headline.c_str()));
+  }
+  if (notes) {
+    if (changes.tildes)
+      notes->push_back(format(
+          "replaced %d \"~\" with \"-\" (the door separates an article's "
+          "parts with it)",
+          changes.tildes));
+    if (changes.backquotes)
+      notes->push_back(format(
+          "replaced %d backquote%s with an apostrophe (the door takes a "
+          "backquote as the start of a colour)",
+          changes.backquotes, changes.backquotes == 1 ? "" : "s"));
+    if (changes.controls)
+      notes->push_back(format("replaced %d control character%s with blanks",
+                              changes.controls,
+                              changes.controls == 1 ? "" : "s"));
+  }
+  return true;
+}
+
+bool compress_article(const std::string& text, std::string* stream,
+                      std::string* err) {
+  stream->clear();
+  std::unique_ptr<archive, int (*)(archive*)> a(archive_write_new(),
+                                                archive_write_free);
+  std::unique_ptr<archive_entry, void (*)(archive_entry*)> entry(
+      archive_entry_new(), archive_entry_free);
+  if (!a || !entry) {
+    *err = "out of memory for the compressor";
+    return false;
+  }
+  // A raw stream (no archive format around it), written unblocked so no
+  // padding follows the last code.
+  if (archive_write_add_filter_compress(a.get()) != ARCHIVE_OK ||
+      archive_write_set_format_raw(a.get()) != ARCHIVE_OK ||
+      archive_write_set_bytes_per_block(a.get(), 0) != ARCHIVE_OK ||
+      archive_write_open(a.get(), stream, nullptr, append_to_string,
+                         nullptr) != ARCHIVE_OK) {
+    *err = std::string("cannot set up the compressor: ") +
+           archive_error_string(a.get());
+    return false;
+  }
+  archive_entry_set_filetype(entry.get(), AE_IFREG);
+  archive_entry_set_size(entry.get(), la_int64_t(text.size()));
+  if (archive_write_header(a.get(), entry.get()) != ARCHIVE_OK ||
+      (!text.empty() &&
+       archive_write_data(a.get(), text.data(), text.size()) !=
+           la_ssize_t(text.size())) ||
+      archive_write_close(a.get()) != ARCHIVE_OK) {
+    const char* reason = archive_error_string(a.get());
+    *err = std::string("cannot compress: ") + (reason ? reason : "unknown");
+    return false;
+  }
+  return true;
+}
+
+bool write_news_files(const std::string& directory,
+                      const std::vector<Article>& articles, std::string* err) {
+  bool bad_input;
+  return write_news_files(directory, articles, err, &bad_input);
+}
+
+bool write_news_files(const std::string& directory,
+                      const std::vector<Article>& articles, std::string* err,
+                      bool* bad_input) {
+  *bad_input = true;
+  if (articles.size() > std::size_t(max_articles)) {
+    *err = format("%zu articles are more than the door can list (%d)",
+                  articles.size(), max_articles);
+    return false;
+  }
+  *bad_input = false;
+  std::string data_path = news_file_path(directory, "gazette.dat");
+  std::string index_path = news_file_path(directory, "gazette.idx");
+  TempFile data;
+  TempFile index;
+  if (!data.create(directory, "gazette.dat", err) ||
+      !index.create(directory, "gazette.idx", err))
+    return false;
+
+  std::string index_bytes;
+  index_bytes.reserve(articles.size() * index_record_size);
+  uint64_t offset = 0;
+  for (std::size_t i = 0; i < articles.size(); ++i) {
+    Article article = articles[i];
+    std::string why;
+    std::string text;
+    std::string stream;
+    bool ok = clean_article(&article, nullptr, &why);
+    if (ok) {
+      text = article_text(article);
+      if (text.size() > max_text_length) {
+        why = format("its text is %zu bytes, more than the door reads (%zu)",
+                     text.size(), max_text_length);
+        ok = false;
+      }
+    }
+    if (ok) ok = compress_article(text, &stream, &why);
+    if (ok && stream.size() > max_compressed_length) {
+      why = format("it compresses to %zu bytes, more than the door fetches "
+                   "(%" PRIu32 ")",
+                   stream.size(), max_compressed_length);
+      ok = false;
+    }
+    // data_position holds the offset + 1 in 32 bits.
+    if (ok && offset + stream.size() > UINT32_MAX) {
+      why = "the data file would pass 4 GiB";
+      ok = false;
+    }
+    if (!ok) {
+      *bad_input = true;
+      *err = format("article %zu (\"%.40s\"): ", i + 1,
+                    articles[i].headline.c_str()) +
+             why;
+      return false;
+    }
+    if (!data.write_all(stream, err)) {
+      *bad_input = false;
+      return false;
+    }
+    IndexRecord record{};
+    record.reserved = 0;
+    record.compressed_length = uint32_t(stream.size());
+    record.data_position = uint32_t(offset + 1);
+    std::memcpy(record.headline, article.headline.data(),
+                article.headline.size());
+    std::array<unsigned char, index_record_size> bytes;
+    index_record_encode(record, bytes);
+    index_bytes.append(reinterpret_cast<const char*>(bytes.data()),
+                       bytes.size());
+    offset += stream.size();
+  }
+  if (!index.write_all(index_bytes, err) || !data.finish(data_path, err) ||
+      !index.finish(index_path, err))
+    return false;
+  // The data file goes into place first. The door loads the index once when
+  // a caller starts it and opens the data file on every fetch, so whoever
+  // sees the new index also finds the new data; the reverse order would let
+  // a door starting between the two renames take the new index and read
+  // slices of the old data, past its end when it is shorter.
+  if (!data.rename_to(data_path, err) || !index.rename_to(index_path, err))
+    return false;
+  UniqueFd dir(open(directory.empty() ? "." : directory.c_str(),
+                    O_RDONLY | O_DIRECTORY));
+  if (dir.get() >= 0) fsync(dir.get());  // best effort: the renames persist
+  return true;
+}
+
+bool load_file(const std::string& path, std::string* bytes, std::string* err) {
+  bytes->clear();
+  UniqueFd fd(open(path.c_str(), O_RDONLY));
+  if (fd.get() < 0) {
+    *err = "cannot open " + path + ": " + system_reason();
+    return false;
+  }
+  struct stat st;
+  if (fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    *err = "cannot read " + path + ": it is a directory";
+    return false;
+  }
+  if (fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode))
+    bytes->reserve(std::size_t(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(fd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *err = "cannot read " + path + ": " + system_reason();
+      return false;
+    }
+    if (n == 0) break;
+    bytes->append(buffer, std::size_t(n));
+  }
+  return true;
+}
+
+bool read_index(const std::string& directory, std::vector<IndexRecord>* records,
+                std::string* err) {
+  records->clear();
+  std::string bytes;
+  if (!load_file(news_file_path(directory, "gazette.idx"), &bytes, err))
+    return false;
+  std::size_t count = bytes.size() / index_record_size;
+  records->resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::span<const unsigned char, index_record_size> record(
+        reinterpret_cast<const unsigned char*>(bytes.data()) +
+            i * index_record_size,
+        index_record_size);
+    index_record_decode(record, &(*records)[i]);
+  }
+  return true;
+}
+
+DecodeStatus decode_stream(
+    std::span<const unsigned char> stream,
+    const std::function<bool(std::span<const unsigned char>)>& sink,
+    std::string* err) {
+  std::string ignored;
+  if (!err) err = &ignored;
+  int16_t opened = open_stream(stream);
+  if (opened > 0 && lzw_state.decode_stack) {
+    // The tables were sized for an earlier, narrower stream; size them anew.
+    lzw_free_tables();
+    opened = open_stream(stream);
+  }
+  if (opened == -1) {
+    *err = "not a .Z stream (it does not begin with 1F 9D)";
+    return DecodeStatus::not_compressed;
+  }
+  if (opened != 0) {
+    *err = format("needs wider codes than the decoder's tables serve (%d bits)",
+                  opened);
+    return DecodeStatus::too_wide;
+  }
+  constexpr int16_t piece = 32767;
+  static unsigned char buffer[piece];
+  uint64_t delivered = 0;
+  for (;;) {
+    int16_t n = lzw_read(buffer, piece);
+    if (n == 0) return DecodeStatus::ok;
+    if (n < 0) break;
+    if (!sink(std::span<const unsigned char>(buffer, std::size_t(n)))) {
+      *err = "the output could not be written";
+      return DecodeStatus::sink_failed;
+    }
+    delivered += uint64_t(n);
+  }
+  // The failing call drops what it had placed. Decode again up to that
+  // point in the same pieces, then byte by byte, so that everything before
+  // the invalid code reaches the sink.
+  if (open_stream(stream) != 0) {
+    *err = "holds an invalid code";
+    return DecodeStatus::invalid_code;
+  }
+  for (uint64_t skipped = 0; skipped < delivered;) {
+    int16_t n = lzw_read(buffer, piece);
+    if (n != piece) break;  // cannot happen: the first pass got this far
+    skipped += uint64_t(n);
+  }
+  uint64_t total = delivered;
+  for (;;) {
+    int16_t n = lzw_read(buffer, 1);
+    if (n <= 0) break;
+    if (!sink(std::span<const unsigned char>(buffer, 1))) {
+      *err = "the output could not be written";
+      return DecodeStatus::sink_failed;
+    }
+    ++total;
+  }
+  *err = format("holds an invalid code after %" PRIu64 " decoded bytes", total);
+  return DecodeStatus::invalid_code;
+}
+
+bool decode_article(std::span<const unsigned char> data_file,
+                    const IndexRecord& record, std::string* text,
+                    std::string* err) {
+  text->clear();
+  uint64_t position;
+  if (!article_slice(record, data_file.size(), &position, err)) return false;
+  return decode_slice(data_file.subspan(std::size_t(position),
+                                        record.compressed_length),
+                      record, text, err);
+}
+
+bool read_article_text(const std::string& directory, const IndexRecord& record,
+                       std::string* text, std::string* err) {
+  text->clear();
+  std::string path = news_file_path(directory, "gazette.dat");
+  UniqueFd fd(open(path.c_str(), O_RDONLY));
+  struct stat st;
+  if (fd.get() < 0 || fstat(fd.get(), &st) != 0) {
+    *err = "cannot open " + path + ": " + system_reason();
+    return false;
+  }
+  uint64_t position;
+  if (!article_slice(record, uint64_t(st.st_size), &position, err))
+    return false;
+  std::vector<unsigned char> slice(record.compressed_length);
+  std::size_t got = 0;
+  while (got < slice.size()) {
+    ssize_t n = pread(fd.get(), slice.data() + got, slice.size() - got,
+                      off_t(position + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *err = "cannot read " + path + ": " +
+             (n == 0 ? std::string("it ends early") : system_reason());
+      return false;
+    }
+    got += std::size_t(n);
+  }
+  return decode_slice(slice, record, text, err);
+}

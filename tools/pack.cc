@@ -1,0 +1,263 @@
+// gazette-tool pack: builds gazette.idx and gazette.dat from plain text
+// files, one article per file (first line the headline, then the body).
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "tools/news_files.h"
+#include "tools/tool.h"
+
+namespace {
+
+const char help[] =
+    "Usage: gazette-tool pack [--directory DIR] [--source NAME] [--date TEXT]\n"
+    "                         FILE|FOLDER...\n"
+    "\n"
+    "Builds the door's news files gazette.idx and gazette.dat in DIR (default:\n"
+    "the current directory) from text files, one article per file: the first\n"
+    "line is the headline, the rest of the file the body. A FOLDER stands for\n"
+    "its *.txt files in name order. The articles go into the index in the\n"
+    "order given; the door lists the last one first.\n"
+    "\n"
+    "Each article's text begins with a line the door skips: the file's date\n"
+    "(or TEXT) and the source NAME.\n"
+    "\n"
+    "What the door would misread is changed, with a note on standard error:\n"
+    "a headline over 80 characters is cut at a word, \"~\" becomes \"-\", a\n"
+    "backquote an apostrophe, tabs and other control characters blanks, CR LF\n"
+    "line ends LF. A file with an empty first line, no body, a NUL byte or a\n"
+    "text over 65535 bytes is rejected, and then nothing is written. Both\n"
+    "files are replaced together; when pack fails the old ones stay.\n"
+    "\n"
+    "Options:\n"
+    "  --directory DIR  where gazette.idx and gazette.dat are written\n"
+    "  --source NAME    the source named in each article (default Gazette)\n"
+    "  --date TEXT      the date line of every article (default: the date\n"
+    "                   each file was last changed)\n"
+    "\n"
+    "Example: gazette-tool pack --directory /bbs/doors/gazette news/*.txt\n";
+
+constexpr ToolOption options[] = {
+    {"--directory"},
+    {"--source"},
+    {"--date"},
+};
+
+// The door frames an article only when its longest line, as the viewer
+// wraps the body (a line ends once it passes 35 characters), has at most 73.
+constexpr std::size_t longest_framed_line = 73;
+
+std::size_t longest_wrapped_line(const std::string& body) {
+  std::size_t longest = 0;
+  std::size_t line = 0;
+  std::size_t i = 0;
+  while (i < body.size()) {
+    while (i < body.size() && (body[i] == ' ' || body[i] == '\n')) ++i;
+    std::size_t start = i;
+    while (i < body.size() && body[i] != ' ' && body[i] != '\n') ++i;
+    std::size_t word = i - start;
+    if (word == 0) break;
+    line = line == 0 ? word : line + 1 + word;
+    if (line > 35) {
+      longest = std::max(longest, line);
+      line = 0;
+    }
+  }
+  return std::max(longest, line);
+}
+
+std::string file_date(const struct stat& st) {
+  struct tm local;
+  time_t when = st.st_mtime;
+  char text[64] = "";
+  if (localtime_r(&when, &local))
+    std::strftime(text, sizeof text, "%a %d %b %Y", &local);
+  return text;
+}
+
+struct Input {
+  std::string path;
+  struct stat st;
+};
+
+// Expands the operands into the files to read. False after reporting a
+// missing operand or a folder without text files.
+bool collect_inputs(const std::vector<std::string>& operands,
+                    std::vector<Input>* inputs) {
+  bool ok = true;
+  for (const std::string& operand : operands) {
+    struct stat st;
+    if (stat(operand.c_str(), &st) != 0) {
+      std::fprintf(stderr, "gazette-tool pack: cannot read %s: %s\n",
+                   operand.c_str(), std::strerror(errno));
+      ok = false;
+      continue;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      inputs->push_back({operand, st});
+      continue;
+    }
+    DIR* dir = opendir(operand.c_str());
+    if (!dir) {
+      std::fprintf(stderr, "gazette-tool pack: cannot read %s: %s\n",
+                   operand.c_str(), std::strerror(errno));
+      ok = false;
+      continue;
+    }
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(dir)) {
+      std::size_t n = std::strlen(entry->d_name);
+      if (n > 4 && strcasecmp(entry->d_name + n - 4, ".txt") == 0)
+        names.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    std::string prefix = operand.back() == '/' ? operand : operand + "/";
+    std::size_t found = 0;
+    for (const std::string& name : names) {
+      Input input{prefix + name, {}};
+      if (stat(input.path.c_str(), &input.st) != 0 ||
+          !S_ISREG(input.st.st_mode))
+        continue;
+      inputs->push_back(input);
+      ++found;
+    }
+    if (found == 0) {
+      std::fprintf(stderr, "gazette-tool pack: %s holds no .txt files\n",
+                   operand.c_str());
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+// Turns one file's bytes into an article. False with |err| when the door
+// could not show it; |notes| gets what was changed on the way.
+bool parse_article(std::string bytes, Article* article,
+                   std::vector<std::string>* notes, std::string* err) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);  // UTF-8 mark
+  // Text from DOS editors ends at Ctrl-Z.
+  if (std::size_t eof = bytes.find('\x1A'); eof != std::string::npos)
+    bytes.erase(eof);
+  if (std::size_t nul = bytes.find('\0'); nul != std::string::npos) {
+    char text[96];
+    std::snprintf(text, sizeof text,
+                  "byte %zu is a NUL (this does not look like a text file)",
+                  nul);
+    *err = text;
+    return false;
+  }
+  std::size_t line_end = bytes.find_first_of("\r\n");
+  article->headline = bytes.substr(0, line_end);
+  std::size_t body_start = std::string::npos;
+  if (line_end != std::string::npos) {
+    body_start = line_end + 1;
+    if (bytes[line_end] == '\r' && body_start < bytes.size() &&
+        bytes[body_start] == '\n')
+      ++body_start;
+  }
+  article->body =
+      body_start == std::string::npos ? "" : bytes.substr(body_start);
+  if (article->headline.find_first_not_of(" \t") == std::string::npos) {
+    *err = "the first line (the headline) is empty";
+    return false;
+  }
+  if (!clean_article(article, notes, err)) return false;
+  std::string text = article_text(*article);
+  if (text.size() > max_text_length) {
+    char message[128];
+    std::snprintf(message, sizeof message,
+                  "the article text is %zu bytes; the door reads at most %zu",
+                  text.size(), max_text_length);
+    *err = message;
+    return false;
+  }
+  if (std::size_t longest = longest_wrapped_line(article->body);
+      longest > longest_framed_line) {
+    char message[160];
+    std::snprintf(message, sizeof message,
+                  "a word makes a wrapped line of %zu characters; the door "
+                  "shows it without a frame (it frames up to %zu)",
+                  longest, longest_framed_line);
+    notes->push_back(message);
+  }
+  return true;
+}
+
+}  // namespace
+
+int pack_main(int argc, char** argv) {
+  ToolArgs args;
+  std::string err;
+  if (!tool_parse_args(argc, argv, options, &args, &err))
+    return tool_usage_error("pack", err);
+  if (args.help) {
+    std::fputs(help, stdout);
+    std::fputs("\n", stdout);
+    std::fputs(tool_exit_help, stdout);
+    return tool_exit_ok;
+  }
+  if (args.operands.empty())
+    return tool_usage_error("pack", "name the text files or folders to pack");
+  std::string directory = args.get("--directory", ".");
+  std::string source = args.get("--source", "Gazette");
+  std::string date = args.get("--date", "");
+
+  std::vector<Input> inputs;
+  bool files_ok = collect_inputs(args.operands, &inputs);
+  bool data_ok = true;
+  std::vector<Article> articles;
+  for (const Input& input : inputs) {
+    std::string bytes;
+    if (!load_file(input.path, &bytes, &err)) {
+      std::fprintf(stderr, "gazette-tool pack: %s\n", err.c_str());
+      files_ok = false;
+      continue;
+    }
+    Article article;
+    std::vector<std::string> notes;
+    bool ok = parse_article(std::move(bytes), &article, &notes, &err);
+    for (const std::string& note : notes)
+      std::fprintf(stderr, "gazette-tool pack: %s: %s\n", input.path.c_str(),
+                   note.c_str());
+    if (!ok) {
+      std::fprintf(stderr, "gazette-tool pack: %s: rejected: %s\n",
+                   input.path.c_str(), err.c_str());
+      data_ok = false;
+      continue;
+    }
+    std::string when = date.empty() ? file_date(input.st) : date;
+    article.first_part = when.empty() ? source : when + ", " + source;
+    articles.push_back(std::move(article));
+  }
+  if (!files_ok || !data_ok) {
+    std::fprintf(stderr, "gazette-tool pack: nothing written\n");
+    return files_ok ? tool_exit_bad_data : tool_exit_file_error;
+  }
+  if (articles.size() > std::size_t(max_articles)) {
+    std::fprintf(stderr,
+                 "gazette-tool pack: %zu articles are more than the door can "
+                 "list (%d); nothing written\n",
+                 articles.size(), max_articles);
+    return tool_exit_bad_data;
+  }
+  bool bad_input = false;
+  if (!write_news_files(directory, articles, &err, &bad_input)) {
+    std::fprintf(stderr, "gazette-tool pack: %s; nothing written\n",
+                 err.c_str());
+    return bad_input ? tool_exit_bad_data : tool_exit_file_error;
+  }
+  std::printf("Packed %zu article%s into %s and %s\n", articles.size(),
+              articles.size() == 1 ? "" : "s",
+              news_file_path(directory, "gazette.idx").c_str(),
+              news_file_path(directory, "gazette.dat").c_str());
+  return tool_exit_ok;
+}

@@ -1,0 +1,103 @@
+// gazette-tool unz: decodes .Z files to standard output through the door's
+// own decoder, so a sysop can check a stream exactly as the door reads it.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "tools/mapped_file.h"
+#include "tools/news_files.h"
+#include "tools/tool.h"
+
+namespace {
+
+const char help[] =
+    "Usage: gazette-tool unz FILE...\n"
+    "\n"
+    "Decodes each .Z file (Unix compress, 9 to 16 bit codes) to standard\n"
+    "output through the door's own decoder; \"-\" reads standard input. On\n"
+    "invalid data it writes what decoded before the fault, names the file and\n"
+    "the fault on standard error and exits 1.\n"
+    "\n"
+    "Example: gazette-tool unz story.Z > story.txt\n";
+
+// Output is gathered into large writes; the decoder hands over pieces of at
+// most 32767 bytes.
+class Output {
+ public:
+  bool append(std::span<const unsigned char> bytes) {
+    if (used_ + bytes.size() > sizeof buffer_ && !flush()) return false;
+    std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+    return true;
+  }
+  bool flush() {
+    std::size_t done = 0;
+    while (done < used_) {
+      ssize_t n = write(STDOUT_FILENO, buffer_ + done, used_ - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error_ = errno;
+        used_ = 0;
+        return false;
+      }
+      done += std::size_t(n);
+    }
+    used_ = 0;
+    return true;
+  }
+  int error() const { return error_; }
+
+ private:
+  unsigned char buffer_[1 << 20];
+  std::size_t used_ = 0;
+  int error_ = 0;
+};
+
+Output output;
+
+}  // namespace
+
+int unz_main(int argc, char** argv) {
+  ToolArgs args;
+  std::string err;
+  if (!tool_parse_args(argc, argv, {}, &args, &err))
+    return tool_usage_error("unz", err);
+  if (args.help) {
+    std::fputs(help, stdout);
+    std::fputs("\n", stdout);
+    std::fputs(tool_exit_help, stdout);
+    return tool_exit_ok;
+  }
+  if (args.operands.empty())
+    return tool_usage_error("unz", "name the .Z files to decode");
+  int status = tool_exit_ok;
+  for (const std::string& path : args.operands) {
+    MappedFile file;
+    if (!file.open(path, &err)) {
+      std::fprintf(stderr, "gazette-tool unz: %s\n", err.c_str());
+      status = tool_exit_file_error;
+      continue;
+    }
+    DecodeStatus result = decode_stream(
+        file.bytes(),
+        [](std::span<const unsigned char> piece) {
+          return output.append(piece);
+        },
+        &err);
+    if (!output.flush()) result = DecodeStatus::sink_failed;
+    if (result == DecodeStatus::sink_failed) {
+      std::fprintf(stderr, "gazette-tool unz: cannot write the output: %s\n",
+                   std::strerror(output.error()));
+      return tool_exit_file_error;
+    }
+    if (result != DecodeStatus::ok) {
+      std::fprintf(stderr, "gazette-tool unz: %s: %s\n", path.c_str(),
+                   err.c_str());
+      if (status == tool_exit_ok) status = tool_exit_bad_data;
+    }
+  }
+  return status;
+}
