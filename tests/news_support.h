@@ -1,0 +1,183 @@
+// Shared pieces of the news door's end-to-end tests: news files made with the
+// real compress, a drop file as a BBS leaves it, and the door started on a
+// socket or pty line with its screen read back through the terminal emulator.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "news/index_record.h"
+#include "tests/testlib/testlib.h"
+
+namespace news_test {
+
+// The .Z stream of |text| as Debian's compress writes it (block mode, 16 bits).
+inline std::string compress_text(const std::string& text) {
+  ScratchDir tmp;
+  tmp.write("t", text);
+  std::string cmd = "compress -c '" + tmp.file("t") + "' > '" + tmp.file("t.Z") + "'";
+  int status = std::system(cmd.c_str());
+  // compress exits 2 when the output is larger than the input; still fine.
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 1) << cmd;
+  return tmp.read("t.Z");
+}
+
+inline std::string index_bytes(uint32_t length, uint32_t position,
+                               const std::string& headline) {
+  IndexRecord r{};
+  r.compressed_length = length;
+  r.data_position = position;
+  std::snprintf(r.headline, sizeof r.headline, "%s", headline.c_str());
+  unsigned char bytes[index_record_size];
+  index_record_encode(r, std::span<unsigned char, index_record_size>(bytes));
+  return std::string(reinterpret_cast<char*>(bytes), sizeof bytes);
+}
+
+struct Story {
+  std::string headline;
+  std::string text;  // the whole article text: first part, "~", body, "~"
+};
+
+// Writes gazette.idx and gazette.dat for |stories| in file order (the door
+// lists the last one first).
+inline void write_news(const ScratchDir& dir, const std::vector<Story>& stories) {
+  std::string index, data;
+  for (const Story& s : stories) {
+    std::string z = compress_text(s.text);
+    index += index_bytes(uint32_t(z.size()), uint32_t(data.size() + 1), s.headline);
+    data += z;
+  }
+  dir.write("gazette.idx", index);
+  dir.write("gazette.dat", data);
+}
+
+// |count| stories headed "Headline 1" ... in browser order: the list shows
+// the file's last record first, so the file holds them in reverse.
+inline std::vector<Story> numbered_stories(int count) {
+  std::vector<Story> stories;
+  for (int i = count; i >= 1; --i) {
+    std::string n = std::to_string(i);
+    stories.push_back({"Headline " + n, "Day~Story number " + n + " body.~"});
+  }
+  return stories;
+}
+
+// A DOOR.SYS (long form, 31 lines, CR LF) for a caller on node |node| with
+// an ANSI terminal.
+inline std::string door_sys(int node = 1) {
+  const char* lines[] = {
+      "COM1:", "38400", "8", nullptr, "38400", "Y", "Y", "Y", "Y",
+      "john caller", "Springfield", "555-1234", "555-5678", "SECRET", "100",
+      "12", "01/01/24", "3600", "60", "GR", "23", "N", "1,2,3", "1",
+      "12/31/99", "1", "0", "0", "0", "0", "01/01/24"};
+  std::string out;
+  for (const char* l : lines) out += (l ? std::string(l) : std::to_string(node)) + "\r\n";
+  return out;
+}
+
+// The door as a BBS starts it: DOOR.SYS in its directory, the caller's line
+// a socket handed over as descriptor 3 (or a pty on standard input/output).
+class Door {
+ public:
+  explicit Door(const ScratchDir& dir, LineKind kind = LineKind::socket,
+                std::vector<std::string> extra_args = {})
+      : process_(args(kind, std::move(extra_args)), dir.path(), kind) {}
+
+  DoorProcess& process() { return process_; }
+  VtScreen& screen() { return process_.screen(); }
+  void send(std::string_view keys) { process_.send(keys); }
+
+  // Reads until |done| holds for the screen (or 5 s pass).
+  bool wait(const std::function<bool()>& done, int timeout_ms = 5000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() > end) return false;
+      process_.read_for(20);
+    }
+  }
+  // Reads until row |row| contains |text|.
+  bool wait_row(int row, std::string_view text, int timeout_ms = 5000) {
+    bool ok = wait([&] { return row_has(row, text); }, timeout_ms);
+    if (!ok) ADD_FAILURE() << "row " << row << " never showed \"" << text
+                           << "\"; screen:\n" << screen().text();
+    return ok;
+  }
+  bool row_has(int row, std::string_view text) {
+    return screen().row_text(row).find(text) != std::string::npos;
+  }
+  // Reads until |text| shows anywhere on the screen.
+  bool wait_text(std::string_view text, int timeout_ms = 5000) {
+    bool ok = wait([&] { return screen().text().find(text) != std::string::npos; },
+                   timeout_ms);
+    if (!ok) ADD_FAILURE() << "never showed \"" << text << "\"; screen:\n"
+                           << screen().text();
+    return ok;
+  }
+  // Reads until the door has been quiet for a moment: for checks that a key
+  // changed nothing.
+  void settle() { process_.settle(150); }
+
+  // From the title screen to the main menu.
+  void to_menu() {
+    ASSERT_TRUE(wait_row(23, "Hit any key"));
+    send(" ");
+    ASSERT_TRUE(wait_text("Select from the headlines"));
+    settle();
+  }
+  int exit_code(int timeout_ms = 10000) { return process_.wait_exit(timeout_ms); }
+
+ private:
+  static std::vector<std::string> args(LineKind kind, std::vector<std::string> extra) {
+    std::vector<std::string> a = {build_path("news/gazette"), "-HANDLE",
+                                  kind == LineKind::socket ? "3" : "0"};
+    a.insert(a.end(), extra.begin(), extra.end());
+    return a;
+  }
+  DoorProcess process_;
+};
+
+inline std::string read_file(const std::string& path) {
+  std::string bytes;
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (!in) return bytes;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) bytes.append(buf, n);
+  std::fclose(in);
+  return bytes;
+}
+
+// A scratch directory set up as a BBS door directory: the display files and
+// instructions shipped with the door, a DOOR.SYS and the news of |stories|.
+inline void set_up_door_dir(const ScratchDir& dir, const std::vector<Story>& stories,
+                            bool with_display_files = true) {
+  if (with_display_files) {
+    for (const char* f : {"gazette.ANS", "gazette.AVT", "gazette.ASC", "gazmain.ANS",
+                          "gazmain.AVT", "gazmain.ASC", "instruct.txt"}) {
+      std::string bytes = read_file(source_path(std::string("samples/door/") + f));
+      ASSERT_FALSE(bytes.empty()) << f;
+      dir.write(f, bytes);
+    }
+  }
+  dir.write("DOOR.SYS", door_sys());
+  write_news(dir, stories);
+}
+
+// Names in |dir| that are working files of the door (none may stay behind).
+inline std::vector<std::string> working_files(const ScratchDir& dir) {
+  std::vector<std::string> found;
+  for (const std::string& name : dir.list())
+    if (name.rfind("gazette.bin", 0) == 0 || name.rfind("story.txt", 0) == 0)
+      found.push_back(name);
+  return found;
+}
+
+}  // namespace news_test
