@@ -2,15 +2,14 @@
 // shell on the local terminal, hang-up, lock-out, drop to the BBS, the
 // caller's keyboard, the sysop-next flag, time and status-line pages. None of
 // this is reachable from the caller's line: only local key words come here.
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "door/kit.h"
 #include "door/line.h"
@@ -44,11 +43,13 @@ constexpr unsigned char banner_colour = 0x0F;  // white
 constexpr const char* chat_banner =
     "\n\r\n\rThe system operator would like to chat with you.\n\r\n\r";
 
-// What a chat is doing; keys that the line service hands to
-// session_sysop_key while a chat runs land here.
+// What a chat is doing. The line service hands the sysop's keys to
+// session_sysop_key while a chat runs; they wait here, in the order typed,
+// because showing text services the console again.
 struct Chat {
   bool running = false;
   bool done = false;
+  std::vector<uint16_t> keys;  // the sysop's, not yet shown
   int speaker = -1;  // colour of the text last shown
   int escape = 0;    // caller's escape sequence: 0 none, 1 after ESC, 2 inside
   int escape_length = 0;
@@ -108,66 +109,51 @@ void chat_caller_byte(std::string& text, unsigned char byte) {
   chat_append(text, byte);
 }
 
-void chat_sysop_key(uint16_t word) {
+// One key of the sysop's: ESC or Alt-C ends the chat, the session's ends
+// still work, characters become chat text.
+void chat_sysop_key(std::string& text, uint16_t word) {
   unsigned char character = word & 0xFF;
   if (word == key_alt_c || character == 0x1B) {
     chat.done = true;
     return;
   }
-  // The session's ends still work in a chat.
   if (word == key_alt_h || word == key_alt_l || word == key_alt_d) {
+    chat_show(text, sysop_colour);
     end_session(word);
-    return;
   }
-  if (character == 0) return;
-  std::string text;
-  chat_append(text, character);
-  chat_show(text, sysop_colour);
+  if (character != 0) chat_append(text, character);
 }
 
-// Reads what the caller typed straight from the line and from the input
-// queue (the line service may have queued some while showing text), and the
-// sysop's keys straight from the console.
+// One turn: the line service reads both sides (the caller's bytes into the
+// input queue, the sysop's keys into chat.keys); each side's text is then
+// shown in its colour.
 void chat_turn() {
-  std::array<pollfd, 2> fds;
-  nfds_t count = 0;
-  if (kit.line && kit.line->input_fd() >= 0)
-    fds[count++] = pollfd{kit.line->input_fd(), POLLIN, 0};
-  if (console_input_fd() >= 0)
-    fds[count++] = pollfd{console_input_fd(), POLLIN, 0};
-  poll(count ? fds.data() : nullptr, count, 100);
-
-  for (int i = 0; i < 64 && !chat.done; ++i) {
-    int word = console_read_key();
-    if (word < 0) break;
-    chat_sysop_key(uint16_t(word));
+  kit_service(100);
+  while (!chat.keys.empty() && !chat.done) {
+    std::vector<uint16_t> keys;
+    keys.swap(chat.keys);
+    std::string text;
+    for (uint16_t word : keys) {
+      chat_sysop_key(text, word);
+      if (chat.done) break;
+    }
+    chat_show(text, sysop_colour);
   }
-
   std::string text;
-  if (kit.line) {
-    std::array<unsigned char, 256> buffer;
-    std::size_t n = kit.line->read(buffer, 0);
-    for (std::size_t i = 0; i < n; ++i) chat_caller_byte(text, buffer[i]);
-    if (!kit.line->carrier()) session_carrier_lost();
-  }
-  chat_show(text, caller_colour);
-  text.clear();
   InputEvent event;
   while (!chat.done && door_get_input(&event, 0, 1)) {
-    if (event.from_remote) {
-      chat_caller_byte(text, event.key_code);
-    }
+    // Local keys queued before the chat began are dropped with it.
+    if (event.from_remote) chat_caller_byte(text, event.key_code);
   }
   chat_show(text, caller_colour);
-
-  session_tick();  // signals still end the session
-  if (kit.local_display && kit.screen.dirty) console_refresh(kit.screen);
 }
 
 void run_chat() {
   int16_t colour_before = kit.current_attribute;
+  bool keyboard_was_off = kit.keyboard_off;
   chat = Chat{};
   chat.running = true;
+  kit.keyboard_off = false;  // a chat is a conversation: the caller types
   door_control.chat_active = 1;
   session_pause_timers(true);
   if (door_control.before_chat_hook) door_control.before_chat_hook();
@@ -180,6 +166,7 @@ void run_chat() {
   if (colour_before >= 0) door_set_attribute(colour_before);
   door_display_string("\r\n");
   chat.running = false;
+  kit.keyboard_off = keyboard_was_off;
   if (door_control.after_chat_hook) door_control.after_chat_hook();
   door_control.chat_active = 0;
   session_pause_timers(false);
@@ -252,7 +239,7 @@ void change_time(int minutes) {
 
 bool session_sysop_key(uint16_t word) {
   if (chat.running) {
-    chat_sysop_key(word);
+    chat.keys.push_back(word);
     return true;
   }
   if (shell_running) return true;  // keys pressed around the shell
