@@ -119,7 +119,8 @@ void kit_service(int wait_ms) {
   if (kit.line && !kit.exiting && !kit.line->carrier()) session_carrier_lost();
   if (console_fd >= 0) read_console();
   session_tick();
-  if (kit.local_display && kit.screen.dirty) console_refresh(kit.screen);
+  if (kit.local_display && (kit.screen.dirty || console_wants_redraw()))
+    console_refresh(kit.screen);
 }
 
 char door_get_key(int wait) {

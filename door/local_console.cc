@@ -246,6 +246,8 @@ int console_read_key() {
   }
 }
 
+bool console_wants_redraw() { return console.screen && console.redraw_all; }
+
 int console_input_fd() { return console.screen ? STDIN_FILENO : -1; }
 
 void console_suspend() {

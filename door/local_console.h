@@ -12,6 +12,9 @@
 bool console_open();
 // Draws what changed in |screen|.
 void console_refresh(ScreenModel& screen);
+// True when the terminal changed size or came back from a shell, so the
+// whole model must be drawn again even though it has not changed.
+bool console_wants_redraw();
 // Next local key as a PC word (scan code high, character low), or -1.
 int console_read_key();
 // Descriptor to poll for local keys (-1 when closed).
