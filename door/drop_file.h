@@ -17,3 +17,7 @@ void write_back_door_information(int elapsed_minutes);
 // gave; kept for the write-back.
 extern int16_t drop_file_time_left;
 extern uint32_t drop_file_baud_rate;
+
+// Why the last reading found no usable file, or the last write-back failed
+// ("" when all went well). For the sysop's diagnosis; nothing prints it here.
+const char* drop_file_error();

@@ -1,7 +1,243 @@
-// STUB: replaced by the drop-file readers.
+// Choosing the door information file the BBS left, reading it into
+// door_control, and writing it back at exit.
 #include "door/drop_file.h"
+
+#include <array>
+#include <cstdlib>
+#include <string>
+
+#include "door/door.h"
+#include "door/drop_files/drop_disk.h"
+#include "door/drop_files/drop_formats.h"
+#include "door/drop_files/text_fields.h"
 
 int16_t drop_file_time_left = 0;
 uint32_t drop_file_baud_rate = 0;
-bool read_door_information() { return false; }
-void write_back_door_information(int) {}
+
+namespace {
+
+// The file-name table; a file's index is its place here.
+enum FileIndex {
+  exitinfo_bbs,   // 0
+  node_dorinfo,   // 1 the node's DORINFOn.DEF
+  dorinfo1_def,   // 2
+  chain_txt,      // 3
+  sfdoors_dat,    // 4
+  door_sys,       // 5
+  callinfo_bbs,   // 6
+  sfmain_dat,     // 7
+  sffile_dat,     // 8
+  sfmess_dat,     // 9
+  sfsysop_dat,    // 10
+  door32_sys,     // 11
+  file_index_count,
+};
+
+std::array<std::string, file_index_count> file_names(int node) {
+  return {"EXITINFO.BBS", dorinfo_name(node), "DORINFO1.DEF", "CHAIN.TXT",
+          "SFDOORS.DAT",  "DOOR.SYS",         "CALLINFO.BBS", "SFMAIN.DAT",
+          "SFFILE.DAT",   "SFMESS.DAT",       "SFSYSOP.DAT",  "DOOR32.SYS"};
+}
+
+// Files written within this many seconds of each other go to the one earlier
+// in the table.
+constexpr time_t newer_by_seconds = 10;
+
+bool later_by_more_than(const timespec& a, const timespec& b, time_t seconds) {
+  time_t whole = a.tv_sec - b.tv_sec;
+  long nanos = a.tv_nsec - b.tv_nsec;
+  return whole > seconds || (whole == seconds && nanos > 0);
+}
+
+struct Choice {
+  int index;
+  std::string path;
+  std::string directory;
+};
+
+DropState state;  // what the last successful reading found
+std::string last_error;
+
+// The kind of a file named directly, from the end of its name.
+int index_from_name(const std::string& path,
+                    const std::array<std::string, file_index_count>& names) {
+  if (path.size() >= 12 && ends_with_ignore_case(path, ".DEF") &&
+      starts_with_ignore_case(std::string_view(path).substr(path.size() - 12),
+                              "DORINFO")) {
+    return node_dorinfo;
+  }
+  for (int i = 0; i < file_index_count; ++i) {
+    if (ends_with_ignore_case(path, names[std::size_t(i)])) return i;
+  }
+  return -1;
+}
+
+// The newest usable file in |directory|, ties within 10 seconds going to
+// the earlier name.
+std::optional<Choice> choose_in(
+    const std::string& directory,
+    const std::array<std::string, file_index_count>& names) {
+  std::vector<std::optional<DropDiskFile>> found =
+      drop_find_files(directory, names);
+  std::optional<Choice> choice;
+  timespec chosen_time{};
+  for (int i = 0; i < file_index_count; ++i) {
+    // DORINFO1.DEF is only the fallback for the node's own DORINFO file.
+    if (i == dorinfo1_def && choice && choice->index == node_dorinfo) continue;
+    const std::optional<DropDiskFile>& file = found[std::size_t(i)];
+    if (!file) continue;
+    if (!choice ||
+        later_by_more_than(file->mtime, chosen_time, newer_by_seconds)) {
+      choice = Choice{i, file->path, directory};
+      chosen_time = file->mtime;
+    }
+  }
+  return choice;
+}
+
+std::optional<Choice> choose_file() {
+  const DoorControl& c = door_control;
+  std::array<std::string, file_index_count> names = file_names(c.node);
+  std::string given = c.drop_file_path;
+
+  if (!given.empty()) {
+    if (std::optional<DropDiskFile> file = drop_find_path(given)) {
+      int index = index_from_name(file->path, names);
+      if (index >= 0) {
+        return Choice{index, file->path, drop_directory_of(file->path)};
+      }
+    }
+  }
+  std::vector<std::string> directories;
+  if (!given.empty()) directories.push_back(given);
+  directories.push_back(".");
+  for (const char* variable : {"RA", "QUICK", "PCB", "BBS"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && value[0] != '\0') directories.push_back(value);
+  }
+  for (const std::string& directory : directories) {
+    if (std::optional<Choice> choice = choose_in(directory, names)) {
+      return choice;
+    }
+  }
+  return {};
+}
+
+bool read_choice(const Choice& choice, DoorControl* control, DropState* out,
+                 std::string* err) {
+  std::string bytes;
+  if (!drop_read_file(choice.path, &bytes, err)) return false;
+  out->path = choice.path;
+  out->directory = choice.directory;
+  switch (choice.index) {
+    case exitinfo_bbs: {
+      if (!exitinfo_read(bytes, control, out, err)) return false;
+      // The text half of the pair, always under this one name.
+      std::string names[] = {"DORINFO1.DEF"};
+      std::optional<DropDiskFile> dorinfo =
+          drop_find_files(choice.directory, names)[0];
+      if (!dorinfo) {
+        *err = "DORINFO1.DEF is missing beside " + choice.path;
+        return false;
+      }
+      std::string text;
+      if (!drop_read_file(dorinfo->path, &text, err)) return false;
+      return dorinfo_read(text, control, err);
+    }
+    case node_dorinfo:
+    case dorinfo1_def:
+      out->info_type = info_dorinfo;
+      return dorinfo_read(bytes, control, err);
+    case chain_txt:
+      return chain_txt_read(bytes, control, out, err);
+    case sfdoors_dat:
+    case sfmain_dat:
+    case sffile_dat:
+    case sfmess_dat:
+    case sfsysop_dat:
+      return sfdoors_read(bytes, control, out, err);
+    case door_sys:
+      return door_sys_read(bytes, control, out, err);
+    case callinfo_bbs:
+      out->info_type = info_callinfo;
+      return callinfo_read(bytes, control, err);
+    case door32_sys:
+      out->info_type = info_door32_sys;
+      return door32_sys_read(bytes, control, err);
+  }
+  return false;
+}
+
+bool is_exitinfo(uint8_t info_type) {
+  return info_type == info_exitinfo_476 || info_type == info_exitinfo_902 ||
+         info_type == info_exitinfo_1493 || info_type == info_exitinfo_2363;
+}
+
+void write_exitinfo(int elapsed_minutes) {
+  std::vector<unsigned char> record =
+      exitinfo_write(door_control, state, elapsed_minutes, drop_file_time_left);
+  std::string bytes;
+  std::string err;
+  // The bytes after the record stay as the BBS left them.
+  if (!drop_read_file(state.path, &bytes, &err)) {
+    last_error = err;
+    return;
+  }
+  if (bytes.size() < record.size()) bytes.resize(record.size());
+  bytes.replace(0, record.size(),
+                reinterpret_cast<const char*>(record.data()), record.size());
+  if (!drop_replace_file(state.path, bytes, &err)) last_error = err;
+}
+
+}  // namespace
+
+bool read_door_information() {
+  DoorControl control = door_control;
+  DropState read;
+  std::string err;
+  std::optional<Choice> choice = choose_file();
+  bool ok = false;
+  if (!choice) {
+    err = "no door information file found";
+  } else {
+    ok = read_choice(*choice, &control, &read, &err);
+  }
+  if (!ok) {
+    last_error = err;
+    state = DropState{};
+    door_control.info_type = info_none;
+    return false;
+  }
+  control.info_type = read.info_type;
+  read.as_read = control;
+  door_control = control;
+  state = std::move(read);
+  drop_file_time_left = control.time_left;
+  drop_file_baud_rate = control.baud_rate;
+  last_error.clear();
+  return true;
+}
+
+void write_back_door_information(int elapsed_minutes) {
+  std::string bytes;
+  switch (state.info_type) {
+    case info_chain_txt:
+      bytes = chain_txt_write(door_control, state);
+      break;
+    case info_sfdoors:
+      bytes = sfdoors_write(door_control, state);
+      break;
+    case info_door_sys_long:
+    case info_door_sys_52:
+    case info_door_sys_short:
+      bytes = door_sys_write(&door_control, state);
+      break;
+    default:
+      if (is_exitinfo(state.info_type)) write_exitinfo(elapsed_minutes);
+      return;  // DORINFO, CALLINFO and DOOR32.SYS stay as the BBS wrote them
+  }
+  std::string err;
+  if (!drop_replace_file(state.path, bytes, &err)) last_error = err;
+}
+
+const char* drop_file_error() { return last_error.c_str(); }

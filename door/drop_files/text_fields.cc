@@ -111,3 +111,15 @@ std::string proper_cased(std::string_view text) {
   out.resize(std::strlen(out.c_str()));
   return out;
 }
+
+uint16_t decimal_u16(std::string_view text) {
+  return uint16_t(clamp_number(parse_decimal(text), 0, UINT16_MAX));
+}
+
+int16_t decimal_i16(std::string_view text) {
+  return int16_t(clamp_number(parse_decimal(text), INT16_MIN, INT16_MAX));
+}
+
+uint32_t decimal_u32(std::string_view text) {
+  return uint32_t(clamp_number(parse_decimal(text), 0, UINT32_MAX));
+}

@@ -46,3 +46,10 @@ void copy_field(char (&field)[N], std::string_view text,
 // "JOHN O'BRIEN-SMITH" becomes "John O'brien-Smith".
 void proper_case(char* text);
 std::string proper_cased(std::string_view text);
+
+// Decimal numbers clamped into a field's range (drop files: a BBS writing
+// 99999 minutes for "unlimited" gets the most the field holds, not a
+// wrapped-round negative).
+uint16_t decimal_u16(std::string_view text);
+int16_t decimal_i16(std::string_view text);
+uint32_t decimal_u32(std::string_view text);

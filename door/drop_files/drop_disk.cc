@@ -1,0 +1,179 @@
+// Finding, reading and safely replacing drop files.
+#include "door/drop_files/drop_disk.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "door/drop_files/text_fields.h"
+
+namespace {
+
+struct FdCloser {
+  int fd;
+  ~FdCloser() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+
+std::string error_text(const char* what, const std::string& path) {
+  return std::string(what) + " " + path + ": " + std::strerror(errno);
+}
+
+bool newer(const timespec& a, const timespec& b) {
+  return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+// A regular file that can be opened for reading, with its time.
+std::optional<DropDiskFile> usable_file(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return {};
+  close(fd);
+  return DropDiskFile{path, st.st_mtim};
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(std::size_t(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string drop_join(std::string_view directory, std::string_view name) {
+  if (directory.empty() || directory == ".") return std::string(name);
+  std::string out(directory);
+  if (out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+std::string drop_directory_of(std::string_view path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  if (slash == 0) return "/";
+  return std::string(path.substr(0, slash));
+}
+
+std::vector<std::optional<DropDiskFile>> drop_find_files(
+    const std::string& directory, std::span<const std::string> names) {
+  std::vector<std::optional<DropDiskFile>> found(names.size());
+  std::unique_ptr<DIR, DirCloser> dir(
+      opendir(directory.empty() ? "." : directory.c_str()));
+  if (!dir) return found;
+  while (dirent* entry = readdir(dir.get())) {
+    std::string_view entry_name(entry->d_name);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (!equal_ignore_case(entry_name, names[i])) continue;
+      std::optional<DropDiskFile> file =
+          usable_file(drop_join(directory, entry_name));
+      if (!file) continue;
+      // Several spellings of one name: the newest, then the first in
+      // byte order, so the choice never depends on the directory's order.
+      if (!found[i] || newer(file->mtime, found[i]->mtime) ||
+          (!newer(found[i]->mtime, file->mtime) && file->path < found[i]->path)) {
+        found[i] = file;
+      }
+    }
+  }
+  return found;
+}
+
+std::optional<DropDiskFile> drop_find_path(const std::string& path) {
+  if (std::optional<DropDiskFile> file = usable_file(path)) return file;
+  std::size_t slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty()) return {};
+  std::string names[] = {name};
+  return drop_find_files(drop_directory_of(path), names)[0];
+}
+
+bool drop_read_file(const std::string& path, std::string* bytes,
+                    std::string* err, std::size_t limit) {
+  FdCloser fd{open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC)};
+  if (fd.fd < 0) {
+    *err = error_text("cannot open", path);
+    return false;
+  }
+  bytes->clear();
+  char buffer[8192];
+  for (;;) {
+    ssize_t n = read(fd.fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *err = error_text("cannot read", path);
+      return false;
+    }
+    if (n == 0) break;
+    if (bytes->size() + std::size_t(n) > limit) {
+      *err = path + " is too large for a door information file";
+      return false;
+    }
+    bytes->append(buffer, std::size_t(n));
+  }
+  return true;
+}
+
+bool drop_replace_file(const std::string& path, std::string_view bytes,
+                       std::string* err) {
+  std::string target = path;
+  if (char* real = realpath(path.c_str(), nullptr)) {
+    target = real;
+    free(real);
+  }
+  struct stat old;
+  bool have_old = stat(target.c_str(), &old) == 0;
+
+  std::string directory = drop_directory_of(target);
+  std::size_t slash = target.rfind('/');
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string temp = drop_join(directory, "." + base + ".XXXXXX");
+  int fd = mkstemp(temp.data());
+  if (fd < 0) {
+    *err = error_text("cannot create a file beside", target);
+    return false;
+  }
+  bool ok = true;
+  if (have_old) {
+    ok = fchmod(fd, old.st_mode & 07777) == 0;
+    // Keeps the BBS's ownership where allowed; otherwise the file is ours,
+    // with the same mode bits.
+    (void)!fchown(fd, old.st_uid, old.st_gid);
+  }
+  ok = ok && write_all(fd, bytes) && fsync(fd) == 0;
+  if (!ok) *err = error_text("cannot write", temp);
+  if (close(fd) != 0 && ok) {
+    *err = error_text("cannot write", temp);
+    ok = false;
+  }
+  if (ok && rename(temp.c_str(), target.c_str()) != 0) {
+    *err = error_text("cannot replace", target);
+    ok = false;
+  }
+  if (!ok) {
+    unlink(temp.c_str());
+    return false;
+  }
+  FdCloser dir{open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (dir.fd >= 0) fsync(dir.fd);
+  return true;
+}
