@@ -630,29 +630,42 @@ DecodeStatus decode_stream(
     }
     delivered += uint64_t(n);
   }
-  // The failing call drops what it had placed. Decode again up to that
-  // point in the same pieces, then byte by byte, so that everything before
-  // the invalid code reaches the sink.
-  if (open_stream(stream) != 0) {
-    *err = "holds an invalid code";
-    return DecodeStatus::invalid_code;
-  }
-  for (uint64_t skipped = 0; skipped < delivered;) {
-    int16_t n = lzw_read(buffer, piece);
-    if (n != piece) break;  // cannot happen: the first pass got this far
-    skipped += uint64_t(n);
-  }
-  uint64_t total = delivered;
-  for (;;) {
-    int16_t n = lzw_read(buffer, 1);
-    if (n <= 0) break;
-    if (!sink(std::span<const unsigned char>(buffer, 1))) {
-      *err = "the output could not be written";
-      return DecodeStatus::sink_failed;
+  // The failing call drops what it had placed. Decode again in the same
+  // pieces up to that point, then byte by byte, so that everything before
+  // the invalid code reaches the sink. A one-byte call may still have placed
+  // the last byte of a good string before it met the bad code: a third run
+  // that presets the buffer differently shows whether it did.
+  std::string tail;
+  int placed[2] = {-1, -1};
+  for (int run = 0; run < 2; ++run) {
+    if (open_stream(stream) != 0) break;
+    uint64_t skipped = 0;
+    while (skipped < delivered && lzw_read(buffer, piece) == piece)
+      skipped += uint64_t(piece);
+    if (skipped != delivered) break;  // cannot happen: the first run got here
+    for (std::size_t i = 0;; ++i) {
+      buffer[0] = run == 0 ? 0x00 : 0xFF;
+      int16_t n = lzw_read(buffer, 1);
+      if (n < 0) {
+        placed[run] = buffer[0];
+        break;
+      }
+      if (n == 0) break;  // cannot happen either
+      if (run == 0)
+        tail += char(buffer[0]);
+      else if (i >= tail.size() || tail[i] != char(buffer[0]))
+        break;
     }
-    ++total;
   }
-  *err = format("holds an invalid code after %" PRIu64 " decoded bytes", total);
+  if (placed[0] >= 0 && placed[0] == placed[1]) tail += char(placed[0]);
+  if (!tail.empty() &&
+      !sink(std::span<const unsigned char>(
+          reinterpret_cast<const unsigned char*>(tail.data()), tail.size()))) {
+    *err = "the output could not be written";
+    return DecodeStatus::sink_failed;
+  }
+  *err = format("holds an invalid code after %" PRIu64 " decoded bytes",
+                delivered + tail.size());
   return DecodeStatus::invalid_code;
 }
 

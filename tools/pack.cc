@@ -139,10 +139,12 @@ bool collect_inputs(const std::vector<std::string>& operands,
   return ok;
 }
 
-// Turns one file's bytes into an article. False with |err| when the door
-// could not show it; |notes| gets what was changed on the way.
-bool parse_article(std::string bytes, Article* article,
-                   std::vector<std::string>* notes, std::string* err) {
+// Turns one file's bytes into an article under the date and source line
+// |first_part|. False with |err| when the door could not show it; |notes|
+// gets what was changed on the way.
+bool parse_article(std::string bytes, const std::string& first_part,
+                   Article* article, std::vector<std::string>* notes,
+                   std::string* err) {
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);  // UTF-8 mark
   // Text from DOS editors ends at Ctrl-Z.
   if (std::size_t eof = bytes.find('\x1A'); eof != std::string::npos)
@@ -166,6 +168,7 @@ bool parse_article(std::string bytes, Article* article,
   }
   article->body =
       body_start == std::string::npos ? "" : bytes.substr(body_start);
+  article->first_part = first_part;
   if (article->headline.find_first_not_of(" \t") == std::string::npos) {
     *err = "the first line (the headline) is empty";
     return false;
@@ -222,9 +225,12 @@ int pack_main(int argc, char** argv) {
       files_ok = false;
       continue;
     }
+    std::string when = date.empty() ? file_date(input.st) : date;
     Article article;
     std::vector<std::string> notes;
-    bool ok = parse_article(std::move(bytes), &article, &notes, &err);
+    bool ok = parse_article(std::move(bytes),
+                            when.empty() ? source : when + ", " + source,
+                            &article, &notes, &err);
     for (const std::string& note : notes)
       std::fprintf(stderr, "gazette-tool pack: %s: %s\n", input.path.c_str(),
                    note.c_str());
@@ -234,8 +240,6 @@ int pack_main(int argc, char** argv) {
       data_ok = false;
       continue;
     }
-    std::string when = date.empty() ? file_date(input.st) : date;
-    article.first_part = when.empty() ? source : when + ", " + source;
     articles.push_back(std::move(article));
   }
   if (!files_ok || !data_ok) {

@@ -1,0 +1,495 @@
+// gazette-tool: the built binary run in scratch directories, its streams
+// checked against gzip and ncompress, hand-made bad news files for verify,
+// and the article text rules shared with the door's viewer.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "news/index_record.h"
+#include "tests/testlib/testlib.h"
+#include "tools/news_files.h"
+
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs |argv| in |cwd| with standard output and error caught in files (no
+// pipe can fill up), standard input from /dev/null.
+Result run(const std::vector<std::string>& argv, const std::string& cwd) {
+  ScratchDir capture;
+  std::string out_path = capture.file("out");
+  std::string err_path = capture.file("err");
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  Result result;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.out = capture.read("out");
+  result.err = capture.read("err");
+  return result;
+}
+
+Result tool(const std::string& cwd, std::vector<std::string> args) {
+  args.insert(args.begin(), build_path("tools/gazette-tool"));
+  return run(args, cwd);
+}
+
+Result shell(const std::string& cwd, const std::string& command) {
+  return run({"/bin/sh", "-c", command}, cwd);
+}
+
+// The index's records in file order.
+std::vector<IndexRecord> records_of(const std::string& index_bytes) {
+  std::vector<IndexRecord> records(index_bytes.size() / index_record_size);
+  for (std::size_t i = 0; i < records.size(); ++i)
+    index_record_decode(
+        std::span<const unsigned char, 93>(
+            reinterpret_cast<const unsigned char*>(index_bytes.data()) + i * 93,
+            93),
+        &records[i]);
+  return records;
+}
+
+std::string encode(const IndexRecord& record) {
+  std::array<unsigned char, index_record_size> bytes;
+  index_record_encode(record, bytes);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+IndexRecord record(uint32_t length, uint32_t position, const char* headline) {
+  IndexRecord r{};
+  r.compressed_length = length;
+  r.data_position = position;
+  std::snprintf(r.headline, sizeof r.headline, "%s", headline);
+  return r;
+}
+
+std::vector<std::string> names_in(const std::string& path) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string compressed(const std::string& text) {
+  std::string stream, err;
+  EXPECT_TRUE(compress_article(text, &stream, &err)) << err;
+  return stream;
+}
+
+}  // namespace
+
+TEST(ArticleText, SplitsTheWayTheViewerReads) {
+  struct Case {
+    std::string text;
+    bool has_body;
+    const char* first_part;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"Mon 1 Jan~Hello world~tail", true, "Mon 1 Jan", "Hello world"},
+      {"~~Head~~Body~", true, "Head", "Body"},  // runs of ~ count as one
+      {"Date\r\n~a\r\nb~", true, "Date\n", "a\nb"},  // CR dropped
+      {"Date~Body\x1A~more~", true, "Date", "Body\x1A~more"},
+      {"Date~Body", true, "Date", "Body"},  // no closing ~: to the end
+      {"Date~Body\x1A", true, "Date", "Body"},
+      {"no separator", false, "", ""},
+      {"Date~", false, "", ""},
+      {"Date~~", false, "", ""},
+      {"Date~ \n\x03\x04 ~", false, "", ""},  // only blanks to the viewer
+      {"", false, "", ""},
+  };
+  for (const Case& c : cases) {
+    Article a;
+    // Ctrl-Z ends the text, so a body running into it stops there.
+    bool got = split_article_text(c.text, &a);
+    EXPECT_EQ(got, c.has_body) << c.text;
+    if (!got || !c.has_body) continue;
+    EXPECT_EQ(a.first_part, c.first_part) << c.text;
+    std::string body = c.body;
+    if (std::size_t z = body.find('\x1A'); z != std::string::npos)
+      body.erase(z);
+    EXPECT_EQ(a.body, body) << c.text;
+  }
+}
+
+TEST(ArticleText, BodySurvivesAnEmptyFirstPartAndTildes) {
+  // A text starting with "~" would lose its body to the skipped first part.
+  Article in{"Headline", "", "Body ~ with tilde"};
+  std::string text = article_text(in);
+  Article out;
+  ASSERT_TRUE(split_article_text(text, &out)) << text;
+  EXPECT_EQ(out.body, "Body - with tilde");
+}
+
+TEST(CutHeadline, CutsAtAWordWithinEightyBytes) {
+  const std::string a79(79, 'a');
+  const std::string a80(80, 'a');
+  struct Case {
+    std::string in;
+    std::string want;
+  };
+  const Case cases[] = {
+      {a80, a80},                                    // fits exactly
+      {a80 + " more words", a80},                    // the blank right after
+      {a79 + "b more", a79 + "b"},                   // 81st byte a blank
+      {"word " + std::string(90, 'x'), "word"},      // last blank in reach
+      {std::string(90, 'x'), std::string(80, 'x')},  // no blank: at 80
+      {"x" + std::string(85, ' '), "x"},             // trailing blanks
+      {a79 + "\xC3\xA9" + "zz", a79},                // UTF-8: whole characters
+      {a79 + "\x82\x82", a79 + "\x82"},  // not UTF-8 (CP437): plain cut
+  };
+  for (const Case& c : cases) EXPECT_EQ(cut_headline(c.in), c.want) << c.in;
+}
+
+TEST(Pack, RoundTripsThroughListCatAndVerify) {
+  ScratchDir dir;
+  std::string long_headline =
+      "Council Weighs a Plan for the Ferry Road Crossing That Would Need "
+      "Federal Funds And More";  // 88 characters
+  std::filesystem::create_directory(dir.file("news"));
+  dir.write("news/b.txt", "Second Story\n\nBody of the\nsecond story.\n");
+  dir.write("news/a.txt", "First Story\r\nCR LF body\r\nline two\r\n");
+  dir.write("news/c.TXT", long_headline + "\nThird body with ~ and `tick`.\n");
+  dir.write("news/notes.md", "not an article\nbody\n");
+  Result r = tool(dir.path(), {"pack", "--directory", "out", "--date",
+                               "Mon 1 Jan 2024", "--source", "Test", "news"});
+  ASSERT_EQ(r.status, 3) << r.err;  // the directory does not exist yet
+  EXPECT_NE(r.err.find("cannot create a temporary file in out"),
+            std::string::npos)
+      << r.err;
+  std::filesystem::create_directory(dir.file("out"));
+  r = tool(dir.path(), {"pack", "--directory", "out", "--date",
+                        "Mon 1 Jan 2024", "--source", "Test", "news"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("news/c.TXT: headline of 88 characters cut to 79"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("replaced 1 \"~\""), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("replaced 2 backquotes"), std::string::npos) << r.err;
+  EXPECT_EQ(names_in(dir.file("out")),
+            (std::vector<std::string>{"gazette.dat", "gazette.idx"}));
+
+  r = tool(dir.path(), {"list", "--directory", "out"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string cut = long_headline.substr(0, 79);
+  EXPECT_NE(r.out.find("    1 "), std::string::npos);
+  std::size_t third = r.out.find("  " + cut + "\n");
+  std::size_t second = r.out.find("  Second Story\n");
+  std::size_t first = r.out.find("  First Story\n");
+  ASSERT_NE(third, std::string::npos) << r.out;
+  EXPECT_LT(third, second);  // the last file first, as the door lists them
+  EXPECT_LT(second, first);
+  EXPECT_NE(r.out.find("\n    3 "), std::string::npos);
+  EXPECT_EQ(r.out.find("not an article"), std::string::npos);
+
+  const char* want[] = {
+      "Mon 1 Jan 2024, Test~Third body with - and 'tick'.~",
+      "Mon 1 Jan 2024, Test~Body of the\nsecond story.~",
+      "Mon 1 Jan 2024, Test~CR LF body\nline two~",
+  };
+  for (int n = 1; n <= 3; ++n) {
+    r = tool(dir.path(), {"cat", "--directory", "out", std::to_string(n)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, want[n - 1]) << n;
+  }
+  r = tool(dir.path(), {"verify", "--directory=out"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("3 articles, 0 bad"), std::string::npos) << r.out;
+}
+
+TEST(Pack, SampleStreamsDecodeWithGzipCompressAndTheDoorsDecoder) {
+  ScratchDir dir;
+  Result r = tool(dir.path(), {"pack", "--directory", dir.path(),
+                               source_path("samples/news")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "") << "the samples need no changes";
+  std::string index = dir.read("gazette.idx");
+  std::string data = dir.read("gazette.dat");
+  std::vector<IndexRecord> records = records_of(index);
+  ASSERT_GE(records.size(), 30u);
+  ASSERT_LE(records.size(), 60u);
+  EXPECT_EQ(index.size(), records.size() * 93);
+  uint64_t next = 1;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const IndexRecord& rec = records[i];
+    EXPECT_EQ(rec.data_position, next) << "streams lie back to back";
+    next += rec.compressed_length;
+    std::string stream = data.substr(rec.data_position - 1, rec.compressed_length);
+    ASSERT_EQ(stream.substr(0, 3), "\x1F\x9D\x90") << "block mode, 16 bits";
+    dir.write("one.Z", stream);
+    Result gz = shell(dir.path(), "gzip -dc < one.Z");
+    Result nc = shell(dir.path(), "compress -dc < one.Z");
+    std::string own;
+    EXPECT_EQ(decode_stream(
+                  std::span(reinterpret_cast<const unsigned char*>(stream.data()),
+                            stream.size()),
+                  [&own](std::span<const unsigned char> piece) {
+                    own.append(piece.begin(), piece.end());
+                    return true;
+                  },
+                  nullptr),
+              DecodeStatus::ok);
+    EXPECT_EQ(gz.status, 0);
+    EXPECT_EQ(nc.status, 0);
+    EXPECT_EQ(gz.out, own) << i;
+    EXPECT_EQ(nc.out, own) << i;
+    Article parts;
+    EXPECT_TRUE(split_article_text(own, &parts)) << i;
+  }
+  EXPECT_EQ(next - 1, data.size()) << "nothing after the last stream";
+  // The sample set holds a headline of exactly 80 characters.
+  bool has_80 = false;
+  for (const IndexRecord& rec : records) has_80 |= strlen(rec.headline) == 80;
+  EXPECT_TRUE(has_80);
+}
+
+TEST(Pack, RejectionsLeaveTheOldFilesAndNoTemporaryFiles) {
+  // Noise in the upper half of CP437 passes every check on the text but
+  // grows under LZW past what the door fetches; pack finds that out only
+  // while writing the temporary data file.
+  std::string noise = "Noise\n";
+  for (uint32_t i = 0, x = 1; i < 64000; ++i) {
+    x = x * 1103515245u + 12345u;
+    noise += char(0x80 | ((x >> 16) & 0x7F));
+  }
+  struct Case {
+    std::string name;
+    std::string bytes;  // file content; name "-" means no such file
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"empty.txt", "", 1, "empty.txt: rejected: the first line (the headline) is empty"},
+      {"blank.txt", "  \nBody text\n", 1, "the first line (the headline) is empty"},
+      {"nobody.txt", "Headline only\n", 1, "rejected: the article has no body"},
+      {"blanks.txt", "Headline\n\n \t \r\n\n", 1, "the article has no body"},
+      {"nul.txt", std::string("Head\nBo\0dy\n", 11), 1, "byte 7 is a NUL"},
+      {"huge.txt", "Head\n" + std::string(70000, 'x') + "\n", 1,
+       "the article text is 70026 bytes; the door reads at most 65535"},
+      {"noise.txt", noise, 1,
+       "article 2 (\"Noise\"): it compresses to"},
+      {"missing.txt", "-", 3, "cannot read missing.txt: No such file"},
+      {"emptydir", "/", 3, "emptydir holds no .txt files"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    dir.write("good.txt", "Good Story\nA body.\n");
+    ASSERT_EQ(tool(dir.path(), {"pack", "good.txt"}).status, 0);
+    std::string old_index = dir.read("gazette.idx");
+    std::string old_data = dir.read("gazette.dat");
+    if (c.bytes == "/")
+      std::filesystem::create_directory(dir.file(c.name));
+    else if (c.bytes != "-")
+      dir.write(c.name, c.bytes);
+    Result r = tool(dir.path(), {"pack", "good.txt", c.name});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
+    EXPECT_EQ(dir.read("gazette.idx"), old_index);
+    EXPECT_EQ(dir.read("gazette.dat"), old_data);
+    for (const std::string& name : names_in(dir.path()))
+      EXPECT_NE(name[0], '.') << "temporary file left: " << name;
+  }
+}
+
+TEST(Pack, FindsAndReplacesNewsFilesWhateverTheirCase) {
+  ScratchDir dir;
+  dir.write("a.txt", "Alpha\nFirst body.\n");
+  ASSERT_EQ(tool(dir.path(), {"pack", "a.txt"}).status, 0);
+  std::filesystem::rename(dir.file("gazette.idx"), dir.file("GAZETTE.IDX"));
+  std::filesystem::rename(dir.file("gazette.dat"), dir.file("Gazette.Dat"));
+  Result r = tool(dir.path(), {"list"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Alpha"), std::string::npos);
+  dir.write("b.txt", "Beta\nSecond body.\n");
+  ASSERT_EQ(tool(dir.path(), {"pack", "b.txt"}).status, 0);
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{"GAZETTE.IDX", "Gazette.Dat",
+                                                  "a.txt", "b.txt"}));
+  r = tool(dir.path(), {"cat", "1"});
+  EXPECT_NE(r.out.find("Second body."), std::string::npos) << r.err;
+}
+
+TEST(Verify, ReportsEachBadRecordByItsListNumber) {
+  ScratchDir dir;
+  std::string good = compressed("date~A fine body.~");
+  std::string no_body = compressed("date line only");
+  std::string corrupt = compressed(std::string(3000, 'q') + "~body~");
+  for (std::size_t i = 6; i < corrupt.size(); ++i) corrupt[i] = '\xFF';
+  std::string garbage = "this is not compressed";
+  std::string data = good + no_body + corrupt + garbage;
+  uint32_t at_no_body = uint32_t(good.size() + 1);
+  uint32_t at_corrupt = at_no_body + uint32_t(no_body.size());
+  uint32_t at_garbage = at_corrupt + uint32_t(corrupt.size());
+  IndexRecord no_nul = record(uint32_t(good.size()), 1, "");
+  std::memset(no_nul.headline, 'N', sizeof no_nul.headline);
+  std::string index_bytes = encode(no_nul);  // index_record_encode cuts it
+  index_bytes[12 + 80] = 'N';                // so break the field by hand
+  // File order; list (and verify) number them from the last.
+  const IndexRecord file_order[] = {
+      record(uint32_t(good.size()), 0, "Good"),                          // 8
+      record(uint32_t(no_body.size()), at_no_body, "No body"),           // 7
+      record(uint32_t(corrupt.size()), at_corrupt, "Corrupt"),           // 6
+      record(uint32_t(garbage.size()), at_garbage, "Garbage"),           // 5
+      record(100, uint32_t(data.size()) - 10, "Past the end"),           // 4
+      record(0, 1, "Zero length"),                                       // 3
+      record(uint32_t(good.size()), 1, ""),                              // 2
+  };
+  std::string index;
+  for (const IndexRecord& r : file_order) index += encode(r);
+  index += index_bytes;  // 1
+  index += std::string(40, 'x');  // a partial record
+  dir.write("gazette.idx", index);
+  dir.write("gazette.dat", data);
+
+  Result r = tool(dir.path(), {"verify"});
+  EXPECT_EQ(r.status, 1);
+  const char* expected[] = {
+      "gazette.idx: 784 bytes is not a whole number of 93-byte records",
+      "article 1 (\"NNNN",
+      "): the headline has no NUL within its 81 bytes",
+      "article 2 (\"\"): the headline is empty",
+      "article 3 (\"Zero length\"): compressed length is 0",
+      "article 4 (\"Past the end\"): its bytes",
+      "lie outside the data file",
+      "article 5 (\"Garbage\"): not a .Z stream",
+      "article 6 (\"Corrupt\"): holds an invalid code after",
+      "article 7 (\"No body\"): the text has no body",
+      "8 articles, 7 bad",
+  };
+  for (const char* line : expected)
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  EXPECT_EQ(r.out.find("\"Good\""), std::string::npos) << r.out;
+
+  r = tool(dir.path(), {"list"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("    6    "), std::string::npos);
+  EXPECT_NE(r.out.find(" bad  Corrupt\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("     18  Good\n"), std::string::npos) << r.out;
+}
+
+TEST(Unz, DecodesLikeCompressAndStopsAtCorruptionWithWhatDecoded) {
+  ScratchDir dir;
+  // Several megabytes: codes grow to 16 bits, clear codes come, and the
+  // output passes the tool's write buffer many times.
+  std::string text;
+  for (int i = 0; text.size() < 3'000'000; ++i)
+    text += "line " + std::to_string(i * 7919 % 100003) + " of the test text\n";
+  dir.write("big.txt", text);
+  ASSERT_EQ(shell(dir.path(), "compress -c big.txt > big.Z").status, 0);
+  Result r = tool(dir.path(), {"unz", "big.Z"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out == text) << "decoded " << r.out.size() << " bytes";
+
+  // Corrupt from a point on: once with short codes early in a small stream,
+  // once deep in the big one. What decoded before the fault comes out, as
+  // gzip gives it, and the status says the data was bad.
+  dir.write("small.txt", text.substr(0, 3000));
+  ASSERT_EQ(shell(dir.path(), "compress -c small.txt > small.Z").status, 0);
+  struct Corruption {
+    const char* file;
+    std::size_t from;
+    std::size_t at_least;
+  };
+  const Corruption corruptions[] = {{"small.Z", 150, 200},
+                                    {"big.Z", 40000, 60000}};
+  for (const Corruption& c : corruptions) {
+    SCOPED_TRACE(c.file);
+    std::string stream = dir.read(c.file);
+    for (std::size_t i = c.from; i < stream.size(); ++i) stream[i] = '\xFF';
+    dir.write("bad.Z", stream);
+    r = tool(dir.path(), {"unz", "bad.Z"});
+    Result gz = shell(dir.path(), "gzip -dc bad.Z");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("bad.Z: holds an invalid code after " +
+                         std::to_string(r.out.size()) + " decoded bytes"),
+              std::string::npos)
+        << r.err;
+    EXPECT_GT(r.out.size(), c.at_least);
+    EXPECT_EQ(text.compare(0, r.out.size(), r.out), 0) << "a prefix";
+    EXPECT_TRUE(r.out == gz.out) << r.out.size() << " vs gzip " << gz.out.size();
+  }
+
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  };
+  dir.write("plain.txt", "hello");
+  const Case cases[] = {
+      {{"unz", "plain.txt"}, 1, "plain.txt: not a .Z stream"},
+      {{"unz", "none.Z"}, 3, "cannot open none.Z: No such file"},
+      {{"unz"}, 2, "name the .Z files"},
+  };
+  for (const Case& c : cases) {
+    r = tool(dir.path(), c.args);
+    EXPECT_EQ(r.status, c.status) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+TEST(Tool, HelpAndCommandLineErrors) {
+  ScratchDir dir;
+  dir.write("a.txt", "Alpha\nBody.\n");
+  ASSERT_EQ(tool(dir.path(), {"pack", "a.txt"}).status, 0);
+  ScratchDir empty;
+  struct Case {
+    std::vector<std::string> args;
+    bool in_empty;
+    int status;
+    const char* text;  // in stdout for status 0, else in stderr
+  };
+  const Case cases[] = {
+      {{"--help"}, false, 0, "Commands:\n  pack"},
+      {{"help", "pack"}, false, 0, "Usage: gazette-tool pack"},
+      {{"pack", "--help"}, false, 0, "Exit status: 0 done; 1 bad data"},
+      {{"help", "verify"}, false, 0, "Usage: gazette-tool verify"},
+      {{}, false, 2, "Usage: gazette-tool COMMAND"},
+      {{"frobnicate"}, false, 2, "no command \"frobnicate\""},
+      {{"pack"}, false, 2, "name the text files or folders"},
+      {{"pack", "--colour", "red", "a.txt"}, false, 2, "unknown option --colour"},
+      {{"pack", "a.txt", "--source"}, false, 2, "--source needs a value"},
+      {{"cat"}, false, 2, "name one article"},
+      {{"cat", "two"}, false, 2, "\"two\" is not an article number"},
+      {{"cat", "2"}, false, 2, "there is no article 2 (the index holds 1)"},
+      {{"list", "x"}, false, 2, "takes no file names"},
+      {{"list"}, true, 3, "cannot open ./gazette.idx: No such file"},
+      {{"verify"}, true, 3, "cannot open ./gazette.idx"},
+  };
+  for (const Case& c : cases) {
+    Result r = tool(c.in_empty ? empty.path() : dir.path(), c.args);
+    std::string shown = c.args.empty() ? "(none)" : c.args[0];
+    EXPECT_EQ(r.status, c.status) << shown << " " << r.err;
+    const std::string& where = c.status == 0 ? r.out : r.err;
+    EXPECT_NE(where.find(c.text), std::string::npos) << shown << ":\n" << where;
+  }
+}
