@@ -1,9 +1,421 @@
-// STUB: replaced by the feed importer.
+// gazette-tool import: fetches or reads RSS and Atom feeds and writes their
+// items as the door's news, newest last so that callers see it first.
 #include "tools/import.h"
 
-#include <cstdio>
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
-int import_main(int, char**) {
-  std::fprintf(stderr, "gazette-tool import: not built yet\n");
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/import_feed.h"
+#include "tools/import_fetch.h"
+#include "tools/import_text.h"
+#include "tools/news_files.h"
+
+namespace {
+
+constexpr const char* help_text =
+    "usage: gazette-tool import [options] FEED...\n"
+    "\n"
+    "Reads RSS 2.0, RSS 1.0 and Atom feeds (files, or http:// and https://\n"
+    "addresses) and writes their items as the door's news (gazette.idx and\n"
+    "gazette.dat), the newest first on the callers' headline list.\n"
+    "\n"
+    "options:\n"
+    "  --directory DIR  where the news files are (default: the current one)\n"
+    "  --append         add new items to the news already there instead of\n"
+    "                   replacing it; items already there are skipped\n"
+    "  --max N          at most the N newest items of each feed\n"
+    "  --since DATE     only items dated DATE (YYYY-MM-DD, UTC) or later;\n"
+    "                   items without a date are kept\n"
+    "  --keep N         keep only the N newest articles in all (with --append)\n"
+    "  --timeout S      give up on an address after S seconds (default 30)\n"
+    "  --help           this text\n"
+    "\n"
+    "Items are matched by their guid or id (else their link) to drop\n"
+    "duplicates. Text is turned into code page 437 for the callers. If any\n"
+    "feed cannot be fetched or read, nothing is written and the news stays\n"
+    "as it was.\n"
+    "\n"
+    "exit status: 0 news written (or nothing new with --append), 1 a feed\n"
+    "failed or gave no articles, 2 usage error, 3 the news files could not\n"
+    "be read or written.\n"
+    "\n"
+    "Refreshing the news every hour from cron (crontab -e):\n"
+    "  0 * * * *  gazette-tool import --directory /bbs/doors/gazette --append"
+    " --keep 200 https://example.org/news.rss\n";
+
+// A door holds at most this many articles (its record count is 16-bit).
+constexpr std::size_t most_articles = 32767;
+
+struct Options {
+  std::string directory = ".";
+  bool append = false;
+  std::size_t max_items = 0;  // 0: all
+  bool has_since = false;
+  int64_t since = 0;
+  std::size_t keep = 0;  // 0: all
+  FetchLimits limits;
+  std::vector<std::string> feeds;
+};
+
+// One item on its way to the news files.
+struct Candidate {
+  Article article;
+  int64_t order_date = 0;  // the item's date, or that of the item above it
+  std::size_t feed = 0;
+  std::size_t position = 0;  // in the feed's document
+};
+
+bool parse_count(std::string_view text, std::size_t* out) {
+  if (text.empty() || text.size() > 9) return false;
+  std::size_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + static_cast<std::size_t>(c - '0');
+  }
+  *out = n;
+  return n > 0;
+}
+
+// Usage error: message, pointer to --help, status 2.
+int usage(FILE* err, const std::string& message) {
+  fprintf(err, "gazette-tool import: %s\n", message.c_str());
+  fprintf(err, "Try 'gazette-tool import --help'.\n");
   return 2;
+}
+
+// Parses the arguments; -1 when fine, else the exit status.
+int parse_arguments(int argc, char** argv, Options* options, FILE* out,
+                    FILE* err) {
+  bool only_feeds = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (only_feeds || arg.empty() || arg[0] != '-') {
+      options->feeds.emplace_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      only_feeds = true;
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") {
+      fputs(help_text, out);
+      return 0;
+    }
+    if (arg == "--append") {
+      options->append = true;
+      continue;
+    }
+    std::string name(arg), value;
+    bool has_value = false;
+    if (std::size_t eq = name.find('='); eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name.resize(eq);
+      has_value = true;
+    }
+    bool known = name == "--directory" || name == "--max" ||
+                 name == "--since" || name == "--keep" || name == "--timeout";
+    if (!known) return usage(err, "unknown option " + std::string(arg));
+    if (!has_value) {
+      if (i + 1 >= argc) return usage(err, name + " needs a value");
+      value = argv[++i];
+    }
+    if (name == "--directory") {
+      if (value.empty()) return usage(err, "--directory needs a directory");
+      options->directory = value;
+    } else if (name == "--since") {
+      if (!import_parse_day(value, &options->since))
+        return usage(err, "--since wants a date as YYYY-MM-DD, not \"" + value + "\"");
+      options->has_since = true;
+    } else {
+      std::size_t n;
+      if (!parse_count(value, &n))
+        return usage(err, name + " wants a whole number above 0, not \"" + value + "\"");
+      if (name == "--max") options->max_items = n;
+      if (name == "--keep") options->keep = n;
+      if (name == "--timeout") {
+        if (n > 3600) return usage(err, "--timeout is at most 3600 seconds");
+        options->limits.timeout_seconds = static_cast<int>(n);
+      }
+    }
+  }
+  if (options->feeds.empty()) return usage(err, "no feed given");
+  return -1;
+}
+
+// Progress on the sysop's terminal; silent under cron.
+class Progress {
+ public:
+  explicit Progress(FILE* err) : err_(err), on_(isatty(fileno(err)) == 1) {}
+  ~Progress() { show(""); }
+  void show(const std::string& text) {
+    if (!on_) return;
+    std::string line = text.substr(0, 78);
+    fprintf(err_, "\r%s", line.c_str());
+    for (std::size_t n = line.size(); n < shown_; ++n) fputc(' ', err_);
+    if (line.size() < shown_) fprintf(err_, "\r%s", line.c_str());
+    shown_ = line.size();
+    fflush(err_);
+  }
+  bool on() const { return on_; }
+
+ private:
+  FILE* err_;
+  bool on_;
+  std::size_t shown_ = 0;
+};
+
+bool read_feed_file(const std::string& path, std::string* bytes,
+                    std::string* err) {
+  FILE* file = fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    *err = std::string("cannot open: ") + strerror(errno);
+    return false;
+  }
+  bytes->clear();
+  char buffer[65536];
+  std::size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) {
+    if (bytes->size() + got > import_largest_document) {
+      fclose(file);
+      char text[64];
+      snprintf(text, sizeof text, "larger than %zu MiB",
+               import_largest_document >> 20);
+      *err = text;
+      return false;
+    }
+    bytes->append(buffer, got);
+  }
+  bool failed = ferror(file) != 0;
+  int error = errno;
+  fclose(file);
+  if (failed) {
+    *err = std::string("cannot read: ") + strerror(error);
+    return false;
+  }
+  return true;
+}
+
+// Whether |directory| holds the news file |name|, in any case.
+bool has_news_file(const std::string& directory, const char* name) {
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) return false;
+  bool found = false;
+  while (dirent* entry = readdir(dir))
+    if (strcasecmp(entry->d_name, name) == 0) found = true;
+  closedir(dir);
+  return found;
+}
+
+bool load_existing(const std::string& directory, std::vector<Article>* articles,
+                   std::string* err) {
+  if (!has_news_file(directory, "gazette.idx") &&
+      !has_news_file(directory, "gazette.dat"))
+    return true;  // no news yet
+  std::vector<IndexRecord> records;
+  if (!read_index(directory, &records, err)) return false;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    std::string text;
+    Article article;
+    if (!read_article_text(directory, records[i], &text, err) ||
+        !split_article_text(text, &article)) {
+      char where[96];
+      snprintf(where, sizeof where, "article %zu of %zu (\"", i + 1,
+               records.size());
+      *err = where + std::string(records[i].headline) + "\") cannot be read" +
+             (err->empty() ? "" : ": " + *err);
+      return false;
+    }
+    article.headline = records[i].headline;
+    articles->push_back(std::move(article));
+  }
+  return true;
+}
+
+// What makes two articles the same: the id line of the first part, else the
+// headline and the whole first part.
+std::string article_key(const Article& article) {
+  std::size_t at = article.first_part.find("\nid: ");
+  if (at != std::string::npos) return "id:" + article.first_part.substr(at + 5);
+  return "text:" + article.headline + '\n' + article.first_part;
+}
+
+// One line of plain CP437 text, for the first part.
+std::string one_line(std::string_view utf8, std::size_t longest) {
+  std::string line = import_fold_blanks(import_to_cp437(utf8, false));
+  if (line.size() > longest) line.resize(longest);
+  return line;
+}
+
+std::string feed_name(const Feed& feed, const std::string& argument) {
+  std::string name = one_line(feed.title, 60);
+  if (!name.empty()) return name;
+  std::size_t slash = argument.find_last_of('/');
+  bool url = import_is_url(argument);
+  return one_line(url || slash == std::string::npos ? argument
+                                                    : argument.substr(slash + 1),
+                  60);
+}
+
+// The candidates of one feed, filtered by --since and --max. An item with
+// neither title nor text is reported and skipped.
+std::vector<Candidate> feed_candidates(const Feed& feed, std::size_t feed_index,
+                                       const std::string& argument,
+                                       const Options& options, int64_t now,
+                                       FILE* err) {
+  std::string source = feed_name(feed, argument);
+  std::vector<Candidate> out;
+  int64_t above = now;  // feeds list the newest item first
+  for (std::size_t i = 0; i < feed.items.size(); ++i) {
+    const FeedItem& item = feed.items[i];
+    int64_t order_date = item.has_date ? item.date : above;
+    above = order_date;
+    if (options.has_since && item.has_date && item.date < options.since) continue;
+    Candidate c;
+    c.feed = feed_index;
+    c.position = i;
+    c.order_date = order_date;
+    std::string title = item.title;
+    std::string text = item.body;
+    if (text.find_first_not_of(" \n") == std::string::npos) text = item.link;
+    if (title.find_first_not_of(" \n") == std::string::npos) title = text;
+    c.article.headline = import_headline(title);
+    c.article.body = import_body(text, item.link);
+    if (c.article.headline.empty() || c.article.body.empty()) {
+      fprintf(err, "gazette-tool import: %s: item %zu has no title and no "
+              "text; skipped\n", argument.c_str(), i + 1);
+      continue;
+    }
+    c.article.first_part =
+        (item.has_date ? import_format_date(item.date) : std::string("undated")) +
+        " - " + source;
+    std::string id = one_line(item.id.empty() ? item.link : item.id, 300);
+    if (!id.empty()) c.article.first_part += "\nid: " + id;
+    out.push_back(std::move(c));
+  }
+  if (options.max_items > 0 && out.size() > options.max_items) {
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Candidate& a, const Candidate& b) {
+                       return a.order_date > b.order_date;
+                     });
+    out.resize(options.max_items);
+  }
+  return out;
+}
+
+}  // namespace
+
+int import_run(int argc, char** argv, FILE* out, FILE* err) {
+  Options options;
+  if (int status = parse_arguments(argc, argv, &options, out, err); status >= 0)
+    return status;
+  struct stat st;
+  if (stat(options.directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    fprintf(err, "gazette-tool import: %s is not a directory\n",
+            options.directory.c_str());
+    return 3;
+  }
+
+  std::vector<Article> existing;
+  std::string error;
+  if (options.append && !load_existing(options.directory, &existing, &error)) {
+    fprintf(err, "gazette-tool import: the news in %s: %s; nothing was "
+            "changed (import without --append to rebuild it)\n",
+            options.directory.c_str(), error.c_str());
+    return 3;
+  }
+  std::set<std::string> seen;
+  for (const Article& article : existing) seen.insert(article_key(article));
+
+  Progress progress(err);
+  int64_t now = time(nullptr);
+  std::vector<Candidate> fresh;
+  std::size_t total = options.feeds.size();
+  for (std::size_t f = 0; f < total; ++f) {
+    const std::string& argument = options.feeds[f];
+    char count[48];
+    snprintf(count, sizeof count, "[%zu/%zu] ", f + 1, total);
+    std::string document;
+    bool ok;
+    if (import_is_url(argument)) {
+      progress.show(count + std::string("fetching ") + argument);
+      ok = import_fetch(argument, options.limits, &document, &error);
+    } else {
+      progress.show(count + std::string("reading ") + argument);
+      ok = read_feed_file(argument, &document, &error);
+    }
+    Feed feed;
+    if (ok) ok = import_parse_feed(document, &feed, &error);
+    if (!ok) {
+      progress.show("");
+      fprintf(err, "gazette-tool import: %s: %s; the news was left as it "
+              "was\n", argument.c_str(), error.c_str());
+      return 1;
+    }
+    if (feed.ignored_items > 0)
+      fprintf(err, "gazette-tool import: %s: only the first %zu items are "
+              "taken, %zu more ignored\n", argument.c_str(), import_most_items,
+              feed.ignored_items);
+    for (Candidate& c :
+         feed_candidates(feed, f, argument, options, now, err)) {
+      if (seen.insert(article_key(c.article)).second)
+        fresh.push_back(std::move(c));
+    }
+  }
+  progress.show("");
+
+  if (fresh.empty()) {
+    if (options.append) {
+      if (progress.on()) fprintf(err, "nothing new in the feeds\n");
+      return 0;
+    }
+    fprintf(err, "gazette-tool import: the feeds hold no articles%s; the news "
+            "was left as it was\n", options.has_since ? " that new" : "");
+    return 1;
+  }
+
+  // Oldest first in the file: the door shows the last record at the top.
+  std::stable_sort(fresh.begin(), fresh.end(),
+                   [](const Candidate& a, const Candidate& b) {
+                     if (a.order_date != b.order_date)
+                       return a.order_date < b.order_date;
+                     if (a.feed != b.feed) return a.feed < b.feed;
+                     return a.position > b.position;
+                   });
+  std::vector<Article> articles = std::move(existing);
+  for (Candidate& c : fresh) articles.push_back(std::move(c.article));
+  std::size_t limit = options.keep > 0 ? std::min(options.keep, most_articles)
+                                       : most_articles;
+  if (articles.size() > limit) {
+    std::size_t drop = articles.size() - limit;
+    if (options.keep == 0 || options.keep > most_articles)
+      fprintf(err, "gazette-tool import: the door holds at most %zu articles; "
+              "the %zu oldest were left out\n", most_articles, drop);
+    articles.erase(articles.begin(), articles.begin() + static_cast<long>(drop));
+  }
+  if (!write_news_files(options.directory, articles, &error)) {
+    fprintf(err, "gazette-tool import: cannot write the news in %s: %s; the "
+            "news was left as it was\n", options.directory.c_str(),
+            error.c_str());
+    return 3;
+  }
+  if (progress.on())
+    fprintf(err, "%zu new articles, %zu in %s\n", fresh.size(), articles.size(),
+            options.directory.c_str());
+  return 0;
+}
+
+int import_main(int argc, char** argv) {
+  return import_run(argc, argv, stdout, stderr);
 }

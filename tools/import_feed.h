@@ -1,0 +1,35 @@
+// RSS 2.0, RSS 1.0 (RDF) and Atom feeds read into plain items, with
+// libxml2 set up so that a hostile feed cannot reach the network or local
+// files (no DTD loading, no external entities). [import_feed.cc]
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Feeds larger than this are refused; items after the first import_most_items
+// of a feed are ignored (and counted).
+constexpr std::size_t import_largest_document = 10u << 20;
+constexpr std::size_t import_most_items = 1000;
+
+// One item of a feed, as plain UTF-8 text (HTML already reduced).
+struct FeedItem {
+  std::string title;
+  std::string body;  // content:encoded, content, description or summary
+  std::string link;
+  std::string id;    // guid, Atom id or rdf:about; "" when the feed has none
+  bool has_date = false;
+  int64_t date = 0;  // seconds since 1970 UTC
+};
+
+struct Feed {
+  std::string title;  // the channel's or feed's title, plain text
+  std::vector<FeedItem> items;  // in document order
+  std::size_t ignored_items = 0;  // beyond import_most_items
+};
+
+// Parses |document| (any encoding its XML declaration names). False with
+// |err| ("malformed XML at line 3: ...", "not an RSS or Atom feed ...") when
+// it is not a feed.
+bool import_parse_feed(std::string_view document, Feed* feed, std::string* err);

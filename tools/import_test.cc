@@ -1,0 +1,626 @@
+// gazette-tool import: feeds in every format and their odd corners, read
+// back through the door's own index loader and decoder; fetching against a
+// real HTTP server on loopback; failures that must leave the news alone.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/testlib/testlib.h"
+#include "tools/import.h"
+#include "tools/import_text.h"
+#include "tools/news_files.h"
+
+namespace {
+
+struct ImportRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// Runs "gazette-tool import ARGS" in this process.
+ImportRun import(const std::vector<std::string>& args) {
+  std::vector<std::string> words = {"import"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  char *out_text = nullptr, *err_text = nullptr;
+  size_t out_size = 0, err_size = 0;
+  FILE* out = open_memstream(&out_text, &out_size);
+  FILE* err = open_memstream(&err_text, &err_size);
+  ImportRun run;
+  run.status = import_run(static_cast<int>(words.size()), argv.data(), out, err);
+  fclose(out);
+  fclose(err);
+  run.out.assign(out_text, out_size);
+  run.err.assign(err_text, err_size);
+  free(out_text);
+  free(err_text);
+  return run;
+}
+
+std::string feed(const char* name) {
+  return source_path(std::string("tests/fixtures/feeds/") + name);
+}
+
+// The news of |dir| in file order, read as the door reads it.
+std::vector<Article> read_news(const ScratchDir& dir) {
+  std::vector<Article> articles;
+  std::vector<IndexRecord> records;
+  std::string err;
+  if (!read_index(dir.path(), &records, &err)) {
+    ADD_FAILURE() << "read_index: " << err;
+    return articles;
+  }
+  for (const IndexRecord& record : records) {
+    std::string text;
+    Article article;
+    EXPECT_LE(record.compressed_length, 65535u) << record.headline;
+    if (!read_article_text(dir.path(), record, &text, &err)) {
+      ADD_FAILURE() << record.headline << ": " << err;
+      continue;
+    }
+    EXPECT_TRUE(split_article_text(text, &article)) << text;
+    EXPECT_LT(text.size(), import_longest_text) << record.headline;
+    article.headline = record.headline;
+    articles.push_back(article);
+  }
+  return articles;
+}
+
+std::vector<std::string> headlines(const std::vector<Article>& articles) {
+  std::vector<std::string> out;
+  for (const Article& a : articles) out.push_back(a.headline);
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Text for the callers
+
+TEST(ImportText, Utf8BecomesCp437) {
+  struct Case {
+    const char* utf8;
+    const char* cp437;
+  } cases[] = {
+      {"plain ASCII 100%", "plain ASCII 100%"},
+      {"\u201Cquoted\u201D \u2018single\u2019", "\"quoted\" 'single'"},
+      {"a\u2013b\u2014c \u2212 d", "a-b-c - d"},
+      {"wait\u2026", "wait..."},
+      {"caf\u00E9 \u00FCber Espa\u00F1a \u00C9t\u00E9", "caf\x82 \x81" "ber Espa\xA4" "a \x90t\x82"},
+      {"\u00E3 \u00D8 \u0141\u00F3d\u017A \u0152uvre", "a O L\xA2" "dz OEuvre"},
+      {"\u03B1 \u03C0 \u00B0 \u00BD \u2591", "\xE0 \xE3 \xF8 \xAB \xB0"},
+      {"\u00A9 \u2122 \u20AC5", "(c) (TM) EUR5"},
+      {"emoji \U0001F3A3 \u4E2D", "emoji ? ?"},
+      {"bad \xFF byte \xC3", "bad ? byte ?"},
+      {"over\xC0\xAFlong", "over??long"},
+      {"back`quote~tilde", "back'quote-tilde"},
+      {"nb\u00A0sp\ttab\x01" "ctl\x7F", "nb sp tab ctl"},
+      {"zero\u200Bwidth e\u0301", "zerowidth e"},
+      {"soft\u00ADhyphen", "softhyphen"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(import_to_cp437(c.utf8, false), c.cp437) << c.utf8;
+  EXPECT_EQ(import_to_cp437("one\r\ntwo\nthree", true), "one\ntwo\nthree");
+  EXPECT_EQ(import_to_cp437("one\r\ntwo", false), "one two");
+}
+
+TEST(ImportText, HtmlBecomesPlainText) {
+  struct Case {
+    const char* html;
+    const char* text;  // after folding blanks
+  } cases[] = {
+      {"<p>One <b>bold</b> move.</p><p>Two.</p>", "One bold move.\n\nTwo."},
+      {"line<br>break<br/>again", "line\nbreak\nagain"},
+      {"a&amp;b &lt;tag&gt; &eacute;&#233;&#x263A; &nbsp;x", "a&b <tag> \xC3\xA9\xC3\xA9\xE2\x98\xBA \xC2\xA0x"},
+      {"<script>alert('no')</script>kept<style>p{}</style>", "kept"},
+      {"<ul><li>one</li><li>two</li></ul>after", "* one\n* two\n\nafter"},
+      {"<div>  lots \n\n of \t space  </div>", "lots of space"},
+      {"x <a href='http://e.example/'>link</a> y", "x link y"},
+      {"AT&T < 5 and 6 > 3", "AT&T < 5 and 6 > 3"},
+      {"<p>unclosed <i>tags", "unclosed tags"},
+      {"", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(import_fold_blanks(import_html_to_text(c.html)), c.text) << c.html;
+}
+
+TEST(ImportText, HeadlinesAndBodiesAreCutForTheDoor) {
+  // A long title is cut at a word boundary and marked.
+  std::string title;
+  for (int i = 0; i < 20; ++i) title += "headline ";
+  std::string cut = import_headline(title);
+  EXPECT_LE(cut.size(), 80u);
+  EXPECT_GT(cut.size(), 70u);
+  EXPECT_EQ(cut.substr(cut.size() - 12), " headline...");
+  EXPECT_EQ(import_headline(std::string(120, 'x')), std::string(77, 'x') + "...");
+  EXPECT_EQ(import_headline("  two\n lines\t "), "two lines");
+  EXPECT_EQ(import_headline(std::string(80, 'y')), std::string(80, 'y'));
+
+  // No word is longer than the viewer's lines.
+  std::string body = import_body("short " + std::string(80, 'w') + " end", "");
+  EXPECT_EQ(body, "short " + std::string(35, 'w') + " " + std::string(35, 'w') +
+                      " " + std::string(10, 'w') + " end");
+
+  // A huge body is cut at a word and names the link.
+  std::string huge;
+  while (huge.size() < 100000) huge += "paragraph of words.\n\n";
+  body = import_body(huge, "http://e.example/1");
+  EXPECT_LT(body.size(), import_longest_text - 500);
+  EXPECT_EQ(body.substr(body.size() - 49),
+            "words. [...] The full article: http://e.example/1");
+}
+
+TEST(ImportText, FeedDates) {
+  struct Case {
+    const char* text;
+    const char* utc;  // nullptr: not a date
+  } cases[] = {
+      {"Mon, 02 Jan 2006 15:04:05 -0700", "2006-01-02 22:04 UTC"},
+      {"Mon, 02 Jan 2006 15:04:05 GMT", "2006-01-02 15:04 UTC"},
+      {"2 jan 06 15:04 EST", "2006-01-02 20:04 UTC"},
+      {"Tue, 29 Feb 2024 23:59 +0100 (CET)", "2024-02-29 22:59 UTC"},
+      {"2006-01-02T15:04:05Z", "2006-01-02 15:04 UTC"},
+      {"2006-01-02T15:04:05.123+01:00", "2006-01-02 14:04 UTC"},
+      {"2006-01-02t23:30:00-05:00", "2006-01-03 04:30 UTC"},
+      {" 2006-01-02 ", "2006-01-02 00:00 UTC"},
+      {"", nullptr},
+      {"yesterday", nullptr},
+      {"2006-02-30", nullptr},
+      {"Mon, 02 Foo 2006 15:04:05 GMT", nullptr},
+      {"Mon, 02 Jan 2006 25:04:05 GMT", nullptr},
+      {"2006-01-02T15:04:05 Mars", nullptr},
+  };
+  for (const Case& c : cases) {
+    int64_t seconds = 0;
+    bool ok = import_parse_date(c.text, &seconds);
+    EXPECT_EQ(ok, c.utc != nullptr) << c.text;
+    if (ok && c.utc != nullptr) {
+      EXPECT_EQ(import_format_date(seconds), c.utc) << c.text;
+    }
+  }
+  int64_t day;
+  EXPECT_TRUE(import_parse_day("2024-03-05", &day));
+  EXPECT_EQ(import_format_date(day), "2024-03-05 00:00 UTC");
+  EXPECT_FALSE(import_parse_day("2024-3-5", &day));
+}
+
+// ---------------------------------------------------------------------------
+// Feeds to news files
+
+TEST(Import, RssItemsBecomeArticlesNewestLast) {
+  ScratchDir dir;
+  ImportRun run = import({"--directory", dir.path(), feed("rss2.xml")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");  // quiet when not on a terminal (cron)
+  std::vector<Article> news = read_news(dir);
+  // The door shows the last record first: the newest item. The second copy
+  // of courier-104 is dropped; the undated item sits below the one above it
+  // in the feed; the untitled one is headed by its text.
+  EXPECT_EQ(headlines(news), (std::vector<std::string>{
+                                 "Quiz night results",
+                                 "Lost cat found on the roof of the bakery",
+                                 "Snow ploughs will run from 4 a.m. on Elm "
+                                 "Street and the High Road.",
+                                 "Ice fishing derby: \"B\x81sum's\" crew wins - again",
+                                 "Council approves the new library & caf\x82 wing",
+                             }));
+  ASSERT_EQ(news.size(), 5u);
+  const std::string source = " - Millbrook Evening Courier\nid: ";
+  struct Expect {
+    const char* first_part;
+    const char* body;
+  } expect[] = {
+      {"2024-03-02 20:00 UTC", "The Red Lions won quiz night with 48 points.\n\n"
+                               "* Red Lions\n* The Owls"},
+      {"undated", "Whiskers is home."},
+      {"2024-03-03 12:00 UTC",
+       "Snow ploughs will run from 4 a.m. on Elm Street and the High Road."},
+      {"2024-03-04 14:15 UTC", "Se\xA4or \xA5\xA3\xA4" "ez held the 'record' for "
+                               "three years ?.\nFrom Z\x81rich to L\xA2" "dz."},
+      {"2024-03-05 18:30 UTC", "The town council voted 7-2 on Monday...\n\n"
+                               "Work starts in \"spring\"."},
+  };
+  const char* ids[] = {"http://courier.millbrook.example/100", "courier-101",
+                       "courier-102", "courier-103", "courier-104"};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(news[i].first_part, expect[i].first_part + source + ids[i]);
+    EXPECT_EQ(news[i].body, expect[i].body) << news[i].headline;
+  }
+}
+
+TEST(Import, RdfAtomAndLatin1FeedsMergeByDate) {
+  ScratchDir dir;
+  ImportRun run = import({"--directory", dir.path(), feed("atom.xml"),
+                    feed("empty.xml"), feed("latin1.xml"), feed("rss1.rdf")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<Article> news = read_news(dir);
+  EXPECT_EQ(headlines(news), (std::vector<std::string>{
+                                 "Request line opens",
+                                 "Schedule: 5 < 6 o'clock shows",
+                                 "Transmitter upgrade done",
+                                 "Rare moss on the old mill wheel",
+                                 "Comet seen from the water tower",
+                                 "Stra\xE1" "enfest am Sao-Joao-Platz",
+                             }));
+  ASSERT_EQ(news.size(), 6u);
+  // Out-of-line Atom content falls back to the summary (HTML); xhtml
+  // content keeps its paragraphs; Atom published wins over updated;
+  // content:encoded wins over description; ISO-8859-1 is read as such.
+  EXPECT_EQ(news[0].body, "Call 555-0199 weekdays.");
+  EXPECT_EQ(news[1].first_part,
+            "2024-01-19 23:00 UTC - Hill & Dale Radio\n"
+            "id: tag:radio.hilldale.example,2024:2");
+  EXPECT_EQ(news[2].body, "New antenna is up.\n\nRange doubled.");
+  EXPECT_EQ(news[3].body, "A botanist from the county college found it.");
+  EXPECT_EQ(news[4].first_part, "2024-02-11 05:40 UTC - Valley Science Notes\n"
+                                "id: http://notes.valley.example/comet");
+  EXPECT_EQ(news[5].first_part, "2024-06-01 08:00 UTC - K\x94lner Blatt\nid: blatt-1");
+  EXPECT_EQ(news[5].body, "\xAB Preis f\x81r alle (c) 2024");
+}
+
+TEST(Import, FailedImportLeavesTheNewsAsItWas) {
+  ScratchDir dir;
+  ASSERT_EQ(import({"--directory", dir.path(), feed("rss1.rdf")}).status, 0);
+  dir.write("page.html", "<html><body><p>not a feed</p></body></html>");
+  const std::string idx = dir.read("gazette.idx"), dat = dir.read("gazette.dat");
+  const std::vector<std::string> files = dir.list();
+  struct Case {
+    std::vector<std::string> feeds;
+    std::string named;   // the feed the message names
+    const char* reason;
+  } cases[] = {
+      {{feed("malformed.xml")}, feed("malformed.xml"),
+       "malformed XML at line 3: Opening and ending tag mismatch"},
+      {{feed("atom.xml"), feed("malformed.xml")}, feed("malformed.xml"),
+       "malformed XML"},
+      {{feed("laughs.xml")}, feed("laughs.xml"),
+       "malformed XML at line 1: Detected an entity reference loop"},
+      {{dir.file("missing.xml")}, dir.file("missing.xml"),
+       "cannot open: No such file or directory"},
+      {{dir.file("page.html")}, dir.file("page.html"),
+       "not an RSS or Atom feed (its root element is <html>)"},
+      {{feed("empty.xml")}, "", "the feeds hold no articles"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--directory", dir.path()};
+    args.insert(args.end(), c.feeds.begin(), c.feeds.end());
+    ImportRun run = import(args);
+    EXPECT_EQ(run.status, 1) << c.reason;
+    EXPECT_NE(run.err.find(c.named + (c.named.empty() ? "" : ": ") + c.reason),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("the news was left as it was"), std::string::npos);
+    EXPECT_EQ(dir.read("gazette.idx"), idx) << c.reason;
+    EXPECT_EQ(dir.read("gazette.dat"), dat) << c.reason;
+    EXPECT_EQ(dir.list(), files) << c.reason;
+  }
+}
+
+TEST(Import, ExternalEntitiesAreNeverRead) {
+  ScratchDir dir;
+  dir.write("secret.txt", "SECRET-MARKER-5521");
+  std::string trap = source_path("tests/fixtures/feeds/xxe.xml");
+  ScratchDir fixtures;
+  {
+    std::string text;
+    FILE* f = fopen(trap.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    for (int ch; (ch = fgetc(f)) != EOF;) text.push_back(static_cast<char>(ch));
+    fclose(f);
+    for (std::size_t at; (at = text.find("@SECRET@")) != std::string::npos;)
+      text.replace(at, 8, dir.file("secret.txt"));
+    fixtures.write("xxe.xml", text);
+  }
+  ImportRun run = import({"--directory", dir.path(), fixtures.file("xxe.xml")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<Article> news = read_news(dir);
+  ASSERT_EQ(news.size(), 1u);
+  // Entities declared inside the feed are fine; the file's never arrives.
+  EXPECT_EQ(news[0].headline, "Hello & welcome to");
+  EXPECT_EQ(news[0].body, "Before after");
+  EXPECT_EQ(dir.read("gazette.dat").find("SECRET"), std::string::npos);
+  for (const Article& a : news)
+    EXPECT_EQ((a.headline + a.first_part + a.body).find("SECRET"),
+              std::string::npos);
+}
+
+TEST(Import, AppendSkipsWhatIsThereAndHonoursMaxSinceKeep) {
+  ScratchDir dir;
+  auto run = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"--directory", dir.path(), "--append"});
+    ImportRun r = import(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return headlines(read_news(dir));
+  };
+  // --append without news yet starts it.
+  std::vector<std::string> two = {"Rare moss on the old mill wheel",
+                                  "Comet seen from the water tower"};
+  EXPECT_EQ(run({feed("rss1.rdf")}), two);
+  // The same feed again adds nothing and leaves the files alone.
+  std::string dat = dir.read("gazette.dat");
+  EXPECT_EQ(run({feed("rss1.rdf")}), two);
+  EXPECT_EQ(dir.read("gazette.dat"), dat);
+  // New items go on top, --max takes the newest of the feed.
+  std::vector<std::string> three = two;
+  three.push_back("Transmitter upgrade done");
+  EXPECT_EQ(run({"--max", "1", feed("atom.xml")}), three);
+  // --since leaves out older items; items already there are skipped.
+  std::vector<std::string> four = three;
+  four.push_back("Schedule: 5 < 6 o'clock shows");
+  EXPECT_EQ(run({"--since", "2024-01-19", feed("atom.xml")}), four);
+  // --keep drops the oldest.
+  EXPECT_EQ(run({"--keep", "3", feed("latin1.xml")}),
+            (std::vector<std::string>{"Transmitter upgrade done",
+                                      "Schedule: 5 < 6 o'clock shows",
+                                      "Stra\xE1" "enfest am Sao-Joao-Platz"}));
+  // Without --append the news is rebuilt from the feeds alone.
+  ImportRun rebuilt = import({"--directory", dir.path(), feed("latin1.xml")});
+  EXPECT_EQ(rebuilt.status, 0) << rebuilt.err;
+  EXPECT_EQ(headlines(read_news(dir)),
+            (std::vector<std::string>{"Stra\xE1" "enfest am Sao-Joao-Platz"}));
+}
+
+TEST(Import, LongItemsAndOverfullFeeds) {
+  ScratchDir dir;
+  std::string text = "<rss version=\"2.0\"><channel><title>Big</title>";
+  std::string title, body;
+  for (int i = 0; i < 30; ++i) title += "Longword" + std::to_string(i) + " ";
+  for (int i = 0; i < 12000; ++i) body += "word" + std::to_string(i % 10) + " ";
+  body += "http://" + std::string(200, 'u') + ".example/";
+  text += "<item><title>" + title + "</title><link>http://long.example/1</link>"
+          "<pubDate>Sun, 01 Sep 2024 12:00:00 GMT</pubDate>"
+          "<description>" + body + "</description></item>";
+  for (int i = 0; i < 1004; ++i)
+    text += "<item><title>Small " + std::to_string(i) + "</title><guid>s" +
+            std::to_string(i) + "</guid><description>Text " +
+            std::to_string(i) + ".</description></item>";
+  text += "</channel></rss>";
+  dir.write("big.xml", text);
+  ImportRun run = import({"--directory", dir.path(), dir.file("big.xml")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("only the first 1000 items are taken, 5 more ignored"),
+            std::string::npos)
+      << run.err;
+  std::vector<Article> news = read_news(dir);
+  ASSERT_EQ(news.size(), 1000u);
+  const Article& longest = news.back();  // dated, so the newest
+  EXPECT_LE(longest.headline.size(), 80u);
+  EXPECT_EQ(longest.headline.substr(longest.headline.size() - 3), "...");
+  EXPECT_EQ(longest.headline.find("Longword") , 0u);
+  EXPECT_NE(longest.body.find("[...] The full article: http://long.example/1"),
+            std::string::npos);
+  std::size_t word = 0, widest = 0;
+  for (char ch : longest.body) {
+    word = (ch == ' ' || ch == '\n') ? 0 : word + 1;
+    widest = std::max(widest, word);
+  }
+  EXPECT_LE(widest, import_longest_word);
+  EXPECT_EQ(news.front().headline, "Small 998");  // undated: feed order kept
+}
+
+// ---------------------------------------------------------------------------
+// Fetching
+
+namespace {
+
+// A tiny HTTP/1.0 server on 127.0.0.1 with the answers the tests need.
+class TestServer {
+ public:
+  explicit TestServer(std::string feed_body) : feed_(std::move(feed_body)) {
+    listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (bind(listen_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        listen(listen_, 16) != 0 ||
+        getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+      ADD_FAILURE() << "test server: cannot listen on loopback";
+    port_ = ntohs(address.sin_port);
+    if (pipe2(stop_, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe";
+    acceptor_ = std::thread([this] { accept_loop(); });
+  }
+  ~TestServer() {
+    (void)!write(stop_[1], "x", 1);
+    acceptor_.join();
+    for (std::thread& t : connections_) t.join();
+    close(listen_);
+    close(stop_[0]);
+    close(stop_[1]);
+  }
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+
+ private:
+  void accept_loop() {
+    for (;;) {
+      pollfd p[2] = {{listen_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+      if (poll(p, 2, -1) < 0) continue;
+      if (p[1].revents) return;
+      int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd >= 0) connections_.emplace_back([this, fd] { serve(fd); });
+    }
+  }
+  bool stopping(int fd, int ms) {
+    pollfd p[2] = {{fd, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+    poll(p, 2, ms);
+    return p[1].revents != 0 || (p[0].revents & (POLLHUP | POLLERR)) != 0;
+  }
+  void send_all(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+      if (n <= 0) return;
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  void serve(int fd) {
+    std::string request;
+    char buffer[2048];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+      if (stopping(fd, 2000)) break;
+      ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n <= 0) break;
+      request.append(buffer, static_cast<std::size_t>(n));
+    }
+    std::string path = request.substr(4, request.find(' ', 4) - 4);
+    auto reply = [&](const char* status, const std::string& headers,
+                     const std::string& body) {
+      send_all(fd, std::string("HTTP/1.0 ") + status + "\r\n" + headers +
+                       "Content-Length: " + std::to_string(body.size()) +
+                       "\r\nConnection: close\r\n\r\n" + body);
+    };
+    if (path == "/feed.xml") {
+      reply("200 OK", "Content-Type: application/rss+xml\r\n", feed_);
+    } else if (path == "/moved") {
+      reply("301 Moved Permanently", "Location: /feed.xml\r\n", "");
+    } else if (path == "/loop") {
+      reply("302 Found", "Location: /loop\r\n", "");
+    } else if (path == "/to-file") {
+      reply("302 Found", "Location: file:///etc/passwd\r\n", "");
+    } else if (path == "/page") {
+      reply("200 OK", "Content-Type: text/html\r\n", "<html><p>hi</p></html>");
+    } else if (path == "/silent") {
+      while (!stopping(fd, 100)) {
+      }
+    } else if (path == "/huge") {  // no length given: the cap must hold
+      send_all(fd, "HTTP/1.0 200 OK\r\nConnection: close\r\n\r\n");
+      std::string block(1 << 16, 'x');
+      for (int i = 0; i < 12 * 16 && !stopping(fd, 0); ++i) send_all(fd, block);
+    } else if (path == "/huge-declared") {
+      send_all(fd, "HTTP/1.0 200 OK\r\nContent-Length: 12582912\r\n\r\n");
+    } else {
+      reply("404 Not Found", "", "not here");
+    }
+    close(fd);
+  }
+
+  std::string feed_;
+  int listen_ = -1;
+  int port_ = 0;
+  int stop_[2] = {-1, -1};
+  std::thread acceptor_;
+  std::vector<std::thread> connections_;  // joined at the end
+};
+
+// A loopback port nobody listens on.
+int closed_port() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+}  // namespace
+
+TEST(Import, FetchesFeedsOverHttp) {
+  ScratchDir dir;
+  std::string rss;
+  {
+    FILE* f = fopen(feed("rss2.xml").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    for (int ch; (ch = fgetc(f)) != EOF;) rss.push_back(static_cast<char>(ch));
+    fclose(f);
+  }
+  TestServer server(rss);
+  ImportRun ok = import({"--directory", dir.path(), "--timeout", "5", server.url("/moved")});
+  ASSERT_EQ(ok.status, 0) << ok.err;
+  std::vector<Article> news = read_news(dir);
+  ASSERT_EQ(news.size(), 5u);
+  EXPECT_EQ(news.back().headline, "Council approves the new library & caf\x82 wing");
+  const std::string idx = dir.read("gazette.idx");
+
+  struct Case {
+    std::string url;
+    const char* reason;
+  } cases[] = {
+      {server.url("/missing"), "HTTP status 404"},
+      {server.url("/loop"), "more than 5 redirects"},
+      {server.url("/to-file"), "only http and https addresses are fetched"},
+      {server.url("/silent"), "timed out after 1 s"},
+      {server.url("/huge"), "larger than 10 MiB"},
+      {server.url("/huge-declared"), "larger than 10 MiB"},
+      {server.url("/page"), "not an RSS or Atom feed"},
+      {"http://127.0.0.1:" + std::to_string(closed_port()) + "/", "cannot connect"},
+      {"http://no-such-host.invalid/feed", "cannot resolve host"},
+  };
+  for (const Case& c : cases) {
+    ImportRun run = import({"--directory", dir.path(), "--timeout", "1",
+                      server.url("/feed.xml"), c.url});
+    EXPECT_EQ(run.status, 1) << c.url;
+    EXPECT_NE(run.err.find(c.url + ": " + c.reason), std::string::npos)
+        << c.url << "\n" << run.err;
+    EXPECT_EQ(dir.read("gazette.idx"), idx) << c.url;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The command line
+
+TEST(Import, UsageErrorsAndHelp) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  } cases[] = {
+      {{}, 2, "no feed given"},
+      {{"--bogus", "f.xml"}, 2, "unknown option --bogus"},
+      {{"f.xml", "--directory"}, 2, "--directory needs a value"},
+      {{"--max", "0", "f.xml"}, 2, "--max wants a whole number above 0"},
+      {{"--keep=x", "f.xml"}, 2, "--keep wants a whole number above 0"},
+      {{"--since", "2024-13-01", "f.xml"}, 2, "--since wants a date as YYYY-MM-DD"},
+      {{"--timeout", "99999", "f.xml"}, 2, "--timeout is at most 3600 seconds"},
+      {{"--directory", "/nonexistent/dir", "f.xml"}, 3, "/nonexistent/dir is not a directory"},
+  };
+  for (const Case& c : cases) {
+    ImportRun run = import(c.args);
+    EXPECT_EQ(run.status, c.status) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+  ImportRun help = import({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("usage: gazette-tool import"), std::string::npos);
+  EXPECT_NE(help.out.find("0 * * * *  gazette-tool import"), std::string::npos);
+}
+
+TEST(Import, ProgressOnlyOnATerminal) {
+  ScratchDir dir;
+  int master, slave;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  FILE* err = fdopen(slave, "w");
+  std::string rss1 = feed("rss1.rdf"), word = "import", option = "--directory",
+              where = dir.path();
+  char* argv[] = {word.data(), option.data(), where.data(), rss1.data(), nullptr};
+  EXPECT_EQ(import_run(4, argv, stdout, err), 0);
+  fclose(err);
+  std::string shown;
+  char buffer[4096];
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;)
+    shown.append(buffer, static_cast<std::size_t>(n));
+  close(master);
+  EXPECT_NE(shown.find("[1/1] reading " + rss1), std::string::npos) << shown;
+  EXPECT_NE(shown.find("2 new articles, 2 in " + dir.path()), std::string::npos)
+      << shown;
+}

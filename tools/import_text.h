@@ -1,0 +1,56 @@
+// Feed text made fit for the door's callers: HTML reduced to plain text,
+// UTF-8 turned into code page 437 (with transliteration for what CP437
+// lacks), headlines and bodies cut to what the door shows well, and the
+// dates feeds carry. [import_text.cc]
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Longest word of an article body: longer words are split, so that no line
+// of the door's viewer (35 characters and one more word) outgrows its window.
+constexpr std::size_t import_longest_word = 35;
+// Longest article text: its .Z stream then fits the 16-bit length the door
+// can fetch (LZW never makes more than two bytes of one) and the viewer's
+// 16-bit text block.
+constexpr std::size_t import_longest_text = 30000;
+
+// Plain UTF-8 text of an HTML fragment: tags dropped, scripts and styles
+// with their content dropped, entities decoded, white space folded, <br> and
+// the ends of blocks (<p>, <div>, <li>, headings, ...) as line breaks.
+std::string import_html_to_text(std::string_view html);
+
+// |utf8| in code page 437. Letters CP437 has keep their byte; curly quotes,
+// dashes, ellipses, accented letters CP437 lacks and the like become their
+// nearest ASCII; zero-width and combining marks vanish; anything else, and
+// bytes that are not UTF-8, become "?". Control characters and odd spaces
+// become blanks, line feeds stay when |keep_line_feeds|. A backquote (which
+// would start a colour description in the door) becomes an apostrophe and
+// "~" (which separates the parts of an article) becomes "-".
+std::string import_to_cp437(std::string_view utf8, bool keep_line_feeds);
+
+// |text| with runs of blanks folded into one, blanks at the ends of lines
+// dropped, at most one empty line in a row, none at either end.
+std::string import_fold_blanks(std::string_view text);
+
+// A headline from a UTF-8 title: plain CP437, one line, at most 80
+// characters, cut at a word boundary with "..." when it was longer.
+std::string import_headline(std::string_view title_utf8);
+
+// An article body from plain UTF-8 text: CP437, words longer than
+// import_longest_word split, the whole cut at a word boundary so the
+// article text stays within import_longest_text (|link| named at the cut).
+std::string import_body(std::string_view text_utf8, std::string_view link);
+
+// Parses an RFC 822 date (RSS: "Mon, 02 Jan 2006 15:04:05 -0700", zone
+// names GMT/UT/EST/...), or an ISO 8601 / RFC 3339 date (Atom, Dublin Core:
+// "2006-01-02T15:04:05Z", "+01:00", fractions, or the date alone) into
+// seconds since 1970 UTC. False for anything else.
+bool import_parse_date(std::string_view text, int64_t* seconds);
+
+// Parses "YYYY-MM-DD" (a --since argument) as 00:00 UTC of that day.
+bool import_parse_day(std::string_view text, int64_t* seconds);
+
+// "2006-01-02 22:04 UTC".
+std::string import_format_date(int64_t seconds);
