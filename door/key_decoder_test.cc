@@ -84,7 +84,7 @@ TEST(KeyDecoder, Sequences) {
       {"esc [ H x is discarded", {{0, esc + "[Hx"}}, later, {}},
       {"^V alone is Insert after the time-out",
        {{0, "\x16"}}, later, {{1, 1, 0x52}}},
-      {"^V alone waits", {{0, "\x16"}}, 2, {}},
+      {"^V alone waits from its own arrival", {{50, "\x16"}}, 54, {}},
       {"^V TAB is Insert at once", {{0, "\x16\t"}}, -1, {{1, 1, 0x52}}},
       {"DEL is Delete at once", {{0, "\x7f"}}, -1, {{1, 1, 0x53}}},
       {"plain letters at once", {{0, "Hx"}}, -1,

@@ -143,7 +143,7 @@ TEST(Line, CarrierLostWhenTheCallerGoes) {
     close(pair.caller_fd);
     // What arrived before the end is still delivered (a pty drops it when
     // its master goes).
-    std::string got = read_all(*line, 1, 500);
+    std::string got = read_all(*line, 1, 200);
     if (c.name != std::string("pty master closed")) {
       EXPECT_EQ(got, "k") << c.name;
     }
