@@ -412,13 +412,18 @@ TEST(SessionSysop, EndTheSession) {
     int exit_code;
     bool line_dropped;
     const char* security;  // written back
+    const char* local_box;  // on the sysop's screen while the door ends
   };
   const Case cases[] = {
-      {"Alt-D returns the caller to the BBS", "\x1b" "d", "", 5, false, "100"},
-      {"Alt-H hangs up", "\x1b" "h", "", 2, true, "100"},
-      {"Alt-L locks the caller out", "\x1b" "l", "", 2, true, "0"},
-      {"the program's quit keeps the line", "", "q", 0, false, "100"},
-      {"the program's hang-up drops the line", "", "x", 7, true, "100"},
+      {"Alt-D returns the caller to the BBS", "\x1b" "d", "", 5, false, "100",
+       "Program is exiting..."},
+      {"Alt-H hangs up", "\x1b" "h", "", 2, true, "100", "Ending call..."},
+      {"Alt-L locks the caller out", "\x1b" "l", "", 2, true, "0",
+       "Ending call..."},
+      {"the program's quit keeps the line", "", "q", 0, false, "100",
+       "Program is exiting..."},
+      {"the program's hang-up drops the line", "", "x", 7, true, "100",
+       "Ending call..."},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
@@ -432,6 +437,7 @@ TEST(SessionSysop, EndTheSession) {
     door.caller_types(test.caller_keys);
     EXPECT_EQ(door.wait_exit(), test.exit_code);
     EXPECT_EQ(door.caller_line_dropped(), test.line_dropped);
+    EXPECT_TRUE(door.sysop_output_has(test.local_box));
     expect_written_back(dir, test.security);
   }
 }
