@@ -98,11 +98,14 @@ int fetch_article(int16_t random) {
     std::vector<unsigned char>().swap(block);
     report_error(2, "Cannot find place in data file!", 1);
   }
-  if (std::fread(block.data(), 1, length, data_stream) != length) {
+  // An empty slice reads and writes nothing; the decoder then finds no
+  // stream in it.
+  if (length > 0 && std::fread(block.data(), 1, length, data_stream) != length) {
     std::vector<unsigned char>().swap(block);
     report_error(2, "Error reading from data file!", 1);
   }
-  if (std::fwrite(block.data(), 1, length, temp_stream) != length ||
+  if ((length > 0 &&
+       std::fwrite(block.data(), 1, length, temp_stream) != length) ||
       std::fflush(temp_stream) != 0) {
     std::vector<unsigned char>().swap(block);
     report_error(2, "Error writing to temporary file!", 1);

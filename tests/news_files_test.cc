@@ -1,0 +1,261 @@
+// Damaged and unusual news files, and several copies of the door reading
+// articles in one directory at once: the reports the caller sees, the exit
+// codes, and no working file left behind or reachable by another node.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/news_support.h"
+
+namespace {
+
+using news_test::Door;
+using news_test::Story;
+using news_test::compress_text;
+using news_test::index_bytes;
+using news_test::set_up_door_dir;
+using news_test::working_files;
+
+// What compress -dc makes of |stream| (the part it can decode).
+std::string oracle_decode(const std::string& stream) {
+  ScratchDir tmp;
+  tmp.write("s.Z", stream);
+  std::string cmd = "compress -dc '" + tmp.file("s.Z") + "' > '" + tmp.file("s") + "' 2>/dev/null";
+  (void)std::system(cmd.c_str());
+  return tmp.read("s");
+}
+
+// Words of |length| pseudo-random letters, one blank between them.
+std::string random_words(size_t total, size_t length, uint32_t seed = 1) {
+  std::string text;
+  while (text.size() < total) {
+    for (size_t i = 0; i < length; ++i) {
+      seed = seed * 1103515245 + 12345;
+      text.push_back(char('a' + (seed >> 16) % 26));
+    }
+    text.push_back(' ');
+  }
+  return text;
+}
+
+// The door at the browser in |dir| (already set up), first headline marked.
+std::unique_ptr<Door> at_browser(const ScratchDir& dir) {
+  auto door = std::make_unique<Door>(dir);
+  door->to_menu();
+  door->send("s");
+  EXPECT_TRUE(door->wait_text("Movement Keys"));
+  door->settle();
+  return door;
+}
+
+void quit_from_browser(Door& door) {
+  door.send("q");
+  ASSERT_TRUE(door.wait_text("Select from the headlines"));
+  door.settle();
+  door.send("q");
+  EXPECT_EQ(door.exit_code(), 0);
+}
+
+TEST(NewsFiles, FatalDataFileErrors) {
+  std::string z = compress_text("Day~A story.~");
+  struct Case {
+    const char* name;
+    std::string index;
+    std::string data;
+  } cases[] = {
+      {"data file shorter than the index says",
+       index_bytes(uint32_t(z.size()) + 10, 1, "Short"), z},
+      {"slice starts past the end", index_bytes(uint32_t(z.size()), 5000, "Far"), z},
+      {"a length of 4 GB", index_bytes(0xFFFFFFF0u, 1, "Huge"), z},
+      {"a 16-bit length would fit, the 32-bit one does not",
+       index_bytes(0x10000u + uint32_t(z.size()), 1, "Wrapped"), z},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    set_up_door_dir(dir, {});
+    dir.write("gazette.idx", c.index);
+    dir.write("gazette.dat", c.data);
+    auto door = at_browser(dir);
+    door->send("\r");
+    ASSERT_TRUE(door->wait_row(6, "Error reading from data file!"));
+    EXPECT_NE(door->screen().row_text(5).find(" File error "), std::string::npos);
+    door->send("x");
+    EXPECT_EQ(door->exit_code(), 2);
+    EXPECT_TRUE(working_files(dir).empty());
+  }
+}
+
+TEST(NewsFiles, StreamsThatDoNotDecodeAreReportedAndReadingGoesOn) {
+  const char* message = "Error uncompressing data! Not a compressed format?";
+  struct Case {
+    const char* name;
+    std::string stream;
+  } cases[] = {
+      {"plain text instead of a .Z stream", "Day~This was never compressed.~"},
+      {"only the first magic byte", "\x1F"},
+      {"an empty slice", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    set_up_door_dir(dir, {});
+    dir.write("gazette.idx", index_bytes(uint32_t(c.stream.size()), 1, "Not packed"));
+    dir.write("gazette.dat", c.stream);
+    auto door = at_browser(dir);
+    std::string browser = door->screen().text();
+    door->send("\r");
+    ASSERT_TRUE(door->wait_row(6, message));
+    EXPECT_EQ(door->screen().row_text(6).substr(14, 50), message);  // column 15
+    EXPECT_NE(door->screen().row_text(5).find(" Error in decompress "), std::string::npos);
+    door->send("x");
+    // Then the article is shown without a body: its headline alone.
+    ASSERT_TRUE(door->wait_row(3, "Not packed"));
+    door->settle();
+    EXPECT_EQ(door->screen().text().find("never compressed"), std::string::npos);
+    door->send("x");
+    ASSERT_TRUE(door->wait([&] { return door->screen().text() == browser; }));
+    EXPECT_TRUE(working_files(dir).empty());
+    quit_from_browser(*door);
+  }
+}
+
+TEST(NewsFiles, CorruptStreamShowsWhatDecodedBeforeItsLastFullPiece) {
+  // Words "w0001 " ... : 2,048 bytes of text end with w0341 (the text starts
+  // with "D~"). The stream is cut where about 2,500 bytes have decoded and
+  // filled with 1 bits, codes beyond any the decoder knows: the piece of
+  // 1,024 bytes under way is lost, and no message is shown.
+  std::string text = "D~";
+  for (int i = 1; i <= 900; ++i) {
+    char w[8];
+    std::snprintf(w, sizeof w, "w%04d ", i);
+    text += w;
+  }
+  text += "~";
+  std::string z = compress_text(text);
+  size_t lo = 3, hi = z.size();
+  while (lo + 1 < hi) {
+    size_t mid = (lo + hi) / 2;
+    (oracle_decode(z.substr(0, mid)).size() < 2500 ? lo : hi) = mid;
+  }
+  std::string corrupt = z.substr(0, hi) + std::string(64, '\xFF');
+  ScratchDir dir;
+  set_up_door_dir(dir, {});
+  dir.write("gazette.idx", index_bytes(uint32_t(corrupt.size()), 1, "Corrupt"));
+  dir.write("gazette.dat", corrupt);
+  auto door = at_browser(dir);
+  door->send("\r");
+  ASSERT_TRUE(door->wait_row(22, " Hit any key "));
+  door->send("x");
+  ASSERT_TRUE(door->wait([&] { return door->row_has(21, "w0341"); }))
+      << door->screen().text();
+  door->settle();
+  EXPECT_NE(door->screen().row_text(21).find("w0337 w0338 w0339 w0340 w0341 "),
+            std::string::npos);
+  EXPECT_EQ(door->screen().text().find("w0342"), std::string::npos);
+  EXPECT_EQ(door->screen().text().find("error"), std::string::npos);
+  door->send("x");
+  door->settle();
+  quit_from_browser(*door);
+}
+
+TEST(NewsFiles, SlicesPositionsAndLargeArticles) {
+  // Record order in the file: the big article, then two small ones sharing
+  // the start of the data file (positions 0 and 1), then one at an offset
+  // with another article's bytes right behind it. The browser lists them in
+  // reverse.
+  std::string big_text = "Day~" + random_words(66000, 72) + "END-OF-BIG~";
+  std::string big = compress_text(big_text);
+  ASSERT_GT(big.size(), 40000u);
+  std::string first = compress_text("Day~At the very start.~");
+  std::string middle = compress_text("Day~In the middle.~");
+  std::string data = first + middle + big;
+  std::string index =
+      index_bytes(uint32_t(big.size()), uint32_t(first.size() + middle.size() + 1), "Big") +
+      index_bytes(uint32_t(first.size()), 0, "Position zero") +
+      index_bytes(uint32_t(first.size()), 1, "Position one") +
+      index_bytes(uint32_t(middle.size()), uint32_t(first.size() + 1), "Middle") +
+      std::string(40, 'x');  // a partial record at the end is ignored
+  ScratchDir dir;
+  set_up_door_dir(dir, {});
+  dir.write("gazette.idx", index);
+  dir.write("gazette.dat", data);
+  auto door = at_browser(dir);
+  EXPECT_EQ(door->screen().row_text(5).substr(3, 3), "Big");
+  EXPECT_EQ(door->screen().row_text(6).substr(3, 10), "          ");
+  struct Open {
+    const char* keys;
+    const char* shown;
+  } opens[] = {
+      {"\r", "In the middle."},
+      {"d\r", "At the very start."},
+      {"d\r", "At the very start."},
+  };
+  for (const Open& o : opens) {
+    door->send(o.keys);
+    ASSERT_TRUE(door->wait_row(5, o.shown));
+    door->settle();
+    // One line: the frame closes on row 7. Bytes after the slice would have
+    // been decoded into more.
+    EXPECT_NE(door->screen().row_text(7).find('\xC0'), std::string::npos)
+        << door->screen().text();
+    door->send("x");
+    door->settle();
+  }
+  // The big article: 900-odd lines scroll in and the last word arrives.
+  door->send("d\r");
+  ASSERT_TRUE(door->wait_row(22, " Hit any key "));
+  door->send("x");
+  ASSERT_TRUE(door->wait([&] { return door->row_has(21, "END-OF-BIG"); }, 30000))
+      << door->screen().text();
+  door->send("x");
+  door->settle();
+  EXPECT_TRUE(working_files(dir).empty());
+  quit_from_browser(*door);
+}
+
+TEST(NewsFiles, WorkingFilesArePrivateToEachNode) {
+  // Links planted under the old fixed names are never followed, and no node
+  // can see another's working files while it reads.
+  ScratchDir victim_dir;
+  victim_dir.write("victim", "untouched");
+  std::vector<Story> stories;
+  for (int i = 1; i <= 3; ++i) {
+    std::string n = std::to_string(i);
+    stories.push_back({"Node story " + n,
+                       "Day~Story " + n + " " + random_words(20000, 30, i) + "end" + n + "~"});
+  }
+  ScratchDir dir;
+  set_up_door_dir(dir, stories);
+  ASSERT_EQ(symlink(victim_dir.file("victim").c_str(), dir.file("gazette.bin").c_str()), 0);
+  ASSERT_EQ(symlink(victim_dir.file("victim").c_str(), dir.file("story.txt").c_str()), 0);
+  std::vector<std::unique_ptr<Door>> doors;
+  for (int node = 0; node < 3; ++node) doors.push_back(at_browser(dir));
+  // Each node marks a different headline, then all press Enter together.
+  for (int node = 0; node < 3; ++node) doors[node]->send(std::string(node, 'd'));
+  for (int node = 0; node < 3; ++node) doors[node]->settle();
+  for (int node = 0; node < 3; ++node) doors[node]->send("\r");
+  for (int node = 0; node < 3; ++node) {
+    std::string n = std::to_string(3 - node);  // the list is newest first
+    ASSERT_TRUE(doors[node]->wait_row(22, " Hit any key ")) << node;
+    EXPECT_NE(doors[node]->screen().text().find("Story " + n + " "), std::string::npos) << node;
+  }
+  EXPECT_EQ(working_files(dir), (std::vector<std::string>{"gazette.bin", "story.txt"}));
+  for (int node = 0; node < 3; ++node) doors[node]->send("x");
+  for (int node = 0; node < 3; ++node) {
+    std::string n = std::to_string(3 - node);
+    ASSERT_TRUE(doors[node]->wait([&] { return doors[node]->screen().text().find("end" + n) !=
+                                             std::string::npos; }, 15000))
+        << node;
+    doors[node]->send("x");
+    doors[node]->settle();
+    quit_from_browser(*doors[node]);
+  }
+  EXPECT_EQ(victim_dir.read("victim"), "untouched");
+  struct stat st;
+  EXPECT_EQ(lstat(dir.file("story.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the planted link is left alone";
+  EXPECT_EQ(working_files(dir), (std::vector<std::string>{"gazette.bin", "story.txt"}));
+}
+
+}  // namespace
