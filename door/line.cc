@@ -55,7 +55,14 @@ FdLine::FdLine(const FdLineSetup& setup) : setup_(setup) {
 }
 
 FdLine::~FdLine() {
-  if (!lost_) drain(2000);
+  if (!lost_ && tx_len_ > 0) {
+    // Send what is left, boundedly, even when restore() already made the
+    // descriptor blocking again.
+    int flags = fcntl(setup_.output_fd, F_GETFL);
+    if (flags >= 0) fcntl(setup_.output_fd, F_SETFL, flags | O_NONBLOCK);
+    drain(2000);
+    if (flags >= 0) fcntl(setup_.output_fd, F_SETFL, flags);
+  }
   restore();
   if (setup_.owns_fds) {
     close(setup_.input_fd);

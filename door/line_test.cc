@@ -183,6 +183,17 @@ TEST(Line, DrainIsBoundedAndDiscardEmpties) {
   close(pair.caller_fd);
 }
 
+TEST(Line, ClosingOnAStalledCallerReturns) {
+  Pair pair = socket_pair();
+  std::unique_ptr<Line> line = line_open_fd(pair.door_fd);
+  const std::string piece(1000, 'q');
+  for (int i = 0; i < 10000 && line->drain(0); ++i) send_text(*line, piece);
+  line->restore();  // the descriptor is blocking again, bytes still queued
+  line.reset();     // sends what it can in its bounded wait, then closes
+  SUCCEED();
+  close(pair.caller_fd);
+}
+
 TEST(Line, DiscardInputDropsWhatArrived) {
   for (const Transport& t : transports) {
     Pair pair = t.make();
