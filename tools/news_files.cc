@@ -285,14 +285,18 @@ bool decode_slice(std::span<const unsigned char> slice,
 }  // namespace
 
 std::string article_text(const Article& article) {
-  std::string first = article.first_part;
-  std::string body = article.body;
-  replace_all(&first, '~', '-');
-  replace_all(&body, '~', '-');
+  std::string text;
+  text.reserve(article.first_part.size() + article.body.size() + 3);
   // An empty first part would let the body be skipped in its place (a "~" at
   // the very start of the text is passed over).
-  if (first.empty()) first = " ";
-  return first + "~" + body + "~";
+  text.append(article.first_part.empty() ? std::string_view(" ")
+                                         : std::string_view(article.first_part));
+  std::size_t first_end = text.size();
+  text.append(article.body);
+  replace_all(&text, '~', '-');
+  text.insert(first_end, 1, '~');
+  text.push_back('~');
+  return text;
 }
 
 bool split_article_text(const std::string& text, Article* article) {
