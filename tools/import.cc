@@ -288,8 +288,13 @@ std::vector<Candidate> feed_candidates(const Feed& feed, std::size_t feed_index,
     c.order_date = order_date;
     std::string title = item.title;
     std::string text = item.body;
-    if (text.find_first_not_of(" \n") == std::string::npos) text = item.link;
-    if (title.find_first_not_of(" \n") == std::string::npos) title = text;
+    // An item may lack either its title or its text, and stands in for the
+    // other with what it has.
+    auto blank = [](const std::string& s) {
+      return s.find_first_not_of(" \n") == std::string::npos;
+    };
+    if (blank(text)) text = blank(item.link) ? title : item.link;
+    if (blank(title)) title = text;
     c.article.headline = import_headline(title);
     c.article.body = import_body(text, item.link);
     if (c.article.headline.empty() || c.article.body.empty()) {

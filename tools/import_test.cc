@@ -206,12 +206,16 @@ TEST(Import, RssItemsBecomeArticlesNewestLast) {
   ScratchDir dir;
   ImportRun run = import({"--directory", dir.path(), feed("rss2.xml")});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");  // quiet when not on a terminal (cron)
+  // Quiet when not on a terminal (cron), but for the item with nothing in.
+  EXPECT_EQ(run.err, "gazette-tool import: " + feed("rss2.xml") +
+                         ": item 8 has no title and no text; skipped\n");
   std::vector<Article> news = read_news(dir);
   // The door shows the last record first: the newest item. The second copy
   // of courier-104 is dropped; the undated item sits below the one above it
-  // in the feed; the untitled one is headed by its text.
+  // in the feed; the untitled one is headed by its text, the one without
+  // text shows its title.
   EXPECT_EQ(headlines(news), (std::vector<std::string>{
+                                 "Bake sale on Saturday",
                                  "Quiz night results",
                                  "Lost cat found on the roof of the bakery",
                                  "Snow ploughs will run from 4 a.m. on Elm "
@@ -219,12 +223,13 @@ TEST(Import, RssItemsBecomeArticlesNewestLast) {
                                  "Ice fishing derby: \"B\x81sum's\" crew wins - again",
                                  "Council approves the new library & caf\x82 wing",
                              }));
-  ASSERT_EQ(news.size(), 5u);
+  ASSERT_EQ(news.size(), 6u);
   const std::string source = " - Millbrook Evening Courier\nid: ";
   struct Expect {
     const char* first_part;
     const char* body;
   } expect[] = {
+      {"2024-03-01 08:00 UTC", "Bake sale on Saturday"},
       {"2024-03-02 20:00 UTC", "The Red Lions won quiz night with 48 points.\n\n"
                                "* Red Lions\n* The Owls"},
       {"undated", "Whiskers is home."},
@@ -235,9 +240,9 @@ TEST(Import, RssItemsBecomeArticlesNewestLast) {
       {"2024-03-05 18:30 UTC", "The town council voted 7-2 on Monday...\n\n"
                                "Work starts in \"spring\"."},
   };
-  const char* ids[] = {"http://courier.millbrook.example/100", "courier-101",
+  const char* ids[] = {"courier-099", "http://courier.millbrook.example/100", "courier-101",
                        "courier-102", "courier-103", "courier-104"};
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(news[i].first_part, expect[i].first_part + source + ids[i]);
     EXPECT_EQ(news[i].body, expect[i].body) << news[i].headline;
   }
@@ -547,7 +552,7 @@ TEST(Import, FetchesFeedsOverHttp) {
   ImportRun ok = import({"--directory", dir.path(), "--timeout", "5", server.url("/moved")});
   ASSERT_EQ(ok.status, 0) << ok.err;
   std::vector<Article> news = read_news(dir);
-  ASSERT_EQ(news.size(), 5u);
+  ASSERT_EQ(news.size(), 6u);
   EXPECT_EQ(news.back().headline, "Council approves the new library & caf\x82 wing");
   const std::string idx = dir.read("gazette.idx");
 
