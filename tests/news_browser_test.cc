@@ -32,7 +32,7 @@ std::string headline_on(VtScreen& s, int row) {
 
 std::string h(int n) { return "Headline " + std::to_string(n); }
 
-class Browser : public ::testing::Test {
+class NewsBrowser : public ::testing::Test {
  protected:
   void open(int headlines) {
     set_up_door_dir(dir_, numbered_stories(headlines));
@@ -72,7 +72,7 @@ class Browser : public ::testing::Test {
   std::unique_ptr<Door> door_;
 };
 
-TEST_F(Browser, WindowsAndFirstPage) {
+TEST_F(NewsBrowser, WindowsAndFirstPage) {
   open(5);
   VtScreen& s = screen();
   EXPECT_NE(s.row_text(1).find("\xC4 Headlines \xC4"), std::string::npos);
@@ -99,7 +99,7 @@ TEST_F(Browser, WindowsAndFirstPage) {
   EXPECT_EQ(door_->exit_code(), 0);
 }
 
-TEST_F(Browser, FiveHeadlines) {
+TEST_F(NewsBrowser, FiveHeadlines) {
   open(5);
   expect_no_change("u");      // line up on the first headline
   expect_no_change("\x15");   // page up on the first
@@ -119,7 +119,7 @@ TEST_F(Browser, FiveHeadlines) {
   quit();
 }
 
-TEST_F(Browser, TwentyOneHeadlinesFillTheAreaExactly) {
+TEST_F(NewsBrowser, TwentyOneHeadlinesFillTheAreaExactly) {
   open(21);
   EXPECT_EQ(headline_on(screen(), 22), h(21));
   expect_after(std::string(20, 'd'), 1, 22, 21);
@@ -127,7 +127,7 @@ TEST_F(Browser, TwentyOneHeadlinesFillTheAreaExactly) {
   quit();
 }
 
-TEST_F(Browser, FortyTwoHeadlinesPageDownToTheLast) {
+TEST_F(NewsBrowser, FortyTwoHeadlinesPageDownToTheLast) {
   open(42);
   expect_after("Q", 22, 22, 42);
   EXPECT_EQ(headline_on(screen(), 12), h(32));
@@ -135,7 +135,7 @@ TEST_F(Browser, FortyTwoHeadlinesPageDownToTheLast) {
   quit();
 }
 
-TEST_F(Browser, FortyThreeHeadlinesScrollAndPageBack) {
+TEST_F(NewsBrowser, FortyThreeHeadlinesScrollAndPageBack) {
   open(43);
   expect_after("Q", 22, 22, 42);
   // Line down at the bottom row scrolls the list area by one line.
@@ -154,7 +154,7 @@ TEST_F(Browser, FortyThreeHeadlinesScrollAndPageBack) {
   quit();
 }
 
-TEST_F(Browser, KeyTable) {
+TEST_F(NewsBrowser, KeyTable) {
   open(43);
   // Line moves by each of their keys; keys outside the table do nothing, so
   // the next move starts where the last one left the marker.
@@ -185,7 +185,7 @@ TEST_F(Browser, KeyTable) {
   quit();
 }
 
-TEST_F(Browser, EmptyList) {
+TEST_F(NewsBrowser, EmptyList) {
   open(0);
   EXPECT_EQ(headline_on(screen(), 2), "");
   expect_no_change("dQ\x1b[Bu\x15I");

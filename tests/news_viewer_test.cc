@@ -32,7 +32,7 @@ std::string at(VtScreen& s, int row, int column, size_t length) {
   return s.row_text(row).substr(column - 1, length);
 }
 
-class Viewer : public ::testing::Test {
+class NewsViewer : public ::testing::Test {
  protected:
   // The door on the browser with |stories|, the first headline marked.
   void browse(const std::vector<Story>& stories) {
@@ -70,7 +70,7 @@ class Viewer : public ::testing::Test {
   std::string browser_, menu_;
 };
 
-TEST_F(Viewer, OneLineFromTheBrowser) {
+TEST_F(NewsViewer, OneLineFromTheBrowser) {
   browse({{"Old news", "Day~Not this one~"},
           {"Greeting", "Mon 1 Jan~Hello world~tail"}});
   door_->send("\r");
@@ -97,7 +97,7 @@ TEST_F(Viewer, OneLineFromTheBrowser) {
   quit_from_browser();
 }
 
-TEST_F(Viewer, SeventeenLinesPauseOnce) {
+TEST_F(NewsViewer, SeventeenLinesPauseOnce) {
   browse({{"Seventeen", "Day~" + body_of_lines(17) + "~"}});
   door_->send("\r");
   // Width 41: left 19, the lines from column 22, rows 5 to 21.
@@ -118,7 +118,7 @@ TEST_F(Viewer, SeventeenLinesPauseOnce) {
   quit_from_browser();
 }
 
-TEST_F(Viewer, ThirtyLinesScrollInAfterThePause) {
+TEST_F(NewsViewer, ThirtyLinesScrollInAfterThePause) {
   browse({{"Thirty", "Day~" + body_of_lines(30) + "~"}});
   door_->send("\r");
   ASSERT_TRUE(door_->wait_row(22, " Hit any key "));
@@ -137,7 +137,7 @@ TEST_F(Viewer, ThirtyLinesScrollInAfterThePause) {
   quit_from_browser();
 }
 
-TEST_F(Viewer, LineTooWideForAWindow) {
+TEST_F(NewsViewer, LineTooWideForAWindow) {
   std::string wide(74, 'W');
   browse({{"Wide", "Day~" + wide + "~"}});
   door_->send("\r");
@@ -154,7 +154,7 @@ TEST_F(Viewer, LineTooWideForAWindow) {
   quit_from_browser();
 }
 
-TEST_F(Viewer, ColourDescriptionsInTheText) {
+TEST_F(NewsViewer, ColourDescriptionsInTheText) {
   browse({{"Colours", "Day~plain `bright red on blue`RED`grey` back~"}});
   door_->send("\r");
   ASSERT_TRUE(door_->wait_text("plain RED back"));
@@ -167,7 +167,7 @@ TEST_F(Viewer, ColourDescriptionsInTheText) {
   quit_from_browser();
 }
 
-TEST_F(Viewer, ArticleWithoutBodyShowsItsHeadline) {
+TEST_F(NewsViewer, ArticleWithoutBodyShowsItsHeadline) {
   browse({{"Only a headline", "no separator at all"}});
   door_->send("\r");
   ASSERT_TRUE(door_->wait_row(3, "Only a headline"));
@@ -180,7 +180,7 @@ TEST_F(Viewer, ArticleWithoutBodyShowsItsHeadline) {
   quit_from_browser();
 }
 
-TEST_F(Viewer, RandomReadingUntilQ) {
+TEST_F(NewsViewer, RandomReadingUntilQ) {
   menu({{"Greeting", "Mon 1 Jan~Hello world~tail"}});
   door_->send("r");
   ASSERT_TRUE(door_->wait_row(4, "Hello world"));
@@ -217,7 +217,7 @@ TEST_F(Viewer, RandomReadingUntilQ) {
   EXPECT_EQ(door_->exit_code(), 0);
 }
 
-TEST_F(Viewer, RandomPickShowsTheArticleOfItsHeadline) {
+TEST_F(NewsViewer, RandomPickShowsTheArticleOfItsHeadline) {
   std::vector<Story> stories;
   for (int i = 1; i <= 5; ++i) {
     std::string n = std::to_string(i);
