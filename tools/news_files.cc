@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -478,6 +479,13 @@ bool write_news_files(const std::string& directory,
     return false;
   }
   *bad_input = false;
+  // Two writers at once (a sysop's pack beside a scheduled import) could
+  // otherwise rename one's data file with the other's index. The lock is
+  // advisory and taken on the directory itself, so no lock file is left;
+  // where the file system cannot lock, writing goes on without it.
+  UniqueFd dir(open(directory.empty() ? "." : directory.c_str(),
+                    O_RDONLY | O_DIRECTORY));
+  if (dir.get() >= 0) flock(dir.get(), LOCK_EX);
   std::string data_path = news_file_path(directory, "gazette.dat");
   std::string index_path = news_file_path(directory, "gazette.idx");
   TempFile data;
@@ -548,8 +556,6 @@ bool write_news_files(const std::string& directory,
   // slices of the old data, past its end when it is shorter.
   if (!data.rename_to(data_path, err) || !index.rename_to(index_path, err))
     return false;
-  UniqueFd dir(open(directory.empty() ? "." : directory.c_str(),
-                    O_RDONLY | O_DIRECTORY));
   if (dir.get() >= 0) fsync(dir.get());  // best effort: the renames persist
   return true;
 }
