@@ -40,6 +40,9 @@ constexpr const char* help_text =
     "                   items without a date are kept\n"
     "  --keep N         keep only the N newest articles in all (with --append)\n"
     "  --timeout S      give up on an address after S seconds (default 30)\n"
+    "  --headline-length N\n"
+    "                   cut headlines to N characters (20-80, default 80;\n"
+    "                   47 fit inside the door's headline list)\n"
     "  --help           this text\n"
     "\n"
     "Items are matched by their guid or id (else their link) to drop\n"
@@ -65,6 +68,7 @@ struct Options {
   bool has_since = false;
   int64_t since = 0;
   std::size_t keep = 0;  // 0: all
+  std::size_t headline_length = 80;
   FetchLimits limits;
   std::vector<std::string> feeds;
 };
@@ -125,7 +129,8 @@ int parse_arguments(int argc, char** argv, Options* options, FILE* out,
       has_value = true;
     }
     bool known = name == "--directory" || name == "--max" ||
-                 name == "--since" || name == "--keep" || name == "--timeout";
+                 name == "--since" || name == "--keep" || name == "--timeout" ||
+                 name == "--headline-length";
     if (!known) return usage(err, "unknown option " + std::string(arg));
     if (!has_value) {
       if (i + 1 >= argc) return usage(err, name + " needs a value");
@@ -144,6 +149,11 @@ int parse_arguments(int argc, char** argv, Options* options, FILE* out,
         return usage(err, name + " wants a whole number above 0, not \"" + value + "\"");
       if (name == "--max") options->max_items = n;
       if (name == "--keep") options->keep = n;
+      if (name == "--headline-length") {
+        if (n < 20 || n > 80)
+          return usage(err, "--headline-length is 20 to 80 characters");
+        options->headline_length = n;
+      }
       if (name == "--timeout") {
         if (n > 3600) return usage(err, "--timeout is at most 3600 seconds");
         options->limits.timeout_seconds = static_cast<int>(n);
@@ -295,7 +305,7 @@ std::vector<Candidate> feed_candidates(const Feed& feed, std::size_t feed_index,
     };
     if (blank(text)) text = blank(item.link) ? title : item.link;
     if (blank(title)) title = text;
-    c.article.headline = import_headline(title);
+    c.article.headline = import_headline(title, options.headline_length);
     c.article.body = import_body(text, item.link);
     if (c.article.headline.empty() || c.article.body.empty()) {
       fprintf(err, "gazette-tool import: %s: item %zu has no title and no "

@@ -150,6 +150,9 @@ TEST(ImportText, HeadlinesAndBodiesAreCutForTheDoor) {
   EXPECT_EQ(import_headline(std::string(120, 'x')), std::string(77, 'x') + "...");
   EXPECT_EQ(import_headline("  two\n lines\t "), "two lines");
   EXPECT_EQ(import_headline(std::string(80, 'y')), std::string(80, 'y'));
+  EXPECT_EQ(import_headline("Snow ploughs will run from 4 a.m. on Elm Street and "
+                            "the High Road.", 47),
+            "Snow ploughs will run from 4 a.m. on Elm...");
 
   // No word is longer than the viewer's lines.
   std::string body = import_body("short " + std::string(80, 'w') + " end", "");
@@ -596,6 +599,7 @@ TEST(Import, UsageErrorsAndHelp) {
       {{"--keep=x", "f.xml"}, 2, "--keep wants a whole number above 0"},
       {{"--since", "2024-13-01", "f.xml"}, 2, "--since wants a date as YYYY-MM-DD"},
       {{"--timeout", "99999", "f.xml"}, 2, "--timeout is at most 3600 seconds"},
+      {{"--headline-length=19", "f.xml"}, 2, "--headline-length is 20 to 80"},
       {{"--directory", "/nonexistent/dir", "f.xml"}, 3, "/nonexistent/dir is not a directory"},
   };
   for (const Case& c : cases) {

@@ -485,9 +485,9 @@ std::string import_fold_blanks(std::string_view text) {
   return out;
 }
 
-std::string import_headline(std::string_view title_utf8) {
+std::string import_headline(std::string_view title_utf8, std::size_t longest) {
   std::string line = import_fold_blanks(import_to_cp437(title_utf8, false));
-  constexpr std::size_t longest = 80;
+  longest = std::clamp<std::size_t>(longest, 20, 80);
   if (line.size() <= longest) return line;
   std::size_t room = longest - 3;  // for "..."
   std::size_t cut = line.rfind(' ', room);

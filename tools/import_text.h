@@ -34,9 +34,11 @@ std::string import_to_cp437(std::string_view utf8, bool keep_line_feeds);
 // dropped, at most one empty line in a row, none at either end.
 std::string import_fold_blanks(std::string_view text);
 
-// A headline from a UTF-8 title: plain CP437, one line, at most 80
-// characters, cut at a word boundary with "..." when it was longer.
-std::string import_headline(std::string_view title_utf8);
+// A headline from a UTF-8 title: plain CP437, one line, at most |longest|
+// characters (20 to 80), cut at a word boundary with "..." when it was
+// longer.
+std::string import_headline(std::string_view title_utf8,
+                            std::size_t longest = 80);
 
 // An article body from plain UTF-8 text: CP437, words longer than
 // import_longest_word split, the whole cut at a word boundary so the
