@@ -126,6 +126,8 @@ std::string write_long(int number, const DoorControl& c,
   switch (number) {
     case 1:
       if (c.baud_rate == 0) return "COM0:";
+      // COM1: to COM9: are all the form can say; any other line stays.
+      if (c.port < 0 || c.port > 8) return state.kept[1];
       std::snprintf(text, sizeof text, "COM%d:", c.port + 1);
       return text;
     case 4:

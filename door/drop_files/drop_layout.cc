@@ -103,6 +103,7 @@ bool drop_layout_read(const DropLayout& layout,
     std::string_view text =
         drop_line_cut(lines[i], rule.room ? rule.room : default_room);
     if (rule.keep == Keep::field) {
+      state->kept[i + 1] = std::string(drop_line_cut(text, kept_room));
       layout.read_field(number, text, control, state);
     } else {
       state->kept[i + 1] = kept_text(rule, text);

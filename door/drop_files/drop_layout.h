@@ -18,8 +18,8 @@ struct DropState {
   std::string directory;  // where it was found
   std::string line_end = "\n";  // the file's own line end, kept on writing
   // kept[n]: line n as the write-back puts it, for the lines the door does
-  // not interpret; empty for the door_control lines. Holds one entry per line
-  // read (index 0 unused).
+  // not interpret; for the door_control lines, the line as read. Holds one
+  // entry per line read (index 0 unused).
   std::vector<std::string> kept;
   char rate_marker = 0;  // DOOR.SYS line 5: 'N', 'Y' or 0 (a rate)
   std::vector<unsigned char> record;  // EXITINFO.BBS as read
