@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -118,7 +119,7 @@ TEST(ArticleText, SplitsTheWayTheViewerReads) {
       {"Mon 1 Jan~Hello world~tail", true, "Mon 1 Jan", "Hello world"},
       {"~~Head~~Body~", true, "Head", "Body"},  // runs of ~ count as one
       {"Date\r\n~a\r\nb~", true, "Date\n", "a\nb"},  // CR dropped
-      {"Date~Body\x1A~more~", true, "Date", "Body\x1A~more"},
+      {"Date~Body\x1A~more~", true, "Date", "Body"},  // Ctrl-Z ends the text
       {"Date~Body", true, "Date", "Body"},  // no closing ~: to the end
       {"Date~Body\x1A", true, "Date", "Body"},
       {"no separator", false, "", ""},
@@ -129,15 +130,11 @@ TEST(ArticleText, SplitsTheWayTheViewerReads) {
   };
   for (const Case& c : cases) {
     Article a;
-    // Ctrl-Z ends the text, so a body running into it stops there.
     bool got = split_article_text(c.text, &a);
     EXPECT_EQ(got, c.has_body) << c.text;
-    if (!got || !c.has_body) continue;
+    if (!got) continue;
     EXPECT_EQ(a.first_part, c.first_part) << c.text;
-    std::string body = c.body;
-    if (std::size_t z = body.find('\x1A'); z != std::string::npos)
-      body.erase(z);
-    EXPECT_EQ(a.body, body) << c.text;
+    EXPECT_EQ(a.body, c.body) << c.text;
   }
 }
 
@@ -177,7 +174,8 @@ TEST(Pack, RoundTripsThroughListCatAndVerify) {
       "Federal Funds And More";  // 88 characters
   std::filesystem::create_directory(dir.file("news"));
   dir.write("news/b.txt", "Second Story\n\nBody of the\nsecond story.\n");
-  dir.write("news/a.txt", "First Story\r\nCR LF body\r\nline two\r\n");
+  // A tab and an escape (which would reach the caller's terminal) in a.txt.
+  dir.write("news/a.txt", "First Story\r\nCR LF body\r\nline\ttwo\x1B[2J\r\n");
   dir.write("news/c.TXT", long_headline + "\nThird body with ~ and `tick`.\n");
   dir.write("news/notes.md", "not an article\nbody\n");
   Result r = tool(dir.path(), {"pack", "--directory", "out", "--date",
@@ -195,6 +193,9 @@ TEST(Pack, RoundTripsThroughListCatAndVerify) {
       << r.err;
   EXPECT_NE(r.err.find("replaced 1 \"~\""), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("replaced 2 backquotes"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("news/a.txt: replaced 2 control characters"),
+            std::string::npos)
+      << r.err;
   EXPECT_EQ(names_in(dir.file("out")),
             (std::vector<std::string>{"gazette.dat", "gazette.idx"}));
 
@@ -214,7 +215,7 @@ TEST(Pack, RoundTripsThroughListCatAndVerify) {
   const char* want[] = {
       "Mon 1 Jan 2024, Test~Third body with - and 'tick'.~",
       "Mon 1 Jan 2024, Test~Body of the\nsecond story.~",
-      "Mon 1 Jan 2024, Test~CR LF body\nline two~",
+      "Mon 1 Jan 2024, Test~CR LF body\nline two [2J~",
   };
   for (int n = 1; n <= 3; ++n) {
     r = tool(dir.path(), {"cat", "--directory", "out", std::to_string(n)});
