@@ -59,7 +59,7 @@ constexpr const char* help_text =
     " --keep 200 https://example.org/news.rss\n";
 
 // A door holds at most this many articles (its record count is 16-bit).
-constexpr std::size_t most_articles = 32767;
+constexpr std::size_t most_articles = static_cast<std::size_t>(max_articles);
 
 struct Options {
   std::string directory = ".";
