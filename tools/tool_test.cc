@@ -100,6 +100,14 @@ std::vector<std::string> names_in(const std::string& path) {
   return names;
 }
 
+// The sample articles, found beside this file when GAZETTE_SOURCE is not set.
+std::string samples_dir() {
+  if (std::getenv("GAZETTE_SOURCE")) return source_path("samples/news");
+  return (std::filesystem::path(__FILE__).parent_path().parent_path() /
+          "samples/news")
+      .string();
+}
+
 std::string compressed(const std::string& text) {
   std::string stream, err;
   EXPECT_TRUE(compress_article(text, &stream, &err)) << err;
@@ -230,7 +238,7 @@ TEST(Pack, RoundTripsThroughListCatAndVerify) {
 TEST(Pack, SampleStreamsDecodeWithGzipCompressAndTheDoorsDecoder) {
   ScratchDir dir;
   Result r = tool(dir.path(), {"pack", "--directory", dir.path(),
-                               source_path("samples/news")});
+                               samples_dir()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "") << "the samples need no changes";
   std::string index = dir.read("gazette.idx");
