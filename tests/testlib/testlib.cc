@@ -16,8 +16,13 @@
 
 namespace {
 
+// The environment wins; the build records its own directories as defaults,
+// so a test binary run by hand finds them too.
 std::string env_path(const char* variable, std::string_view relative) {
   const char* base = getenv(variable);
+  if (base == nullptr || *base == '\0')
+    base = std::string_view(variable) == "GAZETTE_BUILD" ? GAZETTE_BUILD_DIR
+                                                         : GAZETTE_SOURCE_DIR;
   if (base == nullptr || *base == '\0') {
     ADD_FAILURE() << variable
                   << " is not set: run the tests through ctest, or set it to "
