@@ -197,7 +197,9 @@ void TerminalWriter::clear_to_end_of_line() {
 
 void TerminalWriter::clear_screen(bool rip) {
   terminal_clear_screen(rip, out_);
-  screen_.clear(screen_.attribute);
+  // ANSI terminals clear in the colour in effect; an AVATAR terminal's form
+  // feed also resets its colour to grey on black.
+  screen_.clear(dialect_ == Dialect::avatar ? 0x07 : screen_.attribute);
   if (dialect_ == Dialect::ascii) return;
   const int held = current_;
   current_ = -1;

@@ -93,8 +93,9 @@ class TerminalWriter {
   void character(unsigned char c);
   void repeat(unsigned char character, int count);
   void clear_to_end_of_line();
-  // Form feed (RIP reset first for |rip|), clears the local output area in
-  // the local colour and sends the colour it held again in full form.
+  // Form feed (RIP reset first for |rip|), clears the local output area as
+  // the caller's terminal does (in the colour in effect; grey for AVATAR)
+  // and sends the colour it held again in full form.
   void clear_screen(bool rip);
   // AVATAR area clear from the cursor; the area's colour becomes current.
   void avatar_clear_area(unsigned char attribute, int rows, int columns);
