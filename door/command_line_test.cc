@@ -270,11 +270,16 @@ TEST_F(CommandLineTest, MissingParameter) {
     const char* args;
     const char* typed;
   } cases[] = {
-      {"-P", "-P"},           {"-L /port", "/port"},
-      {"-B", "-B"},           {"-node", "-node"},
-      {"-D", "-D"},           {"-HANDLE", "-HANDLE"},
-      {"-USERNAME", "-USERNAME"}, {"-Location", "-Location"},
-      {"/BBSNAME", "/BBSNAME"},   {"-ADDRESS", "-ADDRESS"},
+      {"-P", "-P"},
+      {"-L /port", "/port"},
+      {"-B", "-B"},
+      {"-node", "-node"},
+      {"-D", "-D"},
+      {"-HANDLE", "-HANDLE"},
+      {"-USERNAME", "-USERNAME"},
+      {"-Location", "-Location"},
+      {"/BBSNAME", "/BBSNAME"},
+      {"-ADDRESS", "-ADDRESS"},
   };
   for (const Case& c : cases) {
     int status = 0;

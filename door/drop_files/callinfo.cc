@@ -12,7 +12,9 @@ bool callinfo_read(std::string_view bytes, DoorControl* control,
            " lines, 31 are needed";
     return false;
   }
-  auto line = [&](int n) { return drop_line_cut(all[std::size_t(n - 1)], 254); };
+  auto line = [&](int n) {
+    return drop_line_cut(all[std::size_t(n - 1)], 254);
+  };
 
   DoorControl& c = *control;
   copy_field(c.user_name, proper_cased(line(1).substr(0, 35)));

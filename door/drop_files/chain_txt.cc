@@ -11,6 +11,7 @@ constexpr LineRule field = {Keep::field};
 constexpr LineRule kept = {Keep::as_read};
 constexpr LineRule number = {Keep::number};
 
+// clang-format off
 constexpr std::array<LineRule, 30> chain_rules = {{
     number,                                    // 1 user number
     {Keep::text, 0, line_proper, 34},          // 2 alias
@@ -37,6 +38,7 @@ constexpr std::array<LineRule, 30> chain_rules = {{
     {Keep::text, 0, line_proper, 14},          // 23 sysop name
     kept, kept, kept, kept, kept, kept, kept,  // 24-30 times and totals
 }};
+// clang-format on
 
 void read_field(int number, std::string_view text, DoorControl* control,
                 DropState*) {
@@ -62,8 +64,8 @@ void read_field(int number, std::string_view text, DoorControl* control,
       c.baud_rate = decimal_u32(text);  // "KB" has no digits: local
       break;
     case 21:
-      c.port = int16_t(clamp_number(parse_decimal(text) - 1, INT16_MIN,
-                                    INT16_MAX));
+      c.port =
+          int16_t(clamp_number(parse_decimal(text) - 1, INT16_MIN, INT16_MAX));
       break;
   }
 }

@@ -12,6 +12,7 @@ constexpr LineRule field = {Keep::field};
 constexpr LineRule kept = {Keep::as_read};
 constexpr LineRule number = {Keep::number};
 
+// clang-format off
 constexpr std::array<LineRule, 52> long_rules = {{
     field,                                       // 1 port, "COM1:"
     kept,                                        // 2 caller's rate
@@ -54,7 +55,9 @@ constexpr std::array<LineRule, 52> long_rules = {{
     kept,                                        // 51
     number,                                      // 52
 }};
+// clang-format on
 
+// clang-format off
 constexpr std::array<LineRule, 5> short_rules = {{
     field,  // 1 user_name
     field,  // 2 port, 1 = COM1, 0 local
@@ -62,6 +65,7 @@ constexpr std::array<LineRule, 5> short_rules = {{
     field,  // 4 time_left
     field,  // 5 G for graphics
 }};
+// clang-format on
 
 // Line 1 or 2 of the long form's "COM2:": the port from its 4th character.
 int16_t port_of_com(std::string_view text) {

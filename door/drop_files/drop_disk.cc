@@ -90,7 +90,8 @@ std::vector<std::optional<DropDiskFile>> drop_find_files(
       // Several spellings of one name: the newest, then the first in
       // byte order, so the choice never depends on the directory's order.
       if (!found[i] || newer(file->mtime, found[i]->mtime) ||
-          (!newer(found[i]->mtime, file->mtime) && file->path < found[i]->path)) {
+          (!newer(found[i]->mtime, file->mtime) &&
+           file->path < found[i]->path)) {
         found[i] = file;
       }
     }
@@ -145,7 +146,8 @@ bool drop_replace_file(const std::string& path, std::string_view bytes,
 
   std::string directory = drop_directory_of(target);
   std::size_t slash = target.rfind('/');
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string base =
+      slash == std::string::npos ? target : target.substr(slash + 1);
   std::string temp = drop_join(directory, "." + base + ".XXXXXX");
   int fd = mkstemp(temp.data());
   if (fd < 0) {

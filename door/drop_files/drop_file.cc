@@ -18,18 +18,18 @@ namespace {
 
 // The file-name table; a file's index is its place here.
 enum FileIndex {
-  exitinfo_bbs,   // 0
-  node_dorinfo,   // 1 the node's DORINFOn.DEF
-  dorinfo1_def,   // 2
-  chain_txt,      // 3
-  sfdoors_dat,    // 4
-  door_sys,       // 5
-  callinfo_bbs,   // 6
-  sfmain_dat,     // 7
-  sffile_dat,     // 8
-  sfmess_dat,     // 9
-  sfsysop_dat,    // 10
-  door32_sys,     // 11
+  exitinfo_bbs,  // 0
+  node_dorinfo,  // 1 the node's DORINFOn.DEF
+  dorinfo1_def,  // 2
+  chain_txt,     // 3
+  sfdoors_dat,   // 4
+  door_sys,      // 5
+  callinfo_bbs,  // 6
+  sfmain_dat,    // 7
+  sffile_dat,    // 8
+  sfmess_dat,    // 9
+  sfsysop_dat,   // 10
+  door32_sys,    // 11
   file_index_count,
 };
 
@@ -184,8 +184,8 @@ void write_exitinfo(int elapsed_minutes) {
     return;
   }
   if (bytes.size() < record.size()) bytes.resize(record.size());
-  bytes.replace(0, record.size(),
-                reinterpret_cast<const char*>(record.data()), record.size());
+  bytes.replace(0, record.size(), reinterpret_cast<const char*>(record.data()),
+                record.size());
   if (!drop_replace_file(state.path, bytes, &err)) last_error = err;
 }
 

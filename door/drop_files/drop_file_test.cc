@@ -134,11 +134,10 @@ TEST_F(DropFileTest, EachKindFromWhatHostsWrite) {
       {"dorinfo1.def", "dorinfo1.def", info_dorinfo, "Jane Doe", 38400, 45, 0},
       {"chain.txt", "chain.txt", info_chain_txt, "Jane Doe", 0, 45, -1},
       {"door.sys", "door.sys", info_door_sys_long, "Jane Doe", 38400, 45, 0},
-      {"door_short.sys", "DOOR.SYS", info_door_sys_short, "Jane Doe", 19200,
-       30, 1},
-      {"sfdoors.dat", "sfmess.dat", info_sfdoors, "Jane Doe", 38400, 45, 0},
-      {"callinfo.bbs", "CallInfo.BBS", info_callinfo, "Jane Doe", 14400, 45,
+      {"door_short.sys", "DOOR.SYS", info_door_sys_short, "Jane Doe", 19200, 30,
        1},
+      {"sfdoors.dat", "sfmess.dat", info_sfdoors, "Jane Doe", 38400, 45, 0},
+      {"callinfo.bbs", "CallInfo.BBS", info_callinfo, "Jane Doe", 14400, 45, 1},
       {"door32.sys", "door32.sys", info_door32_sys, "JaneD", 38400, 45, 0},
   };
   for (const Case& c : cases) {
@@ -193,8 +192,11 @@ TEST_F(DropFileTest, NewestFileWinsByMoreThanTenSeconds) {
   struct Case {
     int door_sys_later_by;
     uint8_t info_type;
-  } cases[] = {{5, info_dorinfo}, {10, info_dorinfo}, {11, info_door_sys_long},
-               {30, info_door_sys_long}, {-30, info_dorinfo}};
+  } cases[] = {{5, info_dorinfo},
+               {10, info_dorinfo},
+               {11, info_door_sys_long},
+               {30, info_door_sys_long},
+               {-30, info_dorinfo}};
   for (const Case& c : cases) {
     Reset();
     Put("DORINFO1.DEF", Fixture("dorinfo1.def"), 100);
@@ -309,7 +311,8 @@ TEST_F(DropFileTest, ExitinfoWithDorinfo) {
   EXPECT_EQ(after.substr(2363), before.substr(2363));  // beyond the record
   EXPECT_EQ(after.substr(0, 1293), before.substr(0, 1293));
   EXPECT_EQ(dir_.read("DORINFO1.DEF"), Fixture("dorinfo1.def"));
-  EXPECT_EQ(Names(), (std::vector<std::string>{"DORINFO1.DEF", "EXITINFO.BBS"}));
+  EXPECT_EQ(Names(),
+            (std::vector<std::string>{"DORINFO1.DEF", "EXITINFO.BBS"}));
 
   // 451 bytes are too few. Named with -D in another directory, DORINFO1.DEF
   // is taken from beside it.

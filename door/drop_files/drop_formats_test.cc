@@ -1,5 +1,7 @@
 // Each drop-file format read from literal file text, and the text its
 // write-back produces, line by line.
+#include "door/drop_files/drop_formats.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "door/door.h"
-#include "door/drop_files/drop_formats.h"
 #include "gtest/gtest.h"
 
 namespace {
@@ -54,9 +55,9 @@ struct DropFormatTest : public ::testing::Test {
 
 // ---------------------------------------------------------------- DORINFO
 
-const std::string dorinfo = Text({
-    "Gazette Test BBS", "JOHN", "SYSOP", "COM2", "38400 BAUD,N,8,1", "0",
-    "JANE", "DOE", "SPRINGFIELD, IL", "0", "100", "45"});
+const std::string dorinfo =
+    Text({"Gazette Test BBS", "JOHN", "SYSOP", "COM2", "38400 BAUD,N,8,1", "0",
+          "JANE", "DOE", "SPRINGFIELD, IL", "0", "100", "45"});
 
 TEST_F(DropFormatTest, Dorinfo) {
   ASSERT_TRUE(dorinfo_read(dorinfo, &c, &err)) << err;
@@ -74,9 +75,9 @@ TEST_F(DropFormatTest, Dorinfo) {
 TEST_F(DropFormatTest, DorinfoLocalLongNamesAndShortFile) {
   // COM0 is a local session whatever the rate says; first and last names
   // keep 17 characters each.
-  std::string local = Text({"BBS", "A", "", "COM0", "2400", "0",
-                            std::string(30, 'F'), std::string(30, 'L'),
-                            std::string(40, 'C'), "1", "5", "10"});
+  std::string local =
+      Text({"BBS", "A", "", "COM0", "2400", "0", std::string(30, 'F'),
+            std::string(30, 'L'), std::string(40, 'C'), "1", "5", "10"});
   ASSERT_TRUE(dorinfo_read(local, &c, &err)) << err;
   EXPECT_EQ(c.port, -1);
   EXPECT_EQ(c.baud_rate, 0u);
@@ -96,9 +97,10 @@ TEST(DropFileNames, NodeDorinfoName) {
   struct Case {
     int node;
     const char* name;
-  } cases[] = {{0, "DORINFO0.DEF"},  {1, "DORINFO1.DEF"}, {9, "DORINFO9.DEF"},
-               {10, "DORINFOA.DEF"}, {12, "DORINFOC.DEF"}, {35, "DORINFOZ.DEF"},
-               {36, "DORINFO1.DEF"}, {-1, "DORINFO1.DEF"}, {1000, "DORINFO1.DEF"}};
+  } cases[] = {
+      {0, "DORINFO0.DEF"},  {1, "DORINFO1.DEF"},  {9, "DORINFO9.DEF"},
+      {10, "DORINFOA.DEF"}, {12, "DORINFOC.DEF"}, {35, "DORINFOZ.DEF"},
+      {36, "DORINFO1.DEF"}, {-1, "DORINFO1.DEF"}, {1000, "DORINFO1.DEF"}};
   for (const Case& c : cases) EXPECT_EQ(dorinfo_name(c.node), c.name) << c.node;
 }
 
@@ -143,11 +145,17 @@ TEST_F(DropFormatTest, ExitinfoSizeClasses) {
     int info_type;  // -1: unusable
     std::size_t kept;
   } cases[] = {
-      {0, -1, 0},         {451, -1, 0},         {452, info_exitinfo_476, 452},
-      {476, info_exitinfo_476, 476},   {477, info_exitinfo_902, 477},
-      {902, info_exitinfo_902, 902},   {1492, info_exitinfo_902, 902},
-      {1493, info_exitinfo_1493, 1493}, {2362, info_exitinfo_1493, 1493},
-      {2363, info_exitinfo_2363, 2363}, {2400, info_exitinfo_2363, 2363},
+      {0, -1, 0},
+      {451, -1, 0},
+      {452, info_exitinfo_476, 452},
+      {476, info_exitinfo_476, 476},
+      {477, info_exitinfo_902, 477},
+      {902, info_exitinfo_902, 902},
+      {1492, info_exitinfo_902, 902},
+      {1493, info_exitinfo_1493, 1493},
+      {2362, info_exitinfo_1493, 1493},
+      {2363, info_exitinfo_2363, 2363},
+      {2400, info_exitinfo_2363, 2363},
   };
   for (const Case& k : cases) {
     SetUp();
@@ -204,7 +212,9 @@ TEST_F(DropFormatTest, ExitinfoWriteBack) {
   std::strcpy(c.user_name, "Ann");
   std::vector<unsigned char> named = exitinfo_write(c, state, 0, 60);
   EXPECT_EQ(std::string(named.begin() + 241, named.begin() + 246),
-            std::string("\x03" "Ann\0", 5));
+            std::string("\x03"
+                        "Ann\0",
+                        5));
 
   // The large layout stores the time left itself.
   SetUp();
@@ -222,12 +232,12 @@ TEST_F(DropFormatTest, ExitinfoWriteBack) {
 // ---------------------------------------------------------------- CHAIN.TXT
 
 const std::vector<std::string> chain_lines = {
-    "7",        "the alias",   "JANE DOE",    "",       "33",
-    "F",        "0.00",        "01/15/2024",  "80",     "25",
-    "50",       "0",           "0",           "1",      "0",
+    "7",           "the alias",   "JANE DOE",    "",          "33",
+    "F",           "0.00",        "01/15/2024",  "80",        "25",
+    "50",          "0",           "0",           "1",         "0",
     "    2700.00", "/sbbs/text/", "/sbbs/data/", "node1.log", "KB",
-    "0",        "Gazette BBS", "THE SYSOP",   "43200",  "120",
-    "0",        "0",           "0",           "0",      "8N1"};
+    "0",           "Gazette BBS", "THE SYSOP",   "43200",     "120",
+    "0",           "0",           "0",           "0",         "8N1"};
 
 TEST_F(DropFormatTest, ChainTxt) {
   ASSERT_TRUE(chain_txt_read(Join(chain_lines, "\r\n"), &c, &state, &err))
@@ -255,7 +265,7 @@ TEST_F(DropFormatTest, ChainTxt) {
   c.port = 1;
   std::string out = chain_txt_write(c, state);
   EXPECT_NE(out.find("\r\n1\r\n    2640.00\r\n"), std::string::npos);  // 15
-  EXPECT_NE(out.find("\r\n38400\r\n2\r\n"), std::string::npos);       // 20-21
+  EXPECT_NE(out.find("\r\n38400\r\n2\r\n"), std::string::npos);        // 20-21
 }
 
 TEST_F(DropFormatTest, ChainTxtRoomsAndMissingLines) {
@@ -277,11 +287,21 @@ TEST_F(DropFormatTest, ChainTxtRoomsAndMissingLines) {
 // ---------------------------------------------------------------- SFDOORS
 
 TEST_F(DropFormatTest, Sfdoors) {
-  std::vector<std::string> lines = Numbered(
-      39, {{1, "7"}, {2, "JANE DOE"}, {5, "38400"}, {6, "2"}, {7, "45"},
-           {10, "true"}, {11, "50"}, {17, "t"}, {21, "no"}, {24, "3"},
-           {32, "SPRINGFIELD"}, {34, "TRUE"}, {35, "F"}, {37, "4"},
-           {38, "1016"}});
+  std::vector<std::string> lines = Numbered(39, {{1, "7"},
+                                                 {2, "JANE DOE"},
+                                                 {5, "38400"},
+                                                 {6, "2"},
+                                                 {7, "45"},
+                                                 {10, "true"},
+                                                 {11, "50"},
+                                                 {17, "t"},
+                                                 {21, "no"},
+                                                 {24, "3"},
+                                                 {32, "SPRINGFIELD"},
+                                                 {34, "TRUE"},
+                                                 {35, "F"},
+                                                 {37, "4"},
+                                                 {38, "1016"}});
   ASSERT_TRUE(sfdoors_read(Join(lines), &c, &state, &err)) << err;
   EXPECT_EQ(state.info_type, info_sfdoors);
   EXPECT_STREQ(c.user_name, "Jane Doe");
@@ -327,10 +347,19 @@ TEST_F(DropFormatTest, SfdoorsOptionalLines) {
 // ---------------------------------------------------------------- DOOR.SYS
 
 std::vector<std::string> DoorSys(int count) {
-  return Numbered(count, {{1, "COM2:"}, {2, "38400"}, {4, "3"}, {5, "19200"},
-                          {10, "john smith"}, {11, "Springfield, IL"},
-                          {15, "50"}, {18, "2700"}, {19, "45"}, {20, "GR"},
-                          {21, "24"}, {26, "9"}, {35, "THE SYSOP"}});
+  return Numbered(count, {{1, "COM2:"},
+                          {2, "38400"},
+                          {4, "3"},
+                          {5, "19200"},
+                          {10, "john smith"},
+                          {11, "Springfield, IL"},
+                          {15, "50"},
+                          {18, "2700"},
+                          {19, "45"},
+                          {20, "GR"},
+                          {21, "24"},
+                          {26, "9"},
+                          {35, "THE SYSOP"}});
 }
 
 TEST_F(DropFormatTest, DoorSysLongForm) {
@@ -421,8 +450,8 @@ TEST_F(DropFormatTest, DoorSysLines) {
       {20, "g", 19200, 1, 1, 0, "COM2:", "19200", "GR"},
       {20, "NG", 19200, 1, 0, 0, "COM2:", "19200", "NG"},
       {20, "7E", 19200, 1, 0, 0, "COM2:", "19200", "NG"},
-      {5, "N", 38400, 1, 1, 0, "COM2:", "N", "GR"},   // rate from line 2
-      {5, "y", 19200, 1, 1, 0, "COM2:", "Y", "GR"},   // locked at 19200
+      {5, "N", 38400, 1, 1, 0, "COM2:", "N", "GR"},  // rate from line 2
+      {5, "y", 19200, 1, 1, 0, "COM2:", "Y", "GR"},  // locked at 19200
       {5, "57600", 57600, 1, 1, 0, "COM2:", "57600", "GR"},
       {1, "COM0:", 0, -1, 1, 0, "COM0:", "0", "GR"},  // local
   };
@@ -484,16 +513,21 @@ TEST_F(DropFormatTest, DoorSysShortForm) {
               Text({"Jane Doe", "-1", "0", "30", "M"}))
         << port;
   }
-  EXPECT_FALSE(door_sys_read(Text({"jane", "1", "2400", "30"}), &c, &state,
-                             &err));
+  EXPECT_FALSE(
+      door_sys_read(Text({"jane", "1", "2400", "30"}), &c, &state, &err));
 }
 
 // ---------------------------------------------------------------- CALLINFO
 
 TEST_F(DropFormatTest, Callinfo) {
-  std::vector<std::string> lines =
-      Numbered(31, {{1, "JANE DOE"}, {3, "SPRINGFIELD"}, {4, "50"}, {5, "45"},
-                    {6, "MONO"}, {23, "25"}, {29, "COM2"}, {31, "14400"}});
+  std::vector<std::string> lines = Numbered(31, {{1, "JANE DOE"},
+                                                 {3, "SPRINGFIELD"},
+                                                 {4, "50"},
+                                                 {5, "45"},
+                                                 {6, "MONO"},
+                                                 {23, "25"},
+                                                 {29, "COM2"},
+                                                 {31, "14400"}});
   ASSERT_TRUE(callinfo_read(Join(lines), &c, &err)) << err;
   EXPECT_STREQ(c.user_name, "Jane Doe");
   EXPECT_STREQ(c.user_location, "Springfield");
@@ -523,18 +557,17 @@ TEST_F(DropFormatTest, Door32Sys) {
     uint8_t handle_given;
     uint8_t ansi, avatar, rip;
   } cases[] = {
-      {"2", "5", "0", "1", true, 38400, 1, 1, 0, 0},   // telnet, no rate
+      {"2", "5", "0", "1", true, 38400, 1, 1, 0, 0},  // telnet, no rate
       {"2", "5", "115200", "2", true, 115200, 1, 1, 1, 0},
       {"1", "7", "19200", "3", true, 19200, 1, 1, 0, 1},
-      {"0", "0", "0", "0", true, 0, 0, 0, 0, 0},       // local
-      {"2", "-1", "0", "1", false, 0, 0, 0, 0, 0},     // no handle
-      {"9", "5", "0", "1", false, 0, 0, 0, 0, 0},      // unknown line type
+      {"0", "0", "0", "0", true, 0, 0, 0, 0, 0},    // local
+      {"2", "-1", "0", "1", false, 0, 0, 0, 0, 0},  // no handle
+      {"9", "5", "0", "1", false, 0, 0, 0, 0, 0},   // unknown line type
   };
   for (const Case& k : cases) {
     SetUp();
     std::string text = Text({k.type, k.handle, k.rate, "Gazette BBS", "12",
-                             "Jane Doe", "JaneD", "50", "45", k.emulation,
-                             "3"},
+                             "Jane Doe", "JaneD", "50", "45", k.emulation, "3"},
                             "\r\n");
     ASSERT_EQ(door32_sys_read(text, &c, &err), k.ok) << k.type << k.handle;
     if (!k.ok) continue;
@@ -567,9 +600,8 @@ TEST_F(DropFormatTest, GarbageNeverOverrunsAField) {
   for (int i = 0; i < 60; ++i) huge_numbers += std::string(300, '9') + "\n";
   std::string long_com = "COM1:\n";
   for (int i = 0; i < 60; ++i) long_com += std::string(300, 'Z') + ",\r\n";
-  for (const std::string& bytes :
-       {binary, no_line_ends, many_short, nuls, cr_only, huge_numbers,
-        long_com}) {
+  for (const std::string& bytes : {binary, no_line_ends, many_short, nuls,
+                                   cr_only, huge_numbers, long_com}) {
     SetUp();
     dorinfo_read(bytes, &c, &err);
     state = DropState{};

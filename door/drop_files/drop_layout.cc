@@ -19,8 +19,8 @@ std::string kept_text(const LineRule& rule, std::string_view text) {
       return drop_number(parse_decimal(text));
     case Keep::text: {
       std::string_view cut = rule.chars ? text.substr(0, rule.chars) : text;
-      std::string out = (rule.flags & line_proper) ? proper_cased(cut)
-                                                   : std::string(cut);
+      std::string out =
+          (rule.flags & line_proper) ? proper_cased(cut) : std::string(cut);
       return (rule.flags & line_upper) ? upper_cased(out) : out;
     }
     case Keep::first_char:
@@ -70,9 +70,8 @@ std::string_view drop_line_cut(std::string_view line, std::size_t room) {
 }
 
 bool drop_layout_read(const DropLayout& layout,
-                      std::vector<std::string_view> lines,
-                      DoorControl* control, DropState* state,
-                      std::string* err) {
+                      std::vector<std::string_view> lines, DoorControl* control,
+                      DropState* state, std::string* err) {
   // A line the layout wants without commas gives way to the next one.
   std::vector<std::string_view> kept_lines;
   kept_lines.reserve(lines.size());

@@ -14,16 +14,16 @@
 // What a drop file gives beyond door_control, for writing it back at exit.
 struct DropState {
   uint8_t info_type = info_none;
-  std::string path;       // the file that was read (and is written back)
-  std::string directory;  // where it was found
+  std::string path;             // the file that was read (and is written back)
+  std::string directory;        // where it was found
   std::string line_end = "\n";  // the file's own line end, kept on writing
   // kept[n]: line n as the write-back puts it, for the lines the door does
   // not interpret; for the door_control lines, the line as read. Holds one
   // entry per line read (index 0 unused).
   std::vector<std::string> kept;
-  char rate_marker = 0;  // DOOR.SYS line 5: 'N', 'Y' or 0 (a rate)
+  char rate_marker = 0;               // DOOR.SYS line 5: 'N', 'Y' or 0 (a rate)
   std::vector<unsigned char> record;  // EXITINFO.BBS as read
-  DoorControl as_read{};  // door_control as the reading left it
+  DoorControl as_read{};              // door_control as the reading left it
 };
 
 // The text of a drop file in lines. CR LF, LF and a lone CR each end a line,
@@ -50,15 +50,15 @@ enum class Keep : uint8_t {
 };
 
 // LineRule::flags
-constexpr uint8_t line_proper = 1;      // proper-cased on reading
-constexpr uint8_t line_upper = 2;       // upper-cased on writing
-constexpr uint8_t line_no_commas = 4;   // a line with a comma is skipped
+constexpr uint8_t line_proper = 1;     // proper-cased on reading
+constexpr uint8_t line_upper = 2;      // upper-cased on writing
+constexpr uint8_t line_no_commas = 4;  // a line with a comma is skipped
 
 struct LineRule {
   Keep keep = Keep::as_read;
   uint8_t chars = 0;  // Keep::text: characters kept
   uint8_t flags = 0;
-  uint8_t room = 0;   // characters read including the line end; 0: 254
+  uint8_t room = 0;  // characters read including the line end; 0: 254
 };
 
 struct DropLayout {
@@ -76,8 +76,8 @@ struct DropLayout {
 // |state|->kept; lines after the layout's last are kept as read. False with
 // |*err| when a required line is missing.
 bool drop_layout_read(const DropLayout& layout,
-                      std::vector<std::string_view> lines,
-                      DoorControl* control, DropState* state, std::string* err);
+                      std::vector<std::string_view> lines, DoorControl* control,
+                      DropState* state, std::string* err);
 
 // The write-back text: as many lines as were read, each by its rule, each
 // ending in the file's own line end.

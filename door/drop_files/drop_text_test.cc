@@ -14,10 +14,14 @@ TEST(DropText, Decimal) {
     const char* text;
     int64_t value;
   } cases[] = {
-      {"2400", 2400},        {"  38400 BAUD,N,8,1", 38400},
-      {"\t-5", -5},          {"+7", 7},
-      {"KB", 0},             {"", 0},
-      {"- 5", 0},            {"    2700.00", 2700},
+      {"2400", 2400},
+      {"  38400 BAUD,N,8,1", 38400},
+      {"\t-5", -5},
+      {"+7", 7},
+      {"KB", 0},
+      {"", 0},
+      {"- 5", 0},
+      {"    2700.00", 2700},
       {"99999999999999999999999999", int64_t(1) << 60},  // saturates
   };
   for (const Case& c : cases) {
@@ -69,9 +73,9 @@ TEST(DropText, SplitLines) {
   } cases[] = {
       {"a\nb\n", {"a", "b"}, "\n"},
       {"a\r\nb\r\n", {"a", "b"}, "\r\n"},
-      {"a\rb\r", {"a", "b"}, "\r"},           // CR-only line ends
+      {"a\rb\r", {"a", "b"}, "\r"},            // CR-only line ends
       {"a\r\n\r\nb", {"a", "", "b"}, "\r\n"},  // no line end at the end
-      {"a\nb\x1a\nc\n", {"a", "b"}, "\n"},    // Ctrl-Z ends the file
+      {"a\nb\x1a\nc\n", {"a", "b"}, "\n"},     // Ctrl-Z ends the file
       {std::string("ab\0cd\nef", 8), {"ab", "ef"}, "\n"},  // NUL ends the text
       {"", {}, "\n"},
       {"one", {"one"}, "\n"},

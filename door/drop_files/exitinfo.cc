@@ -27,14 +27,14 @@ constexpr std::size_t location_chars = 25;
 constexpr std::size_t time_used_offset = 387;   // grows by the adjustment
 constexpr std::size_t time_limit_offset = 435;  // shrinks by it
 
-constexpr ExitinfoLayout layout_476 = {info_exitinfo_476, 476, 360, 392,
-                                       373, 389, 0, 0};
-constexpr ExitinfoLayout layout_902 = {info_exitinfo_902, 644, 360, 392,
-                                       373, 389, 0, 702};
-constexpr ExitinfoLayout layout_1493 = {info_exitinfo_1493, 1493, 360, 392,
-                                        373, 389, 0, 0};
-constexpr ExitinfoLayout layout_2363 = {info_exitinfo_2363, 2363, 675, 676,
-                                        691, 0, 1293, 2276};
+constexpr ExitinfoLayout layout_476 = {
+    info_exitinfo_476, 476, 360, 392, 373, 389, 0, 0};
+constexpr ExitinfoLayout layout_902 = {
+    info_exitinfo_902, 644, 360, 392, 373, 389, 0, 702};
+constexpr ExitinfoLayout layout_1493 = {
+    info_exitinfo_1493, 1493, 360, 392, 373, 389, 0, 0};
+constexpr ExitinfoLayout layout_2363 = {
+    info_exitinfo_2363, 2363, 675, 676, 691, 0, 1293, 2276};
 
 const ExitinfoLayout* layout_of(uint8_t info_type) {
   for (const ExitinfoLayout* l :

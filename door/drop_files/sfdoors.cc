@@ -12,6 +12,7 @@ constexpr LineRule kept = {Keep::as_read};
 constexpr LineRule number = {Keep::number};
 constexpr LineRule t_flag = {Keep::t_flag};
 
+// clang-format off
 constexpr std::array<LineRule, 39> sfdoors_rules = {{
     number,                            // 1 user number
     field,                             // 2 user_name
@@ -45,6 +46,7 @@ constexpr std::array<LineRule, 39> sfdoors_rules = {{
     field,                             // 38 port_address, in decimal
     kept,                              // 39
 }};
+// clang-format on
 
 bool t_flag_of(std::string_view text) {
   return !text.empty() && ascii_upper(text[0]) == 'T';
@@ -61,8 +63,8 @@ void read_field(int number, std::string_view text, DoorControl* control,
       c.baud_rate = decimal_u32(text);
       break;
     case 6:
-      c.port = int16_t(
-          clamp_number(parse_decimal(text) - 1, INT16_MIN, INT16_MAX));
+      c.port =
+          int16_t(clamp_number(parse_decimal(text) - 1, INT16_MIN, INT16_MAX));
       break;
     case 7:
       c.time_left = decimal_i16(text);

@@ -48,7 +48,8 @@ uint64_t parse_hex(std::string_view text) {
   }
   uint64_t value = 0;
   for (; i < text.size() && hex_digit(text[i]) >= 0; ++i) {
-    if (value < number_ceiling) value = value * 16 + uint64_t(hex_digit(text[i]));
+    if (value < number_ceiling)
+      value = value * 16 + uint64_t(hex_digit(text[i]));
   }
   return value;
 }
