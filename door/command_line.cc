@@ -8,9 +8,12 @@
 #include <string_view>
 
 #include "door/door.h"
+#include "door/drop_file.h"
 #include "door/drop_files/text_fields.h"
 
 namespace {
+
+std::string drop_file_path_given;
 
 enum class Option {
   config,
@@ -211,6 +214,7 @@ void apply(Option option, const char* value) {
       break;
     case Option::drop_file:
       copy_field(c.drop_file_path, text);
+      drop_file_path_given = text;
       break;
     case Option::time_left:
       c.time_left = int16_t(parse_decimal(text));
@@ -228,6 +232,10 @@ void apply(Option option, const char* value) {
 }
 
 }  // namespace
+
+const char* command_line_drop_file_path() {
+  return drop_file_path_given.c_str();
+}
 
 void door_parse_command_line(int argc, char** argv) {
   DoorControl& c = door_control;

@@ -21,3 +21,8 @@ extern uint32_t drop_file_baud_rate;
 // Why the last reading found no usable file, or the last write-back failed
 // ("" when all went well). For the sysop's diagnosis; nothing prints it here.
 const char* drop_file_error();
+
+// The -D (-DROPFILE) argument as it was given: drop_file_path holds only its
+// first 59 characters, and a cut path would name another place. "" when the
+// command line gave none. [command_line.cc]
+const char* command_line_drop_file_path();

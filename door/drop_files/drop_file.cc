@@ -99,6 +99,12 @@ std::optional<Choice> choose_file() {
   const DoorControl& c = door_control;
   std::array<std::string, file_index_count> names = file_names(c.node);
   std::string given = c.drop_file_path;
+  // The whole -D path when the field holds only the start of it.
+  std::string_view full = command_line_drop_file_path();
+  if (given.size() == sizeof c.drop_file_path - 1 &&
+      full.size() > given.size() && full.starts_with(given)) {
+    given = full;
+  }
 
   if (!given.empty()) {
     if (std::optional<DropDiskFile> file = drop_find_path(given)) {

@@ -260,6 +260,21 @@ TEST_F(DropFileTest, SearchOrder) {
   EXPECT_STREQ(door_control.user_name, "Given Doe");
 }
 
+TEST_F(DropFileTest, LongDropFilePathFromTheCommandLine) {
+  // The field keeps 59 characters; the search still uses the whole path
+  // rather than a cut one that names some other place.
+  std::string deep = "node-directories/" + std::string(60, 'n') + "/node7";
+  Put(deep + "/DORINFO1.DEF", Dorinfo("DEEP"));
+  Put("DORINFO1.DEF", Dorinfo("WRONG"));
+  std::string path = dir_.file(deep);
+  std::string args[] = {"gazette", "-D", path};
+  char* argv[] = {args[0].data(), args[1].data(), args[2].data(), nullptr};
+  door_parse_command_line(3, argv);
+  ASSERT_EQ(std::strlen(door_control.drop_file_path), 59u);
+  ASSERT_TRUE(read_door_information()) << drop_file_error();
+  EXPECT_STREQ(door_control.user_name, "Deep Doe");
+}
+
 TEST_F(DropFileTest, WhatIsNotADropFile) {
   // A directory and a FIFO under drop-file names are passed over (opening
   // the FIFO would hang the door), and so is a file nobody may read.
