@@ -76,7 +76,18 @@ void repaint_changed(TerminalWriter& out, const CellBlock& block) {
         std::string move;
         terminal_cursor(dialect, row, column, move);
         std::size_t best = move.size();
-        enum { absolute, forward, resend } how = absolute;
+        enum { absolute, forward, resend, new_line } how = absolute;
+        // CR LF to the next row (never where a line feed would scroll
+        // either screen), then forward to the column.
+        if (known && row == at_row + 1 && row <= screen.area_bottom &&
+            (column == 1 || dialect == Dialect::ansi)) {
+          std::string next = "\r\n";
+          terminal_cursor_forward(column - 1, next);
+          if (next.size() < best) {
+            best = next.size();
+            how = new_line;
+          }
+        }
         if (known && at_row == row && at_column < column) {
           if (dialect == Dialect::ansi) {
             std::string fwd;
@@ -102,6 +113,9 @@ void repaint_changed(TerminalWriter& out, const CellBlock& block) {
         }
         if (how == absolute) {
           out.cursor(row, column);
+        } else if (how == new_line) {
+          out.text("\r\n");
+          if (column > 1) out.cursor_forward(column - 1);
         } else if (how == forward) {
           out.cursor_forward(column - at_column);
         } else {
