@@ -227,7 +227,9 @@ TEST_F(CallerSees, TheDoorsOwnMainScreenFile) {
   ASSERT_TRUE(door_send_file("gazmain"));
   screen.check("sample main screen");
   door_set_status_line(0);
+  const ScreenModel main_screen = kit.screen;
   browse(screen, 23);
+  EXPECT_EQ(kit.screen.cells, main_screen.cells);
 }
 
 TEST_F(CallerSees, ViewerErrorBarAndScreenRestore) {
