@@ -144,8 +144,14 @@ const char* headlines[] = {
     "Flood warning lifted for the valley",
 };
 
-enum Op { draw_windows, page_of_headlines, line_move, region_scroll,
-          remove_windows, op_count };
+enum Op {
+  draw_windows,
+  page_of_headlines,
+  line_move,
+  region_scroll,
+  remove_windows,
+  op_count
+};
 const char* op_names[op_count] = {
     "draw the two browser windows", "a page of 21 headlines",
     "line move (two marker writes)", "region scroll 2,2,50,22 by 1",
@@ -182,27 +188,32 @@ void measure(Dialect dialect, Figures* figures) {
     });
     if (i == 0) {
       figures[draw_windows].plain_cells =
-          plain_repaint(dialect, 55, 8, 76, 16) + plain_repaint(dialect, 1, 1, 51, 23);
+          plain_repaint(dialect, 55, 8, 76, 16) +
+          plain_repaint(dialect, 1, 1, 51, 23);
     }
     timed(page_of_headlines, [&] {
       for (int row = 2; row <= 22; ++row) {
-        print_at(7, 1, row, 2, "                                                 ");
+        print_at(7, 1, row, 2,
+                 "                                                 ");
         door_set_cursor(row, 4);
         door_printf("%s", headlines[(row + i) % 7]);
       }
       print_at(15, 1, 2, 2, "->");
     });
-    if (i == 0) figures[page_of_headlines].plain_cells = plain_repaint(dialect, 2, 2, 50, 22);
+    if (i == 0)
+      figures[page_of_headlines].plain_cells =
+          plain_repaint(dialect, 2, 2, 50, 22);
     timed(line_move, [&] {
       print_at(7, 1, 2, 2, "  ");
       print_at(15, 1, 3, 2, "->");
     });
     if (i == 0) {
-      figures[line_move].plain_cells =
-          plain_repaint(dialect, 2, 2, 3, 2) + plain_repaint(dialect, 2, 3, 3, 3);
+      figures[line_move].plain_cells = plain_repaint(dialect, 2, 2, 3, 2) +
+                                       plain_repaint(dialect, 2, 3, 3, 3);
     }
     timed(region_scroll, [&] { door_scroll(2, 2, 50, 22, 1, 0); });
-    if (i == 0) figures[region_scroll].plain_cells = plain_repaint(dialect, 2, 2, 50, 22);
+    if (i == 0)
+      figures[region_scroll].plain_cells = plain_repaint(dialect, 2, 2, 50, 22);
     timed(remove_windows, [&] {
       door_window_remove(list);
       door_window_remove(help);
@@ -236,28 +247,32 @@ int main() {
   measure(Dialect::avatar, avatar);
   measure(Dialect::ascii, ascii);
 
-  std::printf("Door output: bytes on the line and time per operation "
-              "(%d runs each)\n\n", iterations);
+  std::printf(
+      "Door output: bytes on the line and time per operation "
+      "(%d runs each)\n\n",
+      iterations);
   std::printf("%-32s %9s %9s %9s | %10s %10s | %10s %10s | %8s %8s\n",
               "operation", "ANSI", "AVATAR", "ASCII", "plain ANSI", "plain AVT",
               "screen ANSI", "screen AVT", "us ANSI", "us AVT");
   bool avatar_ok = true;
   for (int op = 0; op < op_count; ++op) {
-    std::printf("%-32s %9zu %9zu %9zu | %10zu %10zu | %10zu %10zu | %8.1f %8.1f\n",
-                op_names[op], ansi[op].bytes, avatar[op].bytes, ascii[op].bytes,
-                ansi[op].plain_cells, avatar[op].plain_cells,
-                ansi[op].plain_screen, avatar[op].plain_screen, ansi[op].micros,
-                avatar[op].micros);
+    std::printf(
+        "%-32s %9zu %9zu %9zu | %10zu %10zu | %10zu %10zu | %8.1f %8.1f\n",
+        op_names[op], ansi[op].bytes, avatar[op].bytes, ascii[op].bytes,
+        ansi[op].plain_cells, avatar[op].plain_cells, ansi[op].plain_screen,
+        avatar[op].plain_screen, ansi[op].micros, avatar[op].micros);
     if (avatar[op].bytes >= ansi[op].bytes) avatar_ok = false;
   }
-  const bool removal_ok = ansi[remove_windows].bytes <= ansi[remove_windows].plain_cells &&
-               avatar[remove_windows].bytes <= avatar[remove_windows].plain_cells;
-  std::printf("\nplain ANSI/AVT: cursor to each row of the cells touched, then "
-              "every cell with minimal colour changes\n"
-              "  (for the removal also the cursor and colour put back)\n"
-              "screen ANSI/AVT: cursor home and all 2000 cells the same way\n"
-              "ASCII: windows, cursor and scrolling are not available (only "
-              "text is sent)\n\n");
+  const bool removal_ok =
+      ansi[remove_windows].bytes <= ansi[remove_windows].plain_cells &&
+      avatar[remove_windows].bytes <= avatar[remove_windows].plain_cells;
+  std::printf(
+      "\nplain ANSI/AVT: cursor to each row of the cells touched, then "
+      "every cell with minimal colour changes\n"
+      "  (for the removal also the cursor and colour put back)\n"
+      "screen ANSI/AVT: cursor home and all 2000 cells the same way\n"
+      "ASCII: windows, cursor and scrolling are not available (only "
+      "text is sent)\n\n");
   std::printf("removal within a plain repaint of the covered cells: %s\n",
               removal_ok ? "yes" : "NO");
   std::printf("AVATAR below ANSI where it has a compact form: %s\n",

@@ -4,25 +4,25 @@
 #include <cctype>
 
 const std::array<std::string_view, 12> colour_names = {
-    "BLACK",    // 0: colour 0
-    "BLUE",     // 1: colour 1
-    "GREEN",    // 2: colour 2
-    "CYAN",     // 3: colour 3
-    "RED",      // 4: colour 4
-    "MAGENTA",  // 5: colour 5
-    "YELLOW",   // 6: colour 6
-    "WHITE",    // 7: colour 7
-    "BROWN",    // 8: colour 6
-    "GREY",     // 9: colour 7
-    "BRIGHT",   // 10: bit 3
-    "FLASHING", // 11: bit 7
+    "BLACK",     // 0: colour 0
+    "BLUE",      // 1: colour 1
+    "GREEN",     // 2: colour 2
+    "CYAN",      // 3: colour 3
+    "RED",       // 4: colour 4
+    "MAGENTA",   // 5: colour 5
+    "YELLOW",    // 6: colour 6
+    "WHITE",     // 7: colour 7
+    "BROWN",     // 8: colour 6
+    "GREY",      // 9: colour 7
+    "BRIGHT",    // 10: bit 3
+    "FLASHING",  // 11: bit 7
 };
 
 namespace {
 
 // Colour number of the colour words 0-9.
 constexpr std::array<unsigned char, 10> word_colour = {0, 1, 2, 3, 4,
-                                                      5, 6, 7, 6, 7};
+                                                       5, 6, 7, 6, 7};
 // Only this many characters of a word take part in the comparison.
 constexpr std::size_t word_compare_length = 39;
 
@@ -32,7 +32,8 @@ bool is_word_end(char c) {
 
 // Index of |word| in colour_names (case-insensitive), or -1.
 int lookup(std::string_view word) {
-  if (word.size() > word_compare_length) word = word.substr(0, word_compare_length);
+  if (word.size() > word_compare_length)
+    word = word.substr(0, word_compare_length);
   for (std::size_t i = 0; i < colour_names.size(); ++i) {
     const std::string_view name = colour_names[i];
     if (name.size() != word.size()) continue;

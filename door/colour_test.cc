@@ -62,8 +62,10 @@ TEST(Colour, PrintfWalksDescriptionsInEachDialect) {
     // The local screen shows the letters in the colours (unchanged for a
     // plain-ASCII caller).
     const bool colours = c.dialect != Dialect::ascii;
-    EXPECT_EQ(kit.screen.at(1, 1), (Cell{'Q', static_cast<unsigned char>(colours ? 0x1C : 0x07)}));
-    EXPECT_EQ(kit.screen.at(1, 2), (Cell{'u', static_cast<unsigned char>(colours ? 0x17 : 0x07)}));
+    EXPECT_EQ(kit.screen.at(1, 1),
+              (Cell{'Q', static_cast<unsigned char>(colours ? 0x1C : 0x07)}));
+    EXPECT_EQ(kit.screen.at(1, 2),
+              (Cell{'u', static_cast<unsigned char>(colours ? 0x17 : 0x07)}));
     // The same colour again sends nothing.
     door_printf("`white on blue`");
     EXPECT_EQ(caller.take(), "");
@@ -78,10 +80,10 @@ TEST(Colour, PrintfEdgeTexts) {
     std::string bytes;
   };
   const Case cases[] = {
-      {"ab`red", "ab\x1b[0;31;40m"},   // no closing backquote: colour, end
-      {"ab`", "ab"},                   // backquote at the very end: stop
-      {"``x", "\x1b[0;37;40mx"},       // empty description sets 0x07
-      {"%d%%", "%d%%"},                // the text is the argument
+      {"ab`red", "ab\x1b[0;31;40m"},  // no closing backquote: colour, end
+      {"ab`", "ab"},                  // backquote at the very end: stop
+      {"``x", "\x1b[0;37;40mx"},      // empty description sets 0x07
+      {"%d%%", "%d%%"},               // the text is the argument
       {"`blue``green`z", "\x1b[0;34;40m\x1b[32mz"},
   };
   for (const Case& c : cases) {

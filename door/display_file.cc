@@ -26,7 +26,8 @@ LocalTerminal local_terminal;
 
 std::string upper(std::string_view text) {
   std::string result(text);
-  for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : result)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return result;
 }
 
@@ -143,7 +144,8 @@ class RipNotice {
   explicit RipNotice(const std::string& name) {
     ScreenModel& screen = kit.screen;
     row_ = screen.area_bottom;
-    for (int c = 1; c <= screen_columns; ++c) saved_.push_back(screen.at(row_, c));
+    for (int c = 1; c <= screen_columns; ++c)
+      saved_.push_back(screen.at(row_, c));
     std::string text = "Sending RIP file: " + name;
     for (int c = 1; c <= screen_columns; ++c) {
       const unsigned char ch =
@@ -152,7 +154,8 @@ class RipNotice {
     }
   }
   ~RipNotice() {
-    for (int c = 1; c <= screen_columns; ++c) kit.screen.put(row_, c, saved_[c - 1]);
+    for (int c = 1; c <= screen_columns; ++c)
+      kit.screen.put(row_, c, saved_[c - 1]);
   }
   RipNotice(const RipNotice&) = delete;
   RipNotice& operator=(const RipNotice&) = delete;
@@ -179,9 +182,11 @@ std::string display_file_find(std::string_view name) {
   std::string exact(name);
   if (is_regular_file(exact)) return exact;
   const std::size_t slash = name.rfind('/');
-  const std::string directory =
-      slash == std::string_view::npos ? "." : std::string(name.substr(0, slash + 1));
-  const std::string file(slash == std::string_view::npos ? name : name.substr(slash + 1));
+  const std::string directory = slash == std::string_view::npos
+                                    ? "."
+                                    : std::string(name.substr(0, slash + 1));
+  const std::string file(
+      slash == std::string_view::npos ? name : name.substr(slash + 1));
   const std::string prefix = slash == std::string_view::npos ? "" : directory;
   DIR* dir = opendir(directory.c_str());
   if (!dir) return "";
@@ -301,7 +306,8 @@ bool door_send_file(const char* name) {
     send_to_caller(bytes);
   }
   if (!stopped && choice.companion) {
-    while (const std::size_t n = read_piece(choice.companion.get(), local_piece)) {
+    while (const std::size_t n =
+               read_piece(choice.companion.get(), local_piece)) {
       show_locally({local_piece, n});
     }
   }

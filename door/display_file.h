@@ -26,13 +26,13 @@ std::string display_file_find(std::string_view name);
 
 // What door_send_file shows.
 struct DisplayChoice {
-  UniqueFile file;       // sent to the caller
+  UniqueFile file;  // sent to the caller
   std::string path;
   UniqueFile companion;  // shown locally instead, for a RIP file
   std::string companion_path;
-  bool rip = false;      // a RIP file: no page pausing
-  std::string notice;    // RIP without companion: the name in the local
-                         // "Sending RIP file: " notice (upper case)
+  bool rip = false;    // a RIP file: no page pausing
+  std::string notice;  // RIP without companion: the name in the local
+                       // "Sending RIP file: " notice (upper case)
 };
 
 // Chooses and opens the display file for |name| and the caller's terminal

@@ -50,17 +50,35 @@ TEST_F(DisplayFileChoice, ByTerminalAndWithoutRegardToCase) {
   };
   const Case cases[] = {
       {{"gazette.asc"}, "gazette", false, false, true, "gazette.asc", "", ""},
-      {{"GAZETTE.ANS", "gazette.asc"}, "gazette", false, false, true,
-       "GAZETTE.ANS", "", ""},
-      {{"GAZETTE.ANS", "gazette.asc"}, "gazette", false, false, false,
-       "gazette.asc", "", ""},
+      {{"GAZETTE.ANS", "gazette.asc"},
+       "gazette",
+       false,
+       false,
+       true,
+       "GAZETTE.ANS",
+       "",
+       ""},
+      {{"GAZETTE.ANS", "gazette.asc"},
+       "gazette",
+       false,
+       false,
+       false,
+       "gazette.asc",
+       "",
+       ""},
       {{"g.avt", "g.ans", "g.asc"}, "g", false, true, true, "g.avt", "", ""},
       {{"g.avt", "g.asc"}, "g", false, false, true, "g.asc", "", ""},
       {{"g.rip", "g.ans"}, "g", true, false, true, "g.rip", "g.ans", ""},
       {{"g.rip"}, "g", true, false, true, "g.rip", "", "G.RIP"},
       {{"g.rip", "g.asc"}, "g", false, false, true, "g.asc", "", ""},
       {{"Art.Ans"}, "art.ans", false, false, false, "Art.Ans", "", ""},
-      {{"pic.rip", "pic.ans"}, "pic.rip", true, false, true, "pic.rip", "",
+      {{"pic.rip", "pic.ans"},
+       "pic.rip",
+       true,
+       false,
+       true,
+       "pic.rip",
+       "",
        "PIC.RIP"},
       {{"gazette.ans"}, "gazette", false, false, false, "", "", ""},
       {{}, "gazette", true, true, true, "", "", ""},
@@ -151,7 +169,8 @@ Paging paging_of(const std::string& sent) {
   for (;;) {
     const std::size_t next_prompt = sent.find(prompt, pos);
     const std::size_t next_line = sent.find("\r\n", pos);
-    if (next_line == std::string::npos && next_prompt == std::string::npos) break;
+    if (next_line == std::string::npos && next_prompt == std::string::npos)
+      break;
     if (next_prompt != std::string::npos &&
         (next_line == std::string::npos || next_prompt < next_line)) {
       result.prompts_after.push_back(result.lines);
@@ -173,13 +192,12 @@ TEST_F(DisplayFileSending, PausePromptEveryScreenAndItsKeys) {
     int lines;
   };
   const Case cases[] = {
-      {"y\r", true, {20, 41}, 45},     // first after 20, then every 21
-      {"x? Y", true, {20, 41}, 45},    // other keys are ignored
-      {"=", true, {20}, 45},           // no more prompts for this file
-      {"n", true, {20}, 20},           // stop
-      {"qS", true, {20}, 20},
-      {"\x03", true, {20}, 20},        // Ctrl-C
-      {"", false, {}, 45},             // page pausing off
+      {"y\r", true, {20, 41}, 45},   // first after 20, then every 21
+      {"x? Y", true, {20, 41}, 45},  // other keys are ignored
+      {"=", true, {20}, 45},         // no more prompts for this file
+      {"n", true, {20}, 20},         // stop
+      {"qS", true, {20}, 20},       {"\x03", true, {20}, 20},  // Ctrl-C
+      {"", false, {}, 45},  // page pausing off
   };
   for (const Case& c : cases) {
     CallerLine caller(Dialect::ansi);

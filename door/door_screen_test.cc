@@ -24,8 +24,8 @@ using output_test::CallerLine;
 // line, 80-column rows, and a last row without a line end.
 std::string main_screen_art() {
   std::string art = "\x1b[2J\x1b[1;1H";
-  const char* colours[] = {"\x1b[0;1;33;44m", "\x1b[0;36;40m", "\x1b[0;5;31;47m",
-                           "\x1b[0;32;40m", "\x1b[1;37;41m"};
+  const char* colours[] = {"\x1b[0;1;33;44m", "\x1b[0;36;40m",
+                           "\x1b[0;5;31;47m", "\x1b[0;32;40m", "\x1b[1;37;41m"};
   for (int row = 1; row <= 25; ++row) {
     art += colours[row % 5];
     if (row % 4 == 0) {
@@ -53,9 +53,9 @@ class CallerScreen {
     const std::string bytes = caller_.take();
     all_ += bytes;
     if (kit_dialect() == Dialect::avatar) {
-      avatar_.feed({reinterpret_cast<const unsigned char*>(bytes.data()),
-                    bytes.size()},
-                   avatar_screen_);
+      avatar_.feed(
+          {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()},
+          avatar_screen_);
     } else {
       vt_.feed(bytes);
     }
@@ -219,7 +219,8 @@ TEST_F(CallerSees, TheDoorsOwnMainScreenFile) {
   if (!file) GTEST_SKIP() << "no sample main screen";
   std::string art;
   char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, file)) art.append(buffer, n);
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, file))
+    art.append(buffer, n);
   std::fclose(file);
   dir_.write("GAZMAIN.ANS", art);
   CallerScreen screen(Dialect::ansi);

@@ -25,13 +25,13 @@ class LocalTerminal {
  private:
   enum class State : uint8_t {
     text,
-    escape,          // after ESC
-    csi,             // after ESC [
-    avatar,          // after Ctrl-V: the command byte
-    avatar_args,     // collecting a command's argument bytes
-    pattern,         // Ctrl-V Ctrl-Y: collecting the pattern
-    repeat_char,     // after Ctrl-Y: the character
-    repeat_count,    // after Ctrl-Y c: the count
+    escape,        // after ESC
+    csi,           // after ESC [
+    avatar,        // after Ctrl-V: the command byte
+    avatar_args,   // collecting a command's argument bytes
+    pattern,       // Ctrl-V Ctrl-Y: collecting the pattern
+    repeat_char,   // after Ctrl-Y: the character
+    repeat_count,  // after Ctrl-Y c: the count
   };
 
   void text_byte(unsigned char byte, ScreenModel& screen);

@@ -21,7 +21,8 @@ ScreenModel run(const std::string& bytes, bool split = false,
   terminal.reset(screen);
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   if (split) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) terminal.feed({data + i, 1}, screen);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      terminal.feed({data + i, 1}, screen);
   } else {
     terminal.feed({data, bytes.size()}, screen);
   }
@@ -54,11 +55,14 @@ TEST(LocalTerminal, AnsiSequences) {
       {"5 flashing, 7 swaps nibbles", "\x1b[0;1;31;44m\x1b[5;7m", "\n\n\n", 1,
        1, 0xC9},
       {"8 hides the foreground", "\x1b[0;33;42m\x1b[8m", "\n\n\n", 1, 1, 0x22},
-      {"modes and unknown finals are ignored",
-       "\x1b[?7h\x1b[=3l\x1b[5zok", "ok\n\n\n", 1, 3, 0x07},
-      {"a control byte breaks a sequence and acts", "\x1b[12\nX",
-       "\nX\n\n", 2, 2, 0x07},
-      {"ESC then another byte is dropped", "\x1b" "ca", "a\n\n\n", 1, 2, 0x07},
+      {"modes and unknown finals are ignored", "\x1b[?7h\x1b[=3l\x1b[5zok",
+       "ok\n\n\n", 1, 3, 0x07},
+      {"a control byte breaks a sequence and acts", "\x1b[12\nX", "\nX\n\n", 2,
+       2, 0x07},
+      {"ESC then another byte is dropped",
+       "\x1b"
+       "ca",
+       "a\n\n\n", 1, 2, 0x07},
       {"huge numbers are safe", "\x1b[99999999999;99999999999Hz", "\n\n\n", 25,
        80, 0x07},
       {"TAB, BS, CR, LF", "a\tb\bc\r\nd", "a       c\nd\n\n", 2, 2, 0x07},
@@ -76,26 +80,34 @@ TEST(LocalTerminal, AnsiSequences) {
 
 TEST(LocalTerminal, AvatarCommands) {
   const Case cases[] = {
-      {"colour and flashing", "\x16\x01\x1e" "a\x16\x02", "a\n\n\n", 1, 2, 0x9E},
+      {"colour and flashing",
+       "\x16\x01\x1e"
+       "a\x16\x02",
+       "a\n\n\n", 1, 2, 0x9E},
       {"position", "\x16\x08\x03\x04z", "\n\n   z\n", 3, 5, 0x07},
       {"moves", "\x16\x08\x02\x02\x16\x03\x16\x06\x16\x06\x16\x04\x16\x05k",
        "\n  k\n\n", 2, 4, 0x07},
       {"clear to end of line", "abcd\x16\x08\x01\x02\x16\x07", "a\n\n\n", 1, 2,
        0x07},
       {"repeat", "\x19-\x05", "-----\n\n\n", 1, 6, 0x07},
-      {"form feed clears and sets colour 7", "\x16\x01\x1fxy\x0cz",
-       "z\n\n\n", 1, 2, 0x07},
-      {"fill area", "\x16\x08\x02\x02\x16\x0d\x4e#\x02\x03",
-       "\n ###\n ###\n", 2, 2, 0x4E},
+      {"form feed clears and sets colour 7", "\x16\x01\x1fxy\x0cz", "z\n\n\n",
+       1, 2, 0x07},
+      {"fill area", "\x16\x08\x02\x02\x16\x0d\x4e#\x02\x03", "\n ###\n ###\n",
+       2, 2, 0x4E},
       {"scroll area up", "a\r\nb\r\nc\x16\x0a\x01\x01\x01\x03\x01", "b\nc\n\n",
        3, 2, 0x07},
       {"scroll area down", "a\r\nb\x16\x0b\x01\x01\x01\x03\x01", "\na\nb\n", 2,
        2, 0x07},
       {"delete character", "abcd\x16\x08\x01\x02\x16\x0e", "acd\n\n\n", 1, 2,
        0x07},
-      {"insert mode until the next command", "ad\x16\x08\x01\x02\x16\x09" "bc\x16\x06x",
+      {"insert mode until the next command",
+       "ad\x16\x08\x01\x02\x16\x09"
+       "bc\x16\x06x",
        "abcdx\n\n\n", 1, 6, 0x07},
-      {"repeat pattern", "\x16\x19\x02" "ab\x03", "ababab\n\n\n", 1, 7, 0x07},
+      {"repeat pattern",
+       "\x16\x19\x02"
+       "ab\x03",
+       "ababab\n\n\n", 1, 7, 0x07},
       {"unknown command ignored", "\x16\x7fok", "ok\n\n\n", 1, 3, 0x07},
   };
   for (const Case& c : cases) {
@@ -132,9 +144,9 @@ TEST(LocalTerminal, StaysInsideTheOutputArea) {
   terminal.reset(screen);
   const std::string bytes =
       "\x1b[25;1Hlow\x16\x08\x19\x01x\x16\x0a\x01\x01\x01\x19\x50\x1b[2J";
-  terminal.feed({reinterpret_cast<const unsigned char*>(bytes.data()),
-                 bytes.size()},
-                screen);
+  terminal.feed(
+      {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()},
+      screen);
   EXPECT_EQ(screen.at(24, 1), (Cell{'S', 0x70}));
   EXPECT_LE(screen.cursor_row, 23);
 }

@@ -60,9 +60,8 @@ void door_printf(const char* format, ...) {
     return;
   }
   // vsnprintf cuts longer text at 511 characters and terminates it.
-  const std::size_t shown =
-      std::min<std::size_t>(static_cast<std::size_t>(length),
-                            format_buffer_size - 1);
+  const std::size_t shown = std::min<std::size_t>(
+      static_cast<std::size_t>(length), format_buffer_size - 1);
   write_described(out, std::string_view(format_buffer, shown));
   out.send();
 }

@@ -78,7 +78,7 @@ class CallerLine {
   std::unique_ptr<Line> line_;
 };
 
-#define REQUIRE_LINE(caller)                                   \
+#define REQUIRE_LINE(caller) \
   if (!(caller).ok()) GTEST_SKIP() << "the caller's line is not built yet"
 
 // Rows |first|..|last| of |screen| as text, trailing blanks removed, one

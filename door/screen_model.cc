@@ -85,8 +85,8 @@ void ScreenModel::clear_to_end_of_line() {
   wrap_pending = false;
 }
 
-void ScreenModel::scroll(int left, int top, int right, int bottom,
-                         int distance, unsigned char fill_attribute) {
+void ScreenModel::scroll(int left, int top, int right, int bottom, int distance,
+                         unsigned char fill_attribute) {
   left = std::max(left, 1);
   top = std::max(top, 1);
   right = std::min(right, screen_columns);

@@ -13,7 +13,8 @@ using output_test::rows_text;
 TEST(ScreenModel, OutsideTheScreenWritesAreDroppedAndReadsBlank) {
   ScreenModel screen;
   const ScreenModel before = screen;
-  const int outside[][2] = {{0, 1}, {1, 0}, {26, 1}, {1, 81}, {-5, -5}, {99, 99}};
+  const int outside[][2] = {{0, 1},  {1, 0},   {26, 1},
+                            {1, 81}, {-5, -5}, {99, 99}};
   for (const auto& p : outside) {
     screen.put(p[0], p[1], Cell{'X', 0x4F});
     EXPECT_EQ(screen.at(p[0], p[1]), blank_cell);

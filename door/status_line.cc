@@ -19,8 +19,7 @@ constexpr unsigned char flag_colour = 0x74;    // red on grey
 constexpr int first_row = 24;
 
 // Writes |text| into |row| from |column| in |colour|, cut at column 80.
-int put_text(int row, int column, std::string_view text,
-             unsigned char colour) {
+int put_text(int row, int column, std::string_view text, unsigned char colour) {
   for (char c : text) {
     if (column > screen_columns) break;
     kit.screen.put(row, column++, Cell{static_cast<unsigned char>(c), colour});
@@ -30,7 +29,8 @@ int put_text(int row, int column, std::string_view text,
 
 // |text| right-aligned to end in column 79.
 void put_right(int row, std::string_view text, unsigned char colour) {
-  const int column = std::max(1, screen_columns - static_cast<int>(text.size()));
+  const int column =
+      std::max(1, screen_columns - static_cast<int>(text.size()));
   put_text(row, column, text, colour);
 }
 
@@ -59,8 +59,10 @@ void draw_caller_page() {
   std::snprintf(text, sizeof text, " Time left: %d min   %s   %s",
                 door_control.time_left, rate, terminal_name());
   int column = put_text(first_row + 1, 1, text, status_colour) + 3;
-  if (kit.keyboard_off) column = put_text(first_row + 1, column, "KEYBOARD OFF", flag_colour) + 2;
-  if (kit.sysop_next) put_text(first_row + 1, column, "SYSOP NEXT", flag_colour);
+  if (kit.keyboard_off)
+    column = put_text(first_row + 1, column, "KEYBOARD OFF", flag_colour) + 2;
+  if (kit.sysop_next)
+    put_text(first_row + 1, column, "SYSOP NEXT", flag_colour);
   put_right(first_row + 1, "F9 keys", status_colour);
 }
 

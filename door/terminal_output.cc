@@ -126,8 +126,8 @@ void terminal_clear_screen(bool rip, std::string& out) {
   out += '\f';
 }
 
-void terminal_avatar_clear_area(unsigned char attribute, int rows,
-                                int columns, std::string& out) {
+void terminal_avatar_clear_area(unsigned char attribute, int rows, int columns,
+                                std::string& out) {
   out += avatar_command;
   out += 0x0C;
   out += static_cast<char>(attribute);

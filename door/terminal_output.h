@@ -16,8 +16,16 @@
 constexpr unsigned char ansi_colour_map[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Code page 437 frame characters of a window, indexed by FramePart.
-enum class FramePart { top_left, top, top_right, left, right, bottom_left,
-                       bottom, bottom_right };
+enum class FramePart {
+  top_left,
+  top,
+  top_right,
+  left,
+  right,
+  bottom_left,
+  bottom,
+  bottom_right
+};
 constexpr unsigned char frame_characters[8] = {
     0xDA,  // top-left corner
     0xC4,  // top edge

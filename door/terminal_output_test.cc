@@ -58,10 +58,18 @@ TEST(TerminalOutput, CursorClearAndRepeatPerDialect) {
   auto run = [](Dialect d, int which) {
     std::string out;
     switch (which) {
-      case 0: terminal_cursor(d, 12, 7, out); break;
-      case 1: terminal_clear_to_end_of_line(d, 75, out); break;
-      case 2: terminal_repeat(d, 0xC4, 5, out); break;
-      case 3: terminal_repeat(d, 'x', 0, out); break;
+      case 0:
+        terminal_cursor(d, 12, 7, out);
+        break;
+      case 1:
+        terminal_clear_to_end_of_line(d, 75, out);
+        break;
+      case 2:
+        terminal_repeat(d, 0xC4, 5, out);
+        break;
+      case 3:
+        terminal_repeat(d, 'x', 0, out);
+        break;
     }
     return out;
   };

@@ -23,10 +23,16 @@ TerminalWriter begin() {
 // one (it goes out as a blank).
 bool acts_on(unsigned char c, Dialect dialect) {
   switch (c) {
-    case 0x07: case 0x08: case 0x09: case 0x0A: case 0x0C: case 0x0D:
+    case 0x07:
+    case 0x08:
+    case 0x09:
+    case 0x0A:
+    case 0x0C:
+    case 0x0D:
     case 0x1B:
       return true;
-    case 0x16: case 0x19:
+    case 0x16:
+    case 0x19:
       return dialect == Dialect::avatar;
     default:
       return false;
@@ -176,8 +182,8 @@ int window_check(int left, int top, int right, int bottom) {
 }
 
 void draw_frame(TerminalWriter& out, int left, int top, int right, int bottom,
-                const char* title, unsigned char border, unsigned char title_colour,
-                unsigned char inside) {
+                const char* title, unsigned char border,
+                unsigned char title_colour, unsigned char inside) {
   const int inner = right - left - 1;
   std::string_view name = title ? std::string_view(title) : std::string_view();
   const int room = inner - 4;
@@ -381,14 +387,15 @@ int door_scroll(int left, int top, int right, int bottom, int distance,
   const int moved_bottom = up ? bottom - lines : bottom;
   if (moved_top <= moved_bottom) {
     std::vector<Cell> moved;
-    moved.reserve(static_cast<std::size_t>(width) * (moved_bottom - moved_top + 1));
+    moved.reserve(static_cast<std::size_t>(width) *
+                  (moved_bottom - moved_top + 1));
     for (int r = moved_top; r <= moved_bottom; ++r) {
       const int from = up ? r + lines : r - lines;
       for (int c = left; c <= right; ++c) moved.push_back(screen.at(from, c));
     }
-    window_repaint(out, CellBlock{left, moved_top, right, moved_bottom,
-                                  moved.data()},
-                   RepaintPlan::cheaper);
+    window_repaint(
+        out, CellBlock{left, moved_top, right, moved_bottom, moved.data()},
+        RepaintPlan::cheaper);
   }
   put_back(out, row, column, current, local);
   if (!(flags & 1)) {
@@ -418,7 +425,8 @@ int door_save_screen(void* buffer) {
   auto* block = static_cast<unsigned char*>(buffer);
   const int rows = screen.area_height();
   block[0] = static_cast<unsigned char>(screen.cursor_column);
-  block[1] = static_cast<unsigned char>(screen.cursor_row - screen.area_top + 1);
+  block[1] =
+      static_cast<unsigned char>(screen.cursor_row - screen.area_top + 1);
   block[2] = screen.attribute;
   block[3] = static_cast<unsigned char>(rows);
   unsigned char* cell = block + 4;
@@ -486,9 +494,9 @@ int door_restore_screen(const void* buffer) {
     screen.attribute = colour;
   } else {
     if (rows > 0) {
-      window_repaint(out, CellBlock{1, top, screen_columns, top + rows - 1,
-                                    cells.data()},
-                     RepaintPlan::cheaper);
+      window_repaint(
+          out, CellBlock{1, top, screen_columns, top + rows - 1, cells.data()},
+          RepaintPlan::cheaper);
     }
     out.cursor(top + cursor_row - 1, cursor_column);
     out.attribute(colour);

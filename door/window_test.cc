@@ -32,9 +32,10 @@ std::string repeat(const std::string& s, int n) {
 void paint_background() {
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
-      kit.screen.put(row, column,
-                     Cell{static_cast<unsigned char>('a' + (row + column) % 26),
-                          static_cast<unsigned char>(row % 3 == 0 ? 0x1F : 0x07)});
+      kit.screen.put(
+          row, column,
+          Cell{static_cast<unsigned char>('a' + (row + column) % 26),
+               static_cast<unsigned char>(row % 3 == 0 ? 0x1F : 0x07)});
     }
   }
 }
@@ -50,14 +51,12 @@ TEST(Window, FrameBytesAnsiAndAvatar) {
     EXPECT_EQ(visible(caller.take()),
               visible("\x1b[3;2H\x1b[0;37;44m" + tl + hz + hz +
                       "\x1b[1;31m Ab \x1b[0;37;44m" + hz + hz + tr +
-                      "\x1b[4;2H" + vt + side + vt +
-                      "\x1b[5;2H" + vt + side + vt +
-                      "\x1b[6;2H" + bl + repeat(hz, 8) + br));
+                      "\x1b[4;2H" + vt + side + vt + "\x1b[5;2H" + vt + side +
+                      vt + "\x1b[6;2H" + bl + repeat(hz, 8) + br));
     EXPECT_EQ(rows_text(kit.screen, 3, 6),
-              " " + tl + hz + hz + " Ab " + hz + hz + tr + "\n" +
-              " " + vt + "        " + vt + "\n" +
-              " " + vt + "        " + vt + "\n" +
-              " " + bl + repeat(hz, 8) + br + "\n");
+              " " + tl + hz + hz + " Ab " + hz + hz + tr + "\n" + " " + vt +
+                  "        " + vt + "\n" + " " + vt + "        " + vt + "\n" +
+                  " " + bl + repeat(hz, 8) + br + "\n");
     EXPECT_EQ(rows_attributes(kit.screen, 3, 4, 2, 11),
               "1717171C1C1C1C171717\n171B1B1B1B1B1B1B1B17\n");
     EXPECT_EQ(kit.screen.cursor_row, 6);
@@ -70,17 +69,17 @@ TEST(Window, FrameBytesAnsiAndAvatar) {
     REQUIRE_LINE(caller);
     DoorWindow* w = door_window_create(2, 3, 11, 6, "Ab", 0x17, 0x1C, 0x1B, 0);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(visible(caller.take()),
-              visible(std::string("\x16\x08\x03\x02\x16\x01\x17") + tl +
-                      "\x19" + hz + "\x02" + "\x16\x01\x1c Ab \x16\x01\x17" +
-                      "\x19" + hz + "\x02" + tr +
-                      std::string("\x16\x08\x04\x02") + vt +
-                      std::string("\x16\x0c\x1b\x02\x08") +  // area clear
-                      std::string("\x16\x01\x17\x16\x08\x04\x0b") + vt +
-                      std::string("\x16\x08\x05\x02") + vt +
-                      std::string("\x16\x08\x05\x0b") + vt +
-                      std::string("\x16\x08\x06\x02") + bl + "\x19" + hz +
-                      "\x08" + br));
+    EXPECT_EQ(
+        visible(caller.take()),
+        visible(std::string("\x16\x08\x03\x02\x16\x01\x17") + tl + "\x19" + hz +
+                "\x02" + "\x16\x01\x1c Ab \x16\x01\x17" + "\x19" + hz + "\x02" +
+                tr + std::string("\x16\x08\x04\x02") + vt +
+                std::string("\x16\x0c\x1b\x02\x08") +  // area clear
+                std::string("\x16\x01\x17\x16\x08\x04\x0b") + vt +
+                std::string("\x16\x08\x05\x02") + vt +
+                std::string("\x16\x08\x05\x0b") + vt +
+                std::string("\x16\x08\x06\x02") + bl + "\x19" + hz + "\x08" +
+                br));
     EXPECT_EQ(kit.screen.at(4, 3), (Cell{' ', 0x1B}));
     EXPECT_EQ(kit.screen.at(5, 10), (Cell{' ', 0x1B}));
     EXPECT_EQ(kit.screen.at(5, 11), (Cell{0xB3, 0x17}));
@@ -105,7 +104,8 @@ TEST(Window, TitlesArePaddedAndCut) {
   EXPECT_EQ(rows_text(kit.screen, 5, 5).substr(9, 40),
             tl + hz + " " + std::string(34, 'T') + " " + hz + tr);
   // Too narrow for any title: drawn as untitled.
-  DoorWindow* tiny = door_window_create(60, 5, 63, 7, "Hi", 0x17, 0x1C, 0x1B, 0);
+  DoorWindow* tiny =
+      door_window_create(60, 5, 63, 7, "Hi", 0x17, 0x1C, 0x1B, 0);
   ASSERT_NE(tiny, nullptr);
   EXPECT_EQ(rows_text(kit.screen, 5, 5).substr(59), tl + hz + hz + tr + "\n");
   EXPECT_EQ(door_window_remove(tiny), 1);
@@ -127,7 +127,7 @@ TEST(Window, FailuresLeaveBothScreensUnchanged) {
       {Dialect::ansi, 5, 5, 81, 10, false, 3},  // right 81
       {Dialect::ansi, 0, 5, 10, 10, false, 3},
       {Dialect::ansi, 5, 0, 10, 10, false, 3},
-      {Dialect::ansi, 5, 5, 10, 6, false, 3},   // bottom - top = 1
+      {Dialect::ansi, 5, 5, 10, 6, false, 3},  // bottom - top = 1
       {Dialect::avatar, 5, 20, 10, 26, false, 3},
       {Dialect::ansi, 5, 20, 10, 24, true, 3},  // under the status line
   };
@@ -236,9 +236,11 @@ TEST(Scroll, AnsiResendsMovedCellsAndBlanksNewLines) {
   ASSERT_EQ(door_scroll(2, 2, 50, 22, 1, 0), 1);
   const std::string sent = caller.take();
   for (int r = 2; r <= 21; ++r) {
-    for (int c = 2; c <= 50; ++c) ASSERT_EQ(kit.screen.at(r, c), before.at(r + 1, c));
+    for (int c = 2; c <= 50; ++c)
+      ASSERT_EQ(kit.screen.at(r, c), before.at(r + 1, c));
   }
-  for (int c = 2; c <= 50; ++c) EXPECT_EQ(kit.screen.at(22, c), (Cell{' ', 0x17}));
+  for (int c = 2; c <= 50; ++c)
+    EXPECT_EQ(kit.screen.at(22, c), (Cell{' ', 0x17}));
   EXPECT_EQ(kit.screen.at(22, 1), before.at(22, 1));
   EXPECT_EQ(kit.screen.at(22, 51), before.at(22, 51));
   // Row 22 comes in as 49 blanks (right is not 80), then the cursor returns.
@@ -363,7 +365,8 @@ TEST(SaveRestore, TwentyThreeRowsComeBackAtTheTop) {
   const std::string sent = caller.take();
   EXPECT_EQ(sent[0], '\f');
   for (int r = 1; r <= 23; ++r) {
-    for (int c = 1; c <= 80; ++c) ASSERT_EQ(kit.screen.at(r, c), saved_screen.at(r, c));
+    for (int c = 1; c <= 80; ++c)
+      ASSERT_EQ(kit.screen.at(r, c), saved_screen.at(r, c));
   }
   EXPECT_EQ(rows_text(kit.screen, 24, 25), "\n\n");
   EXPECT_EQ(kit.screen.cursor_row, 6);
@@ -387,7 +390,9 @@ TEST(SaveRestore, TwentyThreeRowsComeBackAtTheTop) {
 TEST(SaveRestore, PlainAsciiCallerGetsTheTextUpToTheCursor) {
   CallerLine caller(Dialect::ascii);
   REQUIRE_LINE(caller);
-  door_display_string("first  \r\n\r\nthird" "\r\n");
+  door_display_string(
+      "first  \r\n\r\nthird"
+      "\r\n");
   door_display_string(std::string(80, 'w').c_str());
   door_display_string("fifth line");
   kit.screen.move_cursor(5, 4);
@@ -418,7 +423,8 @@ TEST(StatusLine, PagesChangeTheOutputArea) {
   EXPECT_EQ(kit.screen.at(23, 1).character, 'Y');
   EXPECT_EQ(kit.screen.cursor_row, 23);
   EXPECT_EQ(kit.screen.cursor_column, 3);
-  EXPECT_NE(rows_text(kit.screen, 24, 24).find("Ann Caller"), std::string::npos);
+  EXPECT_NE(rows_text(kit.screen, 24, 24).find("Ann Caller"),
+            std::string::npos);
   EXPECT_NE(rows_text(kit.screen, 25, 25).find("Local"), std::string::npos);
 
   // The same page again does nothing; another page only redraws.
@@ -426,7 +432,8 @@ TEST(StatusLine, PagesChangeTheOutputArea) {
   door_set_status_line(0);
   EXPECT_EQ(kit.screen.at(24, 1).character, '#');
   door_set_status_line(7);
-  EXPECT_NE(rows_text(kit.screen, 24, 25).find("Alt-J shell"), std::string::npos);
+  EXPECT_NE(rows_text(kit.screen, 24, 25).find("Alt-J shell"),
+            std::string::npos);
   EXPECT_EQ(kit.screen.at(1, 1).character, 'C');
   // Outside 0-8 counts as page 0.
   door_set_status_line(42);
@@ -454,8 +461,8 @@ TEST(StatusLine, CallerPageShowsTheSessionAndFlags) {
   kit.sysop_next = true;
   door_set_status_line(0);
   const std::string text = rows_text(kit.screen, 24, 25);
-  for (const char* part : {"Node 3", "42 min", "19200", "RIP", "KEYBOARD OFF",
-                           "SYSOP NEXT"}) {
+  for (const char* part :
+       {"Node 3", "42 min", "19200", "RIP", "KEYBOARD OFF", "SYSOP NEXT"}) {
     EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
   }
   door_control.rip = 0;

@@ -30,7 +30,8 @@ Snapshot snapshot(VtScreen& screen) {
       s.characters.push_back(screen.character(row, column));
       const unsigned char a = screen.attribute(row, column);
       // A blank shows only its background.
-      s.attributes.push_back(screen.character(row, column) == ' ' ? a & 0x70 : a);
+      s.attributes.push_back(screen.character(row, column) == ' ' ? a & 0x70
+                                                                  : a);
     }
   }
   return s;
@@ -46,8 +47,9 @@ std::string differences(const Snapshot& want, const Snapshot& got) {
       continue;
     }
     char line[96];
-    std::snprintf(line, sizeof line, "(%zu,%zu) want '%c' %02x, got '%c' %02x\n",
-                  i / 80 + 1, i % 80 + 1, want.characters[i], want.attributes[i],
+    std::snprintf(line, sizeof line,
+                  "(%zu,%zu) want '%c' %02x, got '%c' %02x\n", i / 80 + 1,
+                  i % 80 + 1, want.characters[i], want.attributes[i],
                   got.characters[i], got.attributes[i]);
     text += line;
     ++shown;
@@ -64,9 +66,9 @@ TEST(DoorScreen, MainScreenComesBackCellForCellAfterEachWindow) {
 
   struct Visit {
     const char* what;
-    std::string keys;      // opens the screen and moves in it
-    const char* shows;     // text that shows once it is open
-    std::string close;     // keys that close it again
+    std::string keys;   // opens the screen and moves in it
+    const char* shows;  // text that shows once it is open
+    std::string close;  // keys that close it again
   };
   const Visit visits[] = {
       {"browser with line, page and scroll moves", "s", "Headlines",
@@ -80,13 +82,14 @@ TEST(DoorScreen, MainScreenComesBackCellForCellAfterEachWindow) {
       ASSERT_TRUE(door.wait_text(v.shows)) << v.what;
     }
     door.settle();
-    EXPECT_NE(snapshot(door.screen()), main_screen) << v.what << " never showed";
+    EXPECT_NE(snapshot(door.screen()), main_screen)
+        << v.what << " never showed";
     door.send(v.close);
     door.settle();
     const Snapshot after = snapshot(door.screen());
-    EXPECT_EQ(after, main_screen) << v.what << ":\n"
-                                  << differences(main_screen, after)
-                                  << door.screen().text();
+    EXPECT_EQ(after, main_screen)
+        << v.what << ":\n"
+        << differences(main_screen, after) << door.screen().text();
   }
   door.send("q");
   EXPECT_EQ(door.exit_code(), 0);
@@ -94,7 +97,8 @@ TEST(DoorScreen, MainScreenComesBackCellForCellAfterEachWindow) {
 
 TEST(DoorScreen, LongTitleFilePausesEveryScreenAndStopsOnItsKeys) {
   std::string title;
-  for (int i = 1; i <= 30; ++i) title += "Title line " + std::to_string(i) + "\r\n";
+  for (int i = 1; i <= 30; ++i)
+    title += "Title line " + std::to_string(i) + "\r\n";
   struct Case {
     const char* answer;
     int last_line_shown;
@@ -117,9 +121,11 @@ TEST(DoorScreen, LongTitleFilePausesEveryScreenAndStopsOnItsKeys) {
     door.send(c.answer);
     ASSERT_TRUE(door.wait_row(23, "Hit any key")) << c.answer;
     const std::string& all = door.process().output();
-    const std::string last = "Title line " + std::to_string(c.last_line_shown) + "\r\n";
+    const std::string last =
+        "Title line " + std::to_string(c.last_line_shown) + "\r\n";
     EXPECT_NE(all.find(last), std::string::npos) << c.answer;
-    EXPECT_EQ(all.find("Title line " + std::to_string(c.last_line_shown + 1) + "\r\n"),
+    EXPECT_EQ(all.find("Title line " + std::to_string(c.last_line_shown + 1) +
+                       "\r\n"),
               std::string::npos)
         << c.answer;
     // The prompt was erased from the caller's screen.
