@@ -31,7 +31,7 @@ class LocalDoor {
  public:
   explicit LocalDoor(const ScratchDir& dir)
       : tmux_("tmux -L gazette-news-" + std::to_string(getpid()) + " "), dir_(dir) {
-    std::string command = "cd '" + dir.path() + "' && '" + build_path("news/gazette") +
+    std::string command = "cd '" + dir.path() + "' && SHELL=/bin/sh '" + build_path("news/gazette") +
                           "' -L; echo $? > '" + dir.file("exit-code") + "'; sleep 30";
     run(tmux_ + "new-session -d -x 80 -y 25 \"" + command + "\"");
   }
@@ -86,6 +86,15 @@ TEST(NewsLocal, SysopReadsTheNewsAtTheConsole) {
   ASSERT_TRUE(door.wait_gone("Select from the headlines"));
   door.keys("Escape");
   ASSERT_TRUE(door.wait_text("Select from the headlines"));
+
+  // A shell saves the screen without clearing it and puts it back after.
+  door.keys("M-j");
+  ASSERT_TRUE(door.wait_text("Type EXIT to return to the door."));
+  door.keys("'echo SHELL-RAN-$((6*7))' Enter");
+  ASSERT_TRUE(door.wait_text("SHELL-RAN-42"));
+  door.keys("exit Enter");
+  ASSERT_TRUE(door.wait_text("Select from the headlines"));
+  ASSERT_TRUE(door.wait_gone("SHELL-RAN-42"));
 
   // Local PgUp at the menu is read as "I": the instructions.
   door.keys("PPage");

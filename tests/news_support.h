@@ -69,16 +69,16 @@ inline std::vector<Story> numbered_stories(int count) {
   return stories;
 }
 
-// A DOOR.SYS (long form, 31 lines, CR LF) for a caller on node |node| with
-// an ANSI terminal.
-inline std::string door_sys(int node = 1) {
+// A DOOR.SYS (long form, 31 lines, CR LF) for a caller on node 1 whose
+// terminal is |graphics| ("GR" ANSI, "NG" plain ASCII).
+inline std::string door_sys(const char* graphics = "GR") {
   const char* lines[] = {
-      "COM1:", "38400", "8", nullptr, "38400", "Y", "Y", "Y", "Y",
+      "COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y",
       "john caller", "Springfield", "555-1234", "555-5678", "SECRET", "100",
-      "12", "01/01/24", "3600", "60", "GR", "23", "N", "1,2,3", "1",
+      "12", "01/01/24", "3600", "60", graphics, "23", "N", "1,2,3", "1",
       "12/31/99", "1", "0", "0", "0", "0", "01/01/24"};
   std::string out;
-  for (const char* l : lines) out += (l ? std::string(l) : std::to_string(node)) + "\r\n";
+  for (const char* l : lines) out += std::string(l) + "\r\n";
   return out;
 }
 
