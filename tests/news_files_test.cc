@@ -258,4 +258,27 @@ TEST(NewsFiles, WorkingFilesArePrivateToEachNode) {
   EXPECT_EQ(working_files(dir), (std::vector<std::string>{"gazette.bin", "story.txt"}));
 }
 
+TEST(NewsFiles, NamesAreFoundWithoutRegardToCase) {
+  ScratchDir dir;
+  set_up_door_dir(dir, {{"Shouted", "Day~Found under a DOS name.~"}});
+  for (auto [from, to] : {std::pair{"gazette.idx", "GAZETTE.IDX"},
+                          {"gazette.dat", "Gazette.Dat"},
+                          {"instruct.txt", "INSTRUCT.TXT"}})
+    ASSERT_EQ(std::rename(dir.file(from).c_str(), dir.file(to).c_str()), 0);
+  auto door = at_browser(dir);
+  door->send("\r");
+  ASSERT_TRUE(door->wait_row(5, "Found under a DOS name."));
+  door->send("x");
+  door->settle();
+  door->send("q");
+  ASSERT_TRUE(door->wait_text("Select from the headlines"));
+  door->settle();
+  door->send("i");
+  ASSERT_TRUE(door->wait_row(2, "how to read the news"));
+  door->send("x");
+  door->settle();
+  door->send("q");
+  EXPECT_EQ(door->exit_code(), 0);
+}
+
 }  // namespace
