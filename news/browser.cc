@@ -9,6 +9,7 @@
 #include "news/error_report.h"
 #include "news/index.h"
 #include "news/retrieval.h"
+#include "news/shown_text.h"
 #include "news/viewer.h"
 
 namespace {
@@ -64,9 +65,14 @@ IndexRecord* headline_at(void* element) {
   return static_cast<IndexRecord*>(element);
 }
 
+// A headline fills columns 4 to 50 at most: a longer one would run over the
+// frame and past the window, where removing the window cannot restore what
+// it covered (and a full 80 characters would wrap onto the next row).
+constexpr int headline_columns = 47;
+
 void write_headline(int row, const IndexRecord* headline) {
   door_set_cursor(row, 4);
-  door_printf("%s", headline->headline);
+  door_printf("%s", fit_columns(headline->headline, headline_columns).c_str());
 }
 
 void erase_marker(const Browser& b) { print_at(7, 1, b.marker_row, 2, "  ", 0); }

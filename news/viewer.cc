@@ -16,6 +16,7 @@
 #include "news/files.h"
 #include "news/index.h"
 #include "news/retrieval.h"
+#include "news/shown_text.h"
 
 namespace {
 
@@ -143,10 +144,13 @@ int16_t show_article(int16_t random) {
   int longest = 0;
   for (void* l = list_last(lines); l; l = list_prev(l))
     longest = std::max(longest, int(std::strlen(static_cast<char*>(l))));
-  if (line_count == 0 && current_headline)
-    longest = std::min(int(strnlen(current_headline->headline,
-                                   headline_field_size)),
-                       random ? 74 : 73);
+  // The window is wide enough for the headline too (as far as the screen
+  // allows), so the headline never runs past the frame onto what the window
+  // does not cover; an article without a body shows its headline alone.
+  std::string headline = current_headline ? current_headline->headline : "";
+  int headline_room = random ? 74 : 73;
+  headline = fit_columns(headline, std::max(longest, headline_room));
+  longest = std::max(longest, std::min(shown_width(headline), headline_room));
 
   int width = longest + 5;
   int left = random ? 1 : (80 - width) / 2;
@@ -159,7 +163,7 @@ int16_t show_article(int16_t random) {
 
   door_set_colour(15, 0);
   door_set_cursor(top + 1, left + 3);
-  door_printf("%s", current_headline ? current_headline->headline : "");
+  door_printf("%s", headline.c_str());
   door_set_colour(7, 0);
   int row = top + 3;
   bool paged = false;

@@ -209,3 +209,41 @@ TEST_F(NewsBrowser, EmptyList) {
 }
 
 }  // namespace
+
+// A headline of the full 80 characters stays inside the list window (cut at
+// column 50), widens the viewer's window to fit, and leaves nothing behind on
+// the main screen once both are closed.
+TEST(NewsBrowserLongHeadline, StaysInsideItsWindows) {
+  ScratchDir dir;
+  std::string long_headline =
+      "County Board Approves Plan to Light the Old Mill Trail From Elm Street "
+      "to Quarry";
+  ASSERT_EQ(long_headline.size(), 80u);
+  set_up_door_dir(dir, {{"Second", "Day~Short body.~"},
+                        {long_headline, "Day~A short body under it.~"}});
+  Door door(dir);
+  door.to_menu();
+  std::string menu = door.screen().text();
+  door.send("s");
+  ASSERT_TRUE(door.wait([&] { return marker_row(door.screen()) == 2; }));
+  door.settle();
+  VtScreen& s = door.screen();
+  EXPECT_EQ(headline_on(s, 2), long_headline.substr(0, 47));
+  EXPECT_EQ(s.character(2, 51), 0xB3) << "the frame stays";
+  EXPECT_EQ(headline_on(s, 3), "Second") << "nothing wrapped onto row 3";
+  door.send("\r");
+  ASSERT_TRUE(door.wait_row(5, "A short body under it."));
+  door.settle();
+  // Widened to the widest window the browser can centre, 73 characters of
+  // headline: left 1, right 79; the headline from column 4.
+  EXPECT_EQ(s.row_text(3).substr(3, 73), long_headline.substr(0, 73));
+  EXPECT_EQ(s.character(2, 1), 0xDA);
+  EXPECT_EQ(s.character(2, 79), 0xBF);
+  door.send("x");
+  door.settle();
+  door.send("q");
+  door.settle();
+  EXPECT_EQ(s.text(), menu) << "the main screen is back as it was";
+  door.send("q");
+  EXPECT_EQ(door.exit_code(), 0);
+}
