@@ -109,6 +109,121 @@ inline int32_t get_code(LzwState& s) {
   return static_cast<int32_t>((bits >> r) & ((uint32_t{1} << s.code_width) - 1));
 }
 
+// Pops a whole string: writes the |length| bytes at |stack| to |out| in
+// reverse order, sixteen at a time, without a branch for the last 1 to 16.
+// It may write up to 15 bytes past |out| + |length| (the caller's buffer has
+// the room), and reads only the stack's first max(|length|, 16) bytes.
+// Little-endian hosts only: the shifts act on the words' low-address end.
+constexpr bool fast_pop = std::endian::native == std::endian::little;
+__extension__ typedef unsigned __int128 Word128;
+
+inline void copy_reversed(unsigned char* out, const unsigned char* stack,
+                          std::size_t length) {
+  uint64_t low, high;
+  while (length > 16) {
+    length -= 16;
+    std::memcpy(&low, stack + length, 8);
+    std::memcpy(&high, stack + length + 8, 8);
+    high = __builtin_bswap64(high);
+    low = __builtin_bswap64(low);
+    std::memcpy(out, &high, 8);
+    std::memcpy(out + 8, &low, 8);
+    out += 16;
+  }
+  std::memcpy(&low, stack, 8);
+  std::memcpy(&high, stack + 8, 8);
+  Word128 reversed = Word128{__builtin_bswap64(low)} << 64 | __builtin_bswap64(high);
+  reversed >>= 8 * (16 - length);
+  std::memcpy(out, &reversed, 16);
+}
+
+// The chunk addresses of both tables, copied out of the state for a read.
+struct Tables {
+  uint16_t* prefix[8];
+  unsigned char* suffix[8];
+};
+
+// Strings walked side by side. Lane j's string grows upward from |start|[j]
+// in its own share of the decode stack (lane 0's share begins at the
+// stack's start); |code| is where each walk stands, and at the end of a walk
+// the string's first byte.
+constexpr int max_lanes = 4;
+struct Lanes {
+  uint32_t code[max_lanes];
+  uint32_t started[max_lanes];  // the codes the walks started from
+  unsigned char* start[max_lanes];
+  unsigned char* top[max_lanes];
+  std::size_t length[max_lanes];
+  std::size_t total;
+};
+
+enum class WalkResult { done, gave_up };
+
+// Walks |lanes| strings at once. Lane 0 carries on from |top0| (the
+// self-defining case may have pushed a byte already). Gives up, leaving lane
+// 0 where it stands, when a string outgrows its share of the stack or, when
+// |guarded|, a later lane reaches an entry at or above |next_code|; the
+// caller then goes on with lane 0 alone, whose share begins at the stack's
+// start, so nothing is lost.
+//
+// Unguarded walks rely on every chain running to lower codes. Only an entry
+// 256 made after a clear can link upward, and a chain can only reach it when
+// the first code after that clear was 256 itself; the caller guards then.
+template <int lanes, bool guarded>
+WalkResult walk_lanes(const Tables& t, Lanes& l, unsigned char* base,
+                      unsigned char* top0, uint32_t next_code) {
+  constexpr std::size_t share = lzw_stack_size / lanes;
+  unsigned char* top[lanes];
+  uint32_t code[lanes];
+  for (int j = 0; j < lanes; ++j) {
+    l.start[j] = base + share * j;
+    top[j] = j == 0 ? top0 : l.start[j];
+    code[j] = l.code[j];
+    l.started[j] = l.code[j];
+  }
+  // Each step pushes at most one byte per lane; lane 0 may hold one already,
+  // and every lane keeps room for its first byte.
+  std::size_t steps_left = share - 1 - static_cast<std::size_t>(top0 - base);
+  WalkResult result = WalkResult::done;
+  for (;;) {
+    uint32_t any = 0;
+    bool upward = false;
+    for (int j = 0; j < lanes; ++j) {
+      any |= code[j];
+      if (guarded && j > 0) upward |= code[j] >= next_code;
+    }
+    if (any < 256) break;
+    if (upward || steps_left == 0) {
+      result = WalkResult::gave_up;
+      break;
+    }
+    --steps_left;
+    for (int j = 0; j < lanes; ++j) {
+      uint32_t k = code[j] >> chunk_shift;
+      uint32_t at = code[j] & chunk_mask;
+      unsigned char byte = t.suffix[k][at];
+      uint32_t link = t.prefix[k][at];
+      // A finished string stands still; its store lands in free space.
+      bool on = code[j] >= 256;
+      *top[j] = byte;
+      top[j] += on;
+      code[j] = on ? link : code[j];
+    }
+  }
+  l.total = 0;
+  for (int j = 0; j < lanes; ++j) {
+    if (result == WalkResult::done) {
+      *top[j]++ = static_cast<unsigned char>(code[j]);  // the first byte
+      l.length[j] = static_cast<std::size_t>(top[j] - l.start[j]);
+      l.total += l.length[j];
+    }
+    l.code[j] = code[j];
+    l.top[j] = top[j];
+  }
+  if (result == WalkResult::done) l.top[0] = top[0] - 1;  // lane 0 without it
+  return result;
+}
+
 // Ends the stream after invalid data: later reads return -1 without calling
 // the byte source.
 int16_t fail_stream() {
@@ -250,94 +365,196 @@ int16_t lzw_open(LzwByteSource source) {
 }
 
 int16_t lzw_read(unsigned char* buffer, int16_t count) {
-  if (!lzw_state.byte_source) return -1;
+  LzwState& s = lzw_state;
+  if (!s.byte_source) return -1;
   if (!buffer || count <= 0) return 0;
 
   int n = 0;
-  if (lzw_state.first_byte_pending) {
-    lzw_state.first_byte_pending = false;
+  if (s.first_byte_pending) {
+    s.first_byte_pending = false;
     // A first code of 256 or more would name an entry the stream never
     // made (a leading clear code included).
-    if (lzw_state.prev_code >= 256) return fail_stream();
-    if (lzw_state.prev_code < 0) return 0;
-    buffer[n++] = static_cast<unsigned char>(lzw_state.last_char);
+    if (s.prev_code >= 256) return fail_stream();
+    if (s.prev_code < 0) return 0;
+    buffer[n++] = static_cast<unsigned char>(s.last_char);
   }
-  if (lzw_state.prev_code < 0) return 0;  // the stream held no code at all
+  if (s.prev_code < 0) return 0;  // the stream held no code at all
 
-  // Work on a copy: byte stores into the stack and the caller's buffer may
-  // alias anything, so fields read through the global would be reloaded after
-  // every byte. The copy is written back on every way out.
-  LzwState s = lzw_state;
+  // The hot fields live in locals: byte stores into the stack and the
+  // caller's buffer may alias anything, so fields used through the global
+  // would be reloaded after every byte. They go back on every way out, and
+  // around the rare calls that work on the state itself.
   unsigned char* const base = s.decode_stack;
   unsigned char* const stack_end = base + lzw_stack_size;
   unsigned char* sp = s.stack_top;
-  uint16_t* prefix[9];
-  unsigned char* suffix[8];
-  std::memcpy(prefix, s.prefix_table, sizeof prefix);
-  std::memcpy(suffix, s.suffix_table, sizeof suffix);
+  Tables t;
+  std::memcpy(t.prefix, s.prefix_table, sizeof t.prefix);
+  std::memcpy(t.suffix, s.suffix_table, sizeof t.suffix);
   const bool block_mode = s.block_mode;
-  const int32_t code_limit = s.code_limit;
+  const uint32_t code_limit = static_cast<uint32_t>(s.code_limit);
+  uint32_t next_code = static_cast<uint32_t>(s.next_code);
+  uint32_t width_max_code = static_cast<uint32_t>(s.width_max_code);
+  uint32_t prev_code = static_cast<uint32_t>(s.prev_code);
+  uint32_t cur_code = static_cast<uint32_t>(s.cur_code);
+  uint32_t last_char = static_cast<uint32_t>(s.last_char) & 0xFF;
+  int bit_pos = s.bit_pos;
+  int bit_end = s.bit_end;
+  int code_width = s.code_width;
+  uint32_t code_mask = (uint32_t{1} << code_width) - 1;
+  const unsigned char* group = s.group_buffer;
+
+  auto save = [&] {
+    s.stack_top = sp;
+    s.next_code = static_cast<int32_t>(next_code);
+    s.width_max_code = static_cast<int32_t>(width_max_code);
+    s.prev_code = static_cast<int32_t>(prev_code);
+    s.cur_code = static_cast<int32_t>(cur_code);
+    s.last_char = static_cast<int16_t>(last_char);
+    s.bit_pos = static_cast<int16_t>(bit_pos);
+    s.bit_end = static_cast<int16_t>(bit_end);
+    s.code_width = static_cast<int16_t>(code_width);
+  };
+  // The code at bit |at| of the group; a whole one must be there.
+  auto code_at = [&](int at) -> uint32_t {
+    int i = at >> 3;
+    uint32_t bits = group[i] | uint32_t{group[i + 1]} << 8 |
+                    uint32_t{group[std::min(i + 2, 15)]} << 16;
+    return (bits >> (at & 7)) & code_mask;
+  };
+  // Next code; -1 at the end of the codes.
+  auto next = [&]() -> int32_t {
+    if (bit_pos < bit_end && next_code <= width_max_code && !s.reset_pending) {
+      uint32_t code = code_at(bit_pos);
+      bit_pos += code_width;
+      return static_cast<int32_t>(code);
+    }
+    save();
+    int32_t code = get_code(s);  // a new group: width change, clear or end
+    bit_pos = s.bit_pos;
+    bit_end = s.bit_end;
+    code_width = s.code_width;
+    width_max_code = static_cast<uint32_t>(s.width_max_code);
+    code_mask = (uint32_t{1} << code_width) - 1;
+    return code;
+  };
+  auto fail = [&] {
+    save();
+    return fail_stream();
+  };
+  auto make_entry = [&](uint32_t prefix_code, uint32_t byte) {
+    if (next_code < code_limit) {
+      uint32_t k = next_code >> chunk_shift;
+      uint32_t at = next_code & chunk_mask;
+      t.prefix[k][at] = static_cast<uint16_t>(prefix_code);
+      t.suffix[k][at] = static_cast<unsigned char>(byte);
+      ++next_code;
+    }
+  };
 
   for (;;) {
     if (sp == base) {
-      int32_t code = get_code(s);
-      if (code < 0) break;
-      if (code == clear_code && block_mode) {
-        for (int c = 255; c >= 0; --c) prefix[0][c] = 0;
+      int32_t got = next();
+      if (got < 0) break;
+      if (got == clear_code && block_mode) {
+        for (int c = 255; c >= 0; --c) t.prefix[0][c] = 0;
         s.reset_pending = true;
-        s.next_code = 256;
-        code = get_code(s);
-        if (code < 0) break;
+        next_code = 256;
+        got = next();
+        if (got < 0) break;
       }
-      s.cur_code = code;
-      if (code >= s.next_code) {
-        if (code > s.next_code) {
-          lzw_state = s;
-          return fail_stream();
+      uint32_t code = static_cast<uint32_t>(got);
+      cur_code = code;
+      if (code >= next_code) {
+        if (code > next_code) return fail();
+        *sp++ = static_cast<unsigned char>(last_char);  // KwKwK: defined by itself
+        code = prev_code;
+      }
+
+      // Several strings at once. Walking a string is a chain of dependent
+      // table reads; walking the strings of the codes that follow beside it
+      // overlaps the chains. The following codes are only looked at, not
+      // taken, until all their strings are out: each must lie in this group,
+      // keep the width it will be read at, and be below next_code, so that
+      // its string is made of entries that already exist.
+      if (fast_pop && !s.reset_pending) {
+        Lanes lanes;
+        lanes.code[0] = code;
+        int found = 1;
+        for (int at = bit_pos; found < max_lanes && at < bit_end; at += code_width) {
+          uint32_t entries_then = std::min(next_code + found, code_limit);
+          if (entries_then > width_max_code) break;
+          uint32_t c = code_at(at);
+          if (c >= next_code || (c == clear_code && block_mode)) break;
+          lanes.code[found++] = c;
         }
-        *sp++ = static_cast<unsigned char>(s.last_char);  // KwKwK: defined by itself
-        code = s.prev_code;
+        int used = found >= 4 ? 4 : found >= 2 ? 2 : 1;
+        if (used > 1) {
+          // Entry 257 holds the first code after the last clear once made.
+          bool guarded = block_mode && (next_code <= 257 || t.prefix[0][257] == 256);
+          WalkResult walked =
+              guarded ? (used == 4 ? walk_lanes<4, true>(t, lanes, base, sp, next_code)
+                                   : walk_lanes<2, true>(t, lanes, base, sp, next_code))
+                      : (used == 4 ? walk_lanes<4, false>(t, lanes, base, sp, next_code)
+                                   : walk_lanes<2, false>(t, lanes, base, sp, next_code));
+          if (walked == WalkResult::done &&
+              lanes.total + 15 <= static_cast<std::size_t>(count - n)) {
+            make_entry(prev_code, lanes.code[0]);  // the first bytes
+            for (int j = 1; j < used; ++j)
+              make_entry(j == 1 ? cur_code : lanes.started[j - 1], lanes.code[j]);
+            bit_pos += (used - 1) * code_width;
+            prev_code = lanes.started[used - 1];
+            cur_code = prev_code;
+            last_char = lanes.code[used - 1];
+            unsigned char* out = buffer + n;
+            for (int j = 0; j < used; ++j) {
+              copy_reversed(out, lanes.start[j], lanes.length[j]);
+              out += lanes.length[j];
+            }
+            n += static_cast<int>(lanes.total);
+            sp = base;
+            continue;
+          }
+          // The first string alone, then: as far as it got, or whole when
+          // only the room was short. The others are read again later.
+          sp = lanes.top[0];
+          code = lanes.code[0];
+        }
       }
+
       // Entries chain to lower codes only while the stream is sound; a chain
       // longer than the stack (a cycle through entries redefined after a
       // clear, or a string beyond 8000 bytes) is invalid data.
       while (code >= 256) {
-        if (sp == stack_end) {
-          lzw_state = s;
-          return fail_stream();
-        }
-        *sp++ = suffix[code >> chunk_shift][code & chunk_mask];
-        code = prefix[code >> chunk_shift][code & chunk_mask];
+        if (sp == stack_end) return fail();
+        uint32_t k = code >> chunk_shift;
+        uint32_t at = code & chunk_mask;
+        *sp++ = t.suffix[k][at];
+        code = t.prefix[k][at];
       }
-      if (sp == stack_end) {
-        lzw_state = s;
-        return fail_stream();
-      }
-      s.last_char = code;  // single byte entries stand for themselves
+      if (sp == stack_end) return fail();
+      last_char = code;  // single byte entries stand for themselves
       *sp++ = static_cast<unsigned char>(code);
     }
 
-    int room = count - n;
-    int ready = static_cast<int>(sp - base);
-    int take = std::min(room, ready);
+    std::size_t ready = static_cast<std::size_t>(sp - base);
+    std::size_t room = static_cast<std::size_t>(count - n);
     unsigned char* out = buffer + n;
-    for (int k = 0; k < take; ++k) out[k] = *--sp;
-    n += take;
-    if (sp != base) break;  // the buffer is full; the rest waits on the stack
-
-    int32_t next = s.next_code;
-    if (next < code_limit) {
-      prefix[next >> chunk_shift][next & chunk_mask] =
-          static_cast<uint16_t>(s.prev_code);
-      suffix[next >> chunk_shift][next & chunk_mask] =
-          static_cast<unsigned char>(s.last_char);
-      s.next_code = next + 1;
+    if (fast_pop && ready + 15 <= room) {
+      n += static_cast<int>(ready);
+      copy_reversed(out, base, ready);
+      sp = base;
+    } else {
+      std::size_t take = std::min(room, ready);
+      for (std::size_t k = 0; k < take; ++k) out[k] = *--sp;
+      n += static_cast<int>(take);
+      if (sp != base) break;  // the buffer is full; the rest waits on the stack
     }
-    s.prev_code = s.cur_code;
+
+    make_entry(prev_code, last_char);
+    prev_code = cur_code;
     // With the buffer full the loop still decodes the next string; it waits
     // on the stack for the next call.
   }
-  s.stack_top = sp;
-  lzw_state = s;
+  save();
   return static_cast<int16_t>(n);
 }

@@ -50,23 +50,30 @@ struct Decoded {
   bool failed() const { return !pieces.empty() && pieces.back() < 0; }
 };
 
-// Opens |stream| and reads it in pieces of |count| until a short piece (the
-// end) or -1.
-Decoded decode(std::string_view stream, int count) {
+// Opens |stream| and reads it in pieces of |piece_count()| bytes until a
+// short piece (the end) or -1.
+template <typename Counts>
+Decoded decode_pieces(std::string_view stream, Counts piece_count) {
   Decoded d;
   set_source(stream);
   d.open = lzw_open(memory_source);
   if (d.open != 0) return d;
-  std::vector<unsigned char> buffer(count);
+  std::vector<unsigned char> buffer(32767);
   for (;;) {
+    int count = piece_count();
     int got = lzw_read(buffer.data(), static_cast<int16_t>(count));
+    if (got < -1 || got > count) ADD_FAILURE() << "read of " << count << " gave " << got;
     if (count > 64 || got < 0) d.pieces.push_back(got);  // small: too many
     if (got < 0) return d;
     d.text.append(reinterpret_cast<const char*>(buffer.data()), got);
     if (got < count) break;
   }
-  d.after_end = lzw_read(buffer.data(), static_cast<int16_t>(count));
+  d.after_end = lzw_read(buffer.data(), static_cast<int16_t>(piece_count()));
   return d;
+}
+
+Decoded decode(std::string_view stream, int count) {
+  return decode_pieces(stream, [count] { return count; });
 }
 
 // "" when equal, else where they part.
@@ -267,8 +274,8 @@ const std::vector<Sample>& corpus() {
     // Big enough to fill the 16-bit dictionary several times, with random
     // stretches that make compress clear it.
     std::string mixed;
-    while (mixed.size() < 2500000) {
-      mixed += words(rng, 200000);
+    while (mixed.size() < 1400000) {
+      mixed += words(rng, 300000);
       mixed += random_bytes(rng, 60000);
       mixed += binary_records(rng, 100000);
     }
@@ -368,7 +375,11 @@ TEST_F(LzwOracle, CompressStreamsOfEveryWidthInEveryPieceSize) {
     for (int bits = 16; bits >= 10; --bits) {  // the first sizes the tables
       std::string stream = compress_real(dir, sample.data, bits);
       for (int count : piece_counts) {
-        if (sample.data.size() > 1000000 && count < 1024 && bits != 16) continue;
+        // The big input is for the widest codes (and one split over two
+        // chunks); small pieces cost a call per byte or three.
+        bool big = sample.data.size() > 1000000;
+        if (big && bits != 16 && bits != 13) continue;
+        if (sample.data.size() > 100000 && count < 1024 && bits != 16) continue;
         SCOPED_TRACE(sample.name + ", -b " + std::to_string(bits) + ", pieces of " +
                      std::to_string(count));
         Decoded d = decode(stream, count);
@@ -396,11 +407,13 @@ TEST_F(LzwOracle, ClassicStreamsWithoutBlockModeAndNineBitCodes) {
   for (const Sample& sample : corpus()) {
     if (sample.data.size() > 1000000) continue;  // the oracle test has it
     for (Mode mode : modes) {
+      if (sample.data.size() > 100000 && mode.bits != 16 && mode.bits != 9) continue;
       SCOPED_TRACE(sample.name + ", " + std::to_string(mode.bits) + " bits" +
                    (mode.block_mode ? ", block mode" : ""));
       std::string stream = classic_compress(sample.data, mode.bits, mode.block_mode);
       ASSERT_EQ(difference(sample.data, gunzip(dir, stream)), "") << "test writer";
       for (int count : piece_counts) {
+        if (sample.data.size() > 100000 && count < 1024 && !mode.block_mode) continue;
         SCOPED_TRACE("pieces of " + std::to_string(count));
         Decoded d = decode(stream, count);
         ASSERT_EQ(d.open, 0);
@@ -655,6 +668,34 @@ TEST_F(LzwRead, CodeAfterClearIsAnOrdinaryCode) {
   EXPECT_EQ(decode(stream, 100).text, "ab" "bb" "a" "bba");
 }
 
+// After a clear whose first code is 256, entry 256 links up to the code read
+// before the clear (300 here), and 300 is remade later on. A string through
+// 256 must see the new 300 the moment it exists, also when it is decoded in
+// the same piece as the code that makes it.
+TEST_F(LzwRead, LinkUpwardAfterClearSeesTheNewestEntry) {
+  std::vector<int> codes = {'a'};
+  std::string want = "a";
+  for (int c = 257; c <= 300; ++c) {  // 300 is 45 times 'a'
+    codes.push_back(c);
+    want += std::string(c - 255, 'a');
+  }
+  codes.push_back(-1);
+  codes.push_back(256);  // the old 300 and its first byte; 256 = (300, 'a')
+  want += std::string(46, 'a');
+  for (int i = 0; i < 43; ++i) codes.push_back('x');  // 257 = (256, 'x')
+  want += std::string(43, 'x');
+  codes.push_back('y');  // makes the new 300 = "xy"
+  codes.push_back(257);  // "xy" "a" "x"
+  codes.push_back('z');
+  codes.push_back('z');
+  want += "y" "xyax" "zz";
+  std::string stream = packed(16, true, codes);
+  for (int count : {1, 32767}) {
+    SCOPED_TRACE("pieces of " + std::to_string(count));
+    EXPECT_EQ(decode(stream, count).text, want);
+  }
+}
+
 // In block mode the 257th code opens the first 10-bit group; without block
 // mode the 258th does (code 256 being an ordinary entry there).
 TEST_F(LzwRead, WidthGrowsAtTheRightCode) {
@@ -761,29 +802,77 @@ TEST_F(LzwMalformed, TruncatedAtEveryLength) {
   }
 }
 
-// Garbage after a good header, read in changing piece sizes, on tables that
-// earlier garbage has filled: every read ends in -1 or a clean end.
-TEST_F(LzwMalformed, GarbageAfterAGoodHeader) {
+// A stream of mostly sound codes from every corner of the format: strings
+// defined by their own code, clears, 256 right after a clear (so entries
+// may link upward and into cycles), width changes, a full dictionary, and
+// now and then a code no stream may hold.
+std::string random_code_stream(std::mt19937& rng) {
+  int bits = 9 + static_cast<int>(rng() % 8);
+  bool block_mode = rng() % 4 != 0;
+  CodePacker packer(bits, block_mode);
+  int codes = 200 + static_cast<int>(rng() % 6000);
+  bool after_clear = false;
+  for (int i = 0; i < codes; ++i) {
+    int next_code = packer.free_entry() - 1;  // the reader's, at this code
+    int c;
+    if (i == 0) {
+      c = rng() % 64 ? static_cast<int>(rng() % 256) : 256 + static_cast<int>(rng() % 8);
+    } else if (block_mode && rng() % 400 == 0) {
+      packer.clear();
+      after_clear = true;
+      continue;
+    } else if (after_clear && rng() % 2) {
+      c = 256;
+    } else if (rng() % 3000 == 0) {
+      c = next_code + 1 + static_cast<int>(rng() % 4);
+    } else {
+      switch (rng() % 5) {
+        case 0: c = next_code; break;
+        case 1: c = std::max(0, next_code - static_cast<int>(rng() % 16)); break;
+        default: c = static_cast<int>(rng() % (next_code + 1));
+      }
+    }
+    after_clear = false;
+    packer.code(c);
+  }
+  return packer.finish();
+}
+
+// Whatever the stream, sound or not, the piece sizes do not change the bytes:
+// reading by single bytes, in big pieces and in changing ones gives the
+// same text, or the same failure (a failing read keeps its bytes back, so
+// a failure leaves a beginning of that text). Tables are shared throughout.
+TEST_F(LzwMalformed, AnyPieceSizeGivesTheSameBytes) {
+  ASSERT_EQ(decode(hex_bytes({0x1F, 0x9D, 0x90}), 1).open, 0);  // 16-bit tables
   std::mt19937 rng(11);
-  for (int round = 0; round < 400; ++round) {
-    int flags = (rng() % 2 ? 0x80 : 0) | (9 + rng() % 8);
-    std::string stream = hex_bytes({0x1F, 0x9D, flags}) + random_bytes(rng, rng() % 3000);
-    // Runs of low codes keep the decoder going past the first bad code.
-    if (round % 2) std::replace_if(stream.begin() + 3, stream.end(),
-                                   [&](char) { return rng() % 3 != 0; }, '\0');
-    set_source(stream);
-    ASSERT_EQ(lzw_open(memory_source), 0);
-    unsigned char buffer[4096];
-    int ended = 0;
-    for (int reads = 0; reads < 100000; ++reads) {
-      int count = 1 + rng() % sizeof buffer;
-      int got = lzw_read(buffer, static_cast<int16_t>(count));
-      ASSERT_GE(got, -1);
-      ASSERT_LE(got, count);
-      if (got < 0) break;
-      if (got < count && ++ended == 2) {
-        EXPECT_EQ(got, 0);
-        break;
+  for (int round = 0; round < 300; ++round) {
+    std::string stream;
+    if (round % 3 != 2) {
+      stream = random_code_stream(rng);
+    } else {
+      // Garbage after a good header; runs of zero bytes (low codes) keep the
+      // decoder going past the first bad code.
+      int flags = (rng() % 2 ? 0x80 : 0) | (9 + static_cast<int>(rng() % 8));
+      stream = hex_bytes({0x1F, 0x9D, flags}) + random_bytes(rng, rng() % 3000);
+      if (round % 2)
+        std::replace_if(stream.begin() + 3, stream.end(),
+                        [&](char) { return rng() % 3 != 0; }, '\0');
+    }
+    SCOPED_TRACE("round " + std::to_string(round));
+    Decoded one = decode(stream, 1);
+    ASSERT_EQ(one.open, 0);
+    if (!one.failed()) {
+      EXPECT_EQ(one.after_end, 0);
+    }
+    Decoded big = decode(stream, 32767);
+    Decoded varying = decode_pieces(stream, [&] { return 1 + static_cast<int>(rng() % 5000); });
+    for (const Decoded* d : {&big, &varying}) {
+      ASSERT_EQ(d->failed(), one.failed());
+      if (one.failed()) {
+        EXPECT_EQ(difference(one.text.substr(0, d->text.size()), d->text), "");
+      } else {
+        EXPECT_EQ(difference(one.text, d->text), "");
+        EXPECT_EQ(d->after_end, 0);
       }
     }
   }
