@@ -23,18 +23,9 @@ using output_test::visible;
 // the current one).
 class InScratchDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    old_cwd_ = cwd;
-    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-  }
-  void TearDown() override {
-    ASSERT_EQ(chdir(old_cwd_.c_str()), 0);
-    output_test::reset_kit(nullptr, Dialect::ansi);
-  }
+  void TearDown() override { output_test::reset_kit(nullptr, Dialect::ansi); }
   ScratchDir dir_;
-  std::string old_cwd_;
+  WorkingDirectory cwd_{dir_.path()};
 };
 
 using DisplayFileChoice = InScratchDir;

@@ -183,15 +183,8 @@ void browse(CallerScreen& screen, int last_row) {
 
 class InScratch : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    old_ = cwd;
-    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-  }
-  void TearDown() override { ASSERT_EQ(chdir(old_.c_str()), 0); }
   ScratchDir dir_;
-  std::string old_;
+  WorkingDirectory cwd_{dir_.path()};
 };
 
 using CallerSees = InScratch;

@@ -526,19 +526,6 @@ constexpr const char* door_sys_31 =
     "555-1234\n555-5678\nsecret\n100\n5\n01/01/99\n2700\n45\nGR\n23\nY\n"
     "1,2,3\n7\n12/31/99\n0\nN\n0\n0\n0\n0\n";
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (char c : text) {
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else if (c != '\r') {
-      line += c;
-    }
-  }
-  return lines;
-}
 
 // In a forked child: a remote session on one end of a socketpair with a
 // DOOR.SYS in |dir|, started for real, then |end| runs.
@@ -563,7 +550,7 @@ TEST(SessionExit, EndOfProgramHandlerKeepsTheProgramsStatus) {
   dir.write("DOOR.SYS", door_sys_31);
   EXPECT_EXIT(run_session(dir.path(), [] { std::exit(255); }),
               ::testing::ExitedWithCode(255), "");
-  std::vector<std::string> lines = lines_of(dir.read("DOOR.SYS"));
+  std::vector<std::string> lines = text_lines(dir.read("DOOR.SYS"));
   ASSERT_EQ(lines.size(), 31u);
   EXPECT_EQ(lines[9], "JOHN SMITH");  // written back
   EXPECT_EQ(lines[18], "45");         // the 25 minutes -MAXTIME cut are back

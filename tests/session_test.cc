@@ -42,19 +42,6 @@ constexpr const char* fast_clock = "GAZETTE_TEST_CLOCK_SCALE=100";
 
 std::string kit_demo() { return build_path("tests/kit_demo"); }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (char c : text) {
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else if (c != '\r') {
-      line += c;
-    }
-  }
-  return lines;
-}
 
 // The environment every door here runs with: a known terminal and locale.
 std::vector<std::string> door_env(std::vector<std::string> extra = {}) {
@@ -126,7 +113,7 @@ std::vector<std::string> door_sys_args(std::vector<std::string> extra = {}) {
 }
 
 void expect_written_back(const ScratchDir& dir, const char* security = "100") {
-  std::vector<std::string> lines = lines_of(dir.read("DOOR.SYS"));
+  std::vector<std::string> lines = text_lines(dir.read("DOOR.SYS"));
   ASSERT_EQ(lines.size(), 31u);
   EXPECT_EQ(lines[9], "JOHN SMITH");  // the write-back upper-cases the name
   EXPECT_EQ(lines[14], security);

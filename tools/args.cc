@@ -59,6 +59,13 @@ bool tool_parse_args(int argc, char** argv, std::span<const ToolOption> options,
   return true;
 }
 
+int tool_show_help(const char* text) {
+  std::fputs(text, stdout);
+  std::fputs("\n", stdout);
+  std::fputs(tool_exit_help, stdout);
+  return tool_exit_ok;
+}
+
 int tool_usage_error(std::string_view command, std::string_view message) {
   std::fprintf(stderr,
                "gazette-tool %.*s: %.*s\n"

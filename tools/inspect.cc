@@ -44,12 +44,6 @@ const char verify_help[] =
 
 constexpr ToolOption directory_option[] = {{"--directory"}};
 
-int show_help(const char* text) {
-  std::fputs(text, stdout);
-  std::fputs("\n", stdout);
-  std::fputs(tool_exit_help, stdout);
-  return tool_exit_ok;
-}
 
 // The index in file order, as raw records; |trailing| gets the bytes of a
 // partial record at its end.
@@ -89,7 +83,7 @@ int parse(int argc, char** argv, const char* command, const char* help,
   std::string err;
   if (!tool_parse_args(argc, argv, directory_option, args, &err))
     return tool_usage_error(command, err);
-  if (args->help) return show_help(help);
+  if (args->help) return tool_show_help(help);
   return -1;
 }
 

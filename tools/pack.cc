@@ -202,12 +202,7 @@ int pack_main(int argc, char** argv) {
   std::string err;
   if (!tool_parse_args(argc, argv, options, &args, &err))
     return tool_usage_error("pack", err);
-  if (args.help) {
-    std::fputs(help, stdout);
-    std::fputs("\n", stdout);
-    std::fputs(tool_exit_help, stdout);
-    return tool_exit_ok;
-  }
+  if (args.help) return tool_show_help(help);
   if (args.operands.empty())
     return tool_usage_error("pack", "name the text files or folders to pack");
   std::string directory = args.get("--directory", ".");

@@ -38,6 +38,9 @@ struct ToolArgs {
 bool tool_parse_args(int argc, char** argv, std::span<const ToolOption> options,
                      ToolArgs* args, std::string* err);
 
+// Prints a command's help |text| and the exit statuses; returns tool_exit_ok.
+int tool_show_help(const char* text);
+
 // Prints "gazette-tool COMMAND: |message|" and a pointer to the help on
 // standard error; returns tool_exit_usage.
 int tool_usage_error(std::string_view command, std::string_view message);

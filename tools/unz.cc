@@ -65,12 +65,7 @@ int unz_main(int argc, char** argv) {
   std::string err;
   if (!tool_parse_args(argc, argv, {}, &args, &err))
     return tool_usage_error("unz", err);
-  if (args.help) {
-    std::fputs(help, stdout);
-    std::fputs("\n", stdout);
-    std::fputs(tool_exit_help, stdout);
-    return tool_exit_ok;
-  }
+  if (args.help) return tool_show_help(help);
   if (args.operands.empty())
     return tool_usage_error("unz", "name the .Z files to decode");
   int status = tool_exit_ok;

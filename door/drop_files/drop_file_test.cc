@@ -64,10 +64,6 @@ void SetTime(const std::string& path, int seconds) {
 class DropFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    old_cwd_ = cwd;
-    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
     for (const char* name : search_variables) {
       const char* value = std::getenv(name);
       saved_env_.push_back(value ? std::optional<std::string>(value)
@@ -85,7 +81,6 @@ class DropFileTest : public ::testing::Test {
     door_control.time_left = 60;
   }
   void TearDown() override {
-    EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
     for (std::size_t i = 0; i < saved_env_.size(); ++i) {
       if (saved_env_[i]) {
         setenv(search_variables[i], saved_env_[i]->c_str(), 1);
@@ -117,7 +112,7 @@ class DropFileTest : public ::testing::Test {
   std::vector<std::string> Names() const { return ListDir(dir_.path()); }
 
   ScratchDir dir_;
-  std::string old_cwd_;
+  WorkingDirectory cwd_{dir_.path()};
   std::vector<std::optional<std::string>> saved_env_;
 };
 

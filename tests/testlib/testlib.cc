@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -95,4 +96,34 @@ std::vector<std::string> ScratchDir::list() const {
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+WorkingDirectory::WorkingDirectory(const std::string& path) {
+  char cwd[4096];
+  if (getcwd(cwd, sizeof cwd) == nullptr) {
+    ADD_FAILURE() << "getcwd: " << std::strerror(errno);
+    return;
+  }
+  old_ = cwd;
+  if (chdir(path.c_str()) != 0)
+    ADD_FAILURE() << "chdir " << path << ": " << std::strerror(errno);
+}
+
+WorkingDirectory::~WorkingDirectory() {
+  if (!old_.empty() && chdir(old_.c_str()) != 0)
+    ADD_FAILURE() << "chdir " << old_ << ": " << std::strerror(errno);
+}
+
+std::vector<std::string> text_lines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : text) {
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else if (c != '\r') {
+      line += c;
+    }
+  }
+  return lines;
 }

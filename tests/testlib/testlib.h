@@ -31,6 +31,21 @@ class ScratchDir {
   std::string path_;
 };
 
+// Makes |path| the current directory for its lifetime (the door looks its
+// files up in the current directory).
+class WorkingDirectory {
+ public:
+  explicit WorkingDirectory(const std::string& path);
+  ~WorkingDirectory();
+  WorkingDirectory(const WorkingDirectory&) = delete;
+  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+ private:
+  std::string old_;
+};
+
+// The lines of |text| without their line ends (carriage returns dropped).
+std::vector<std::string> text_lines(std::string_view text);
+
 // CP437 byte to Unicode code point, and back (0 when not in CP437).
 char32_t cp437_to_unicode(unsigned char byte);
 unsigned char unicode_to_cp437(char32_t code_point);
