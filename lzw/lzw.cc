@@ -145,24 +145,26 @@ struct Tables {
 
 // Strings walked side by side. Lane j's string grows upward from |start|[j]
 // in its own share of the decode stack (lane 0's share begins at the
-// stack's start); |code| is where each walk stands, and at the end of a walk
-// the string's first byte.
+// stack's start). |code| holds the codes the walks start from; afterwards
+// |first| and |length| describe each string, or, when a walk gave up, lane
+// 0's |length| bytes so far and the code to go on from in |code|[0].
 constexpr int max_lanes = 4;
 struct Lanes {
   uint32_t code[max_lanes];
-  uint32_t started[max_lanes];  // the codes the walks started from
+  uint32_t first[max_lanes];  // each string's first byte
   unsigned char* start[max_lanes];
-  unsigned char* top[max_lanes];
   std::size_t length[max_lanes];
   std::size_t total;
 };
 
 enum class WalkResult { done, gave_up };
 
-// Walks |lanes| strings at once. Lane 0 carries on from |top0| (the
-// self-defining case may have pushed a byte already). Gives up, leaving lane
-// 0 where it stands, when a string outgrows its share of the stack or, when
-// |guarded|, a later lane reaches an entry at or above |next_code|; the
+// Walks |lanes| strings at once; lane 0 holds |held| bytes already (the
+// self-defining case pushes one). Every step pushes a byte in every lane: a
+// lane whose walk has ended first pushes its first byte and then filler (the
+// literal entries link to code 0, whose byte is 0), so no lane needs a
+// branch or a select. Gives up when the strings outgrow their shares or,
+// when |guarded|, a later lane reaches an entry at or above |next_code|; the
 // caller then goes on with lane 0 alone, whose share begins at the stack's
 // start, so nothing is lost.
 //
@@ -171,20 +173,19 @@ enum class WalkResult { done, gave_up };
 // the first code after that clear was 256 itself; the caller guards then.
 template <int lanes, bool guarded>
 WalkResult walk_lanes(const Tables& t, Lanes& l, unsigned char* base,
-                      unsigned char* top0, uint32_t next_code) {
+                      std::size_t held, uint32_t next_code) {
   constexpr std::size_t share = lzw_stack_size / lanes;
   unsigned char* top[lanes];
   uint32_t code[lanes];
+  std::size_t length[lanes];
   for (int j = 0; j < lanes; ++j) {
     l.start[j] = base + share * j;
-    top[j] = j == 0 ? top0 : l.start[j];
+    length[j] = j == 0 ? held : 0;
+    top[j] = l.start[j] + length[j];
     code[j] = l.code[j];
-    l.started[j] = l.code[j];
   }
-  // Each step pushes at most one byte per lane; lane 0 may hold one already,
-  // and every lane keeps room for its first byte.
-  std::size_t steps_left = share - 1 - static_cast<std::size_t>(top0 - base);
-  WalkResult result = WalkResult::done;
+  // Room in every share for the steps and the final push.
+  std::size_t steps_left = share - 1 - held;
   for (;;) {
     uint32_t any = 0;
     bool upward = false;
@@ -194,34 +195,30 @@ WalkResult walk_lanes(const Tables& t, Lanes& l, unsigned char* base,
     }
     if (any < 256) break;
     if (upward || steps_left == 0) {
-      result = WalkResult::gave_up;
-      break;
+      // Lane 0 as it stands: still walking, or ended with its first byte
+      // pushed already or still in hand.
+      if (code[0] < 256 && top[0] > l.start[0] + length[0]) code[0] = l.start[0][length[0]];
+      l.code[0] = code[0];
+      l.length[0] = length[0];
+      return WalkResult::gave_up;
     }
     --steps_left;
     for (int j = 0; j < lanes; ++j) {
       uint32_t k = code[j] >> chunk_shift;
       uint32_t at = code[j] & chunk_mask;
-      unsigned char byte = t.suffix[k][at];
-      uint32_t link = t.prefix[k][at];
-      // A finished string stands still; its store lands in free space.
-      bool on = code[j] >= 256;
-      *top[j] = byte;
-      top[j] += on;
-      code[j] = on ? link : code[j];
+      *top[j]++ = t.suffix[k][at];
+      length[j] += code[j] >= 256;
+      code[j] = t.prefix[k][at];
     }
   }
   l.total = 0;
   for (int j = 0; j < lanes; ++j) {
-    if (result == WalkResult::done) {
-      *top[j]++ = static_cast<unsigned char>(code[j]);  // the first byte
-      l.length[j] = static_cast<std::size_t>(top[j] - l.start[j]);
-      l.total += l.length[j];
-    }
-    l.code[j] = code[j];
-    l.top[j] = top[j];
+    *top[j] = static_cast<unsigned char>(code[j]);  // a last first byte, or filler
+    l.first[j] = l.start[j][length[j]];
+    l.length[j] = length[j] + 1;
+    l.total += l.length[j];
   }
-  if (result == WalkResult::done) l.top[0] = top[0] - 1;  // lane 0 without it
-  return result;
+  return WalkResult::done;
 }
 
 // Ends the stream after invalid data: later reads return -1 without calling
@@ -491,20 +488,21 @@ int16_t lzw_read(unsigned char* buffer, int16_t count) {
         if (used > 1) {
           // Entry 257 holds the first code after the last clear once made.
           bool guarded = block_mode && (next_code <= 257 || t.prefix[0][257] == 256);
+          std::size_t held = static_cast<std::size_t>(sp - base);
           WalkResult walked =
-              guarded ? (used == 4 ? walk_lanes<4, true>(t, lanes, base, sp, next_code)
-                                   : walk_lanes<2, true>(t, lanes, base, sp, next_code))
-                      : (used == 4 ? walk_lanes<4, false>(t, lanes, base, sp, next_code)
-                                   : walk_lanes<2, false>(t, lanes, base, sp, next_code));
+              guarded ? (used == 4 ? walk_lanes<4, true>(t, lanes, base, held, next_code)
+                                   : walk_lanes<2, true>(t, lanes, base, held, next_code))
+                      : (used == 4 ? walk_lanes<4, false>(t, lanes, base, held, next_code)
+                                   : walk_lanes<2, false>(t, lanes, base, held, next_code));
           if (walked == WalkResult::done &&
               lanes.total + 15 <= static_cast<std::size_t>(count - n)) {
-            make_entry(prev_code, lanes.code[0]);  // the first bytes
-            for (int j = 1; j < used; ++j)
-              make_entry(j == 1 ? cur_code : lanes.started[j - 1], lanes.code[j]);
+            make_entry(prev_code, lanes.first[0]);
+            make_entry(cur_code, lanes.first[1]);
+            for (int j = 2; j < used; ++j) make_entry(lanes.code[j - 1], lanes.first[j]);
             bit_pos += (used - 1) * code_width;
-            prev_code = lanes.started[used - 1];
+            prev_code = lanes.code[used - 1];
             cur_code = prev_code;
-            last_char = lanes.code[used - 1];
+            last_char = lanes.first[used - 1];
             unsigned char* out = buffer + n;
             for (int j = 0; j < used; ++j) {
               copy_reversed(out, lanes.start[j], lanes.length[j]);
@@ -514,9 +512,14 @@ int16_t lzw_read(unsigned char* buffer, int16_t count) {
             sp = base;
             continue;
           }
-          // The first string alone, then: as far as it got, or whole when
-          // only the room was short. The others are read again later.
-          sp = lanes.top[0];
+          // The first string alone, then: as far as it got, or whole but for
+          // its first byte when only the room was short. The other codes are
+          // read again later.
+          if (walked == WalkResult::done) {
+            lanes.length[0] -= 1;
+            lanes.code[0] = lanes.first[0];
+          }
+          sp = base + lanes.length[0];
           code = lanes.code[0];
         }
       }

@@ -769,6 +769,29 @@ TEST_F(LzwMalformed, StringsLongerThanTheStack) {
   EXPECT_TRUE(decode(packed(16, true, codes), 32767).failed());
 }
 
+// Strings decoded side by side share the stack; strings around the size of
+// a share (2000 and 4000 bytes) beside short ones, in every position of a
+// group, come out whole and in order.
+TEST_F(LzwMalformed, LongStringsBesideShortOnes) {
+  std::vector<int> codes = {'a'};
+  for (int c = 257; c <= 256 + 4000; ++c) codes.push_back(c);  // 'a' x (c - 255)
+  std::string want;
+  for (int c : codes) want += std::string(c == 'a' ? 1 : c - 255, 'a');
+  const int lengths[] = {1, 1998, 1999, 2000, 2001, 3999, 4000, 4001};
+  std::mt19937 rng(5);
+  for (int i = 0; i < 160; ++i) {
+    int length = lengths[rng() % std::size(lengths)];
+    int c = length == 1 ? 'b' + static_cast<int>(rng() % 3) : 255 + length;
+    codes.push_back(c);
+    want += length == 1 ? std::string(1, static_cast<char>(c)) : std::string(length, 'a');
+  }
+  std::string stream = packed(16, true, codes);
+  for (int count : {1024, 32767}) {
+    SCOPED_TRACE("pieces of " + std::to_string(count));
+    EXPECT_EQ(difference(want, decode(stream, count).text), "");
+  }
+}
+
 // Entries redefined after a clear can link into a cycle: 256 right after the
 // clear takes the old 257 as its prefix, then 257 is remade on top of 256.
 // Following 257 must stop at the stack's end.
