@@ -85,6 +85,9 @@ TEST(DoorScreen, MainScreenComesBackCellForCellAfterEachWindow) {
     EXPECT_NE(snapshot(door.screen()), main_screen)
         << v.what << " never showed";
     door.send(v.close);
+    // Wait for the main screen rather than for a pause in the output: a
+    // loaded machine can stall the door mid-repaint.
+    door.wait([&] { return snapshot(door.screen()) == main_screen; });
     door.settle();
     const Snapshot after = snapshot(door.screen());
     EXPECT_EQ(after, main_screen)
