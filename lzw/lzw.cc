@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 LzwState lzw_state;
 bool (*lzw_fail_allocation)(char, int, std::size_t) = nullptr;
@@ -138,17 +139,55 @@ inline void copy_reversed(unsigned char* out, const unsigned char* stack,
 }
 
 // The chunk addresses of both tables, copied out of the state for a read.
+//
+// The walks address an entry as one base per chunk plus the whole code: each
+// base is the chunk's address less its first entry's offset, held as an
+// integer (a pointer to before a chunk would be invalid), so that a walk
+// step needs no masking of the code.
 struct Tables {
   uint16_t* prefix[8];
   unsigned char* suffix[8];
+  uintptr_t prefix_base[8];
+  uintptr_t suffix_base[8];
 };
+
+void set_bases(Tables& t) {
+  for (uint32_t k = 0; k < 8; ++k) {
+    t.prefix_base[k] = reinterpret_cast<uintptr_t>(t.prefix[k]) -
+                       uintptr_t{k} * lzw_chunk_entries * sizeof(uint16_t);
+    t.suffix_base[k] = reinterpret_cast<uintptr_t>(t.suffix[k]) -
+                       uintptr_t{k} * lzw_chunk_entries;
+  }
+}
+
+inline unsigned char suffix_of(const Tables& t, uint32_t code) {
+  return *reinterpret_cast<const unsigned char*>(t.suffix_base[code >> chunk_shift] + code);
+}
+
+inline uint32_t prefix_of(const Tables& t, uint32_t code) {
+  return *reinterpret_cast<const uint16_t*>(t.prefix_base[code >> chunk_shift] +
+                                            uintptr_t{code} * sizeof(uint16_t));
+}
+
+// Four bytes of a code group as a little-endian number.
+inline uint32_t load_le32(const unsigned char* bytes) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint32_t word;
+    std::memcpy(&word, bytes, 4);
+    return word;
+  } else {
+    return bytes[0] | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
+           uint32_t{bytes[3]} << 24;
+  }
+}
 
 // Strings walked side by side. Lane j's string grows upward from |start|[j]
 // in its own share of the decode stack (lane 0's share begins at the
 // stack's start). |code| holds the codes the walks start from; afterwards
 // |first| and |length| describe each string, or, when a walk gave up, lane
 // 0's |length| bytes so far and the code to go on from in |code|[0].
-constexpr int max_lanes = 4;
+constexpr int max_lanes = 8;
+constexpr int lanes_room = 96;  // buffer room below which strings go singly
 struct Lanes {
   uint32_t code[max_lanes];
   uint32_t first[max_lanes];  // each string's first byte
@@ -175,17 +214,19 @@ template <int lanes, bool guarded>
 WalkResult walk_lanes(const Tables& t, Lanes& l, unsigned char* base,
                       std::size_t held, uint32_t next_code) {
   constexpr std::size_t share = lzw_stack_size / lanes;
-  unsigned char* top[lanes];
+  // All lanes push in step, so one position serves them all: lane j pushes
+  // at |at| + j * share. Lane 0's string starts at the stack's start with
+  // its |held| bytes; the others start |held| bytes into their shares.
+  unsigned char* const first_push = base + held;
+  unsigned char* at = first_push;
+  unsigned char* const last_push = base + share - 1;  // the final push's place
   uint32_t code[lanes];
-  std::size_t length[lanes];
+  std::size_t idle[lanes];  // steps after the walk ended
   for (int j = 0; j < lanes; ++j) {
-    l.start[j] = base + share * j;
-    length[j] = j == 0 ? held : 0;
-    top[j] = l.start[j] + length[j];
+    l.start[j] = j == 0 ? base : first_push + share * j;
     code[j] = l.code[j];
+    idle[j] = 0;
   }
-  // Room in every share for the steps and the final push.
-  std::size_t steps_left = share - 1 - held;
   for (;;) {
     uint32_t any = 0;
     bool upward = false;
@@ -194,28 +235,28 @@ WalkResult walk_lanes(const Tables& t, Lanes& l, unsigned char* base,
       if (guarded && j > 0) upward |= code[j] >= next_code;
     }
     if (any < 256) break;
-    if (upward || steps_left == 0) {
+    if (upward || at == last_push) {
       // Lane 0 as it stands: still walking, or ended with its first byte
       // pushed already or still in hand.
-      if (code[0] < 256 && top[0] > l.start[0] + length[0]) code[0] = l.start[0][length[0]];
+      l.length[0] = static_cast<std::size_t>(at - base) - idle[0];
+      if (idle[0] > 0) code[0] = base[l.length[0]];
       l.code[0] = code[0];
-      l.length[0] = length[0];
       return WalkResult::gave_up;
     }
-    --steps_left;
     for (int j = 0; j < lanes; ++j) {
-      uint32_t k = code[j] >> chunk_shift;
-      uint32_t at = code[j] & chunk_mask;
-      *top[j]++ = t.suffix[k][at];
-      length[j] += code[j] >= 256;
-      code[j] = t.prefix[k][at];
+      at[share * j] = suffix_of(t, code[j]);
+      idle[j] += (code[j] - 256) >> 31;  // 1 below 256 (codes are 16-bit)
+      code[j] = prefix_of(t, code[j]);
     }
+    ++at;
   }
   l.total = 0;
+  std::size_t steps = static_cast<std::size_t>(at - first_push);
   for (int j = 0; j < lanes; ++j) {
-    *top[j] = static_cast<unsigned char>(code[j]);  // a last first byte, or filler
-    l.first[j] = l.start[j][length[j]];
-    l.length[j] = length[j] + 1;
+    at[share * j] = static_cast<unsigned char>(code[j]);  // a last first byte, or filler
+    std::size_t length = (j == 0 ? held : 0) + steps - idle[j];
+    l.first[j] = l.start[j][length];
+    l.length[j] = length + 1;
     l.total += l.length[j];
   }
   return WalkResult::done;
@@ -387,6 +428,7 @@ int16_t lzw_read(unsigned char* buffer, int16_t count) {
   Tables t;
   std::memcpy(t.prefix, s.prefix_table, sizeof t.prefix);
   std::memcpy(t.suffix, s.suffix_table, sizeof t.suffix);
+  set_bases(t);
   const bool block_mode = s.block_mode;
   const uint32_t code_limit = static_cast<uint32_t>(s.code_limit);
   uint32_t next_code = static_cast<uint32_t>(s.next_code);
@@ -398,7 +440,9 @@ int16_t lzw_read(unsigned char* buffer, int16_t count) {
   int bit_end = s.bit_end;
   int code_width = s.code_width;
   uint32_t code_mask = (uint32_t{1} << code_width) - 1;
-  const unsigned char* group = s.group_buffer;
+  // The group, with room after it for a four-byte read at any code.
+  unsigned char group[16 + 8] = {};
+  std::memcpy(group, s.group_buffer, 16);
 
   auto save = [&] {
     s.stack_top = sp;
@@ -413,10 +457,7 @@ int16_t lzw_read(unsigned char* buffer, int16_t count) {
   };
   // The code at bit |at| of the group; a whole one must be there.
   auto code_at = [&](int at) -> uint32_t {
-    int i = at >> 3;
-    uint32_t bits = group[i] | uint32_t{group[i + 1]} << 8 |
-                    uint32_t{group[std::min(i + 2, 15)]} << 16;
-    return (bits >> (at & 7)) & code_mask;
+    return (load_le32(group + (at >> 3)) >> (at & 7)) & code_mask;
   };
   // Next code; -1 at the end of the codes.
   auto next = [&]() -> int32_t {
@@ -427,6 +468,7 @@ int16_t lzw_read(unsigned char* buffer, int16_t count) {
     }
     save();
     int32_t code = get_code(s);  // a new group: width change, clear or end
+    std::memcpy(group, s.group_buffer, 16);
     bit_pos = s.bit_pos;
     bit_end = s.bit_end;
     code_width = s.code_width;
@@ -473,7 +515,9 @@ int16_t lzw_read(unsigned char* buffer, int16_t count) {
       // taken, until all their strings are out: each must lie in this group,
       // keep the width it will be read at, and be below next_code, so that
       // its string is made of entries that already exist.
-      if (fast_pop && !s.reset_pending) {
+      // Near the end of the buffer the strings would not all fit; the
+      // walk would be wasted there.
+      if (fast_pop && !s.reset_pending && count - n >= lanes_room) {
         Lanes lanes;
         lanes.code[0] = code;
         int found = 1;
@@ -484,16 +528,19 @@ int16_t lzw_read(unsigned char* buffer, int16_t count) {
           if (c >= next_code || (c == clear_code && block_mode)) break;
           lanes.code[found++] = c;
         }
-        int used = found >= 4 ? 4 : found >= 2 ? 2 : 1;
+        int used = found >= 8 ? 8 : found >= 4 ? 4 : found >= 2 ? 2 : 1;
         if (used > 1) {
           // Entry 257 holds the first code after the last clear once made.
           bool guarded = block_mode && (next_code <= 257 || t.prefix[0][257] == 256);
           std::size_t held = static_cast<std::size_t>(sp - base);
-          WalkResult walked =
-              guarded ? (used == 4 ? walk_lanes<4, true>(t, lanes, base, held, next_code)
-                                   : walk_lanes<2, true>(t, lanes, base, held, next_code))
-                      : (used == 4 ? walk_lanes<4, false>(t, lanes, base, held, next_code)
-                                   : walk_lanes<2, false>(t, lanes, base, held, next_code));
+          auto walk = [&](auto lanes_used) {
+            constexpr int n_lanes = decltype(lanes_used)::value;
+            return guarded ? walk_lanes<n_lanes, true>(t, lanes, base, held, next_code)
+                           : walk_lanes<n_lanes, false>(t, lanes, base, held, next_code);
+          };
+          WalkResult walked = used == 8   ? walk(std::integral_constant<int, 8>{})
+                              : used == 4 ? walk(std::integral_constant<int, 4>{})
+                                          : walk(std::integral_constant<int, 2>{});
           if (walked == WalkResult::done &&
               lanes.total + 15 <= static_cast<std::size_t>(count - n)) {
             make_entry(prev_code, lanes.first[0]);
@@ -529,10 +576,8 @@ int16_t lzw_read(unsigned char* buffer, int16_t count) {
       // clear, or a string beyond 8000 bytes) is invalid data.
       while (code >= 256) {
         if (sp == stack_end) return fail();
-        uint32_t k = code >> chunk_shift;
-        uint32_t at = code & chunk_mask;
-        *sp++ = t.suffix[k][at];
-        code = t.prefix[k][at];
+        *sp++ = suffix_of(t, code);
+        code = prefix_of(t, code);
       }
       if (sp == stack_end) return fail();
       last_char = code;  // single byte entries stand for themselves

@@ -770,16 +770,16 @@ TEST_F(LzwMalformed, StringsLongerThanTheStack) {
 }
 
 // Strings decoded side by side share the stack; strings around the size of
-// a share (2000 and 4000 bytes) beside short ones, in every position of a
-// group, come out whole and in order.
+// a share (1000, 2000 and 4000 bytes) beside short ones, in every position
+// of a group, come out whole and in order.
 TEST_F(LzwMalformed, LongStringsBesideShortOnes) {
   std::vector<int> codes = {'a'};
   for (int c = 257; c <= 256 + 4000; ++c) codes.push_back(c);  // 'a' x (c - 255)
   std::string want;
   for (int c : codes) want += std::string(c == 'a' ? 1 : c - 255, 'a');
-  const int lengths[] = {1, 1998, 1999, 2000, 2001, 3999, 4000, 4001};
+  const int lengths[] = {1, 999, 1000, 1001, 1999, 2000, 2001, 3999, 4000, 4001};
   std::mt19937 rng(5);
-  for (int i = 0; i < 160; ++i) {
+  for (int i = 0; i < 200; ++i) {
     int length = lengths[rng() % std::size(lengths)];
     int c = length == 1 ? 'b' + static_cast<int>(rng() % 3) : 255 + length;
     codes.push_back(c);
