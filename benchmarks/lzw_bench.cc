@@ -20,12 +20,9 @@ int file_source() {
   return c == EOF ? -1 : c;
 }
 
-const unsigned char* memory_data = nullptr;
-std::size_t memory_size = 0;
-std::size_t memory_pos = 0;
-int memory_source() {
-  return memory_pos < memory_size ? memory_data[memory_pos++] : -1;
-}
+const unsigned char* memory_pos = nullptr;
+const unsigned char* memory_end = nullptr;
+int memory_source() { return memory_pos < memory_end ? *memory_pos++ : -1; }
 
 bool read_file(const char* path, std::vector<unsigned char>* bytes) {
   FILE* f = std::fopen(path, "rb");
@@ -57,9 +54,8 @@ bool decode_one(const char* path, const std::vector<unsigned char>* in_memory,
                 std::size_t* out_bytes) {
   LzwByteSource source;
   if (in_memory) {
-    memory_data = in_memory->data();
-    memory_size = in_memory->size();
-    memory_pos = 0;
+    memory_pos = in_memory->data();
+    memory_end = memory_pos + in_memory->size();
     source = memory_source;
   } else {
     source_file = std::fopen(path, "rb");

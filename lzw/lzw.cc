@@ -187,7 +187,6 @@ inline uint32_t load_le32(const unsigned char* bytes) {
 // |first| and |length| describe each string, or, when a walk gave up, lane
 // 0's |length| bytes so far and the code to go on from in |code|[0].
 constexpr int max_lanes = 8;
-constexpr int lanes_room = 96;  // buffer room below which strings go singly
 struct Lanes {
   uint32_t code[max_lanes];
   uint32_t first[max_lanes];  // each string's first byte
@@ -515,13 +514,15 @@ int16_t lzw_read(unsigned char* buffer, int16_t count) {
       // taken, until all their strings are out: each must lie in this group,
       // keep the width it will be read at, and be below next_code, so that
       // its string is made of entries that already exist.
-      // Near the end of the buffer the strings would not all fit; the
-      // walk would be wasted there.
-      if (fast_pop && !s.reset_pending && count - n >= lanes_room) {
+      // Near the end of the buffer fewer strings are walked, so that they
+      // still fit (a walk whose strings do not is wasted).
+      int room = count - n;
+      int lanes_wanted = room >= 160 ? 8 : room >= 64 ? 4 : room >= 32 ? 2 : 1;
+      if (fast_pop && !s.reset_pending && lanes_wanted > 1) {
         Lanes lanes;
         lanes.code[0] = code;
         int found = 1;
-        for (int at = bit_pos; found < max_lanes && at < bit_end; at += code_width) {
+        for (int at = bit_pos; found < lanes_wanted && at < bit_end; at += code_width) {
           uint32_t entries_then = std::min(next_code + found, code_limit);
           if (entries_then > width_max_code) break;
           uint32_t c = code_at(at);
