@@ -75,11 +75,11 @@ int fill(LzwByteSource source, unsigned char* buffer, int length) {
   return stored;
 }
 
-// Next code of the current width from |s|'s group buffer, starting a new group
-// when the width changes, after a clear code, or when the group is used up.
-// A group too short for one whole code ends the codes: its bits were never
-// written as a code.
-inline int32_t get_code(LzwState& s) {
+// Starts a new code group when the next code needs one: when the width
+// changes, after a clear code, or when the group is used up. False when no
+// whole code remains: a group too short for one whole code ends the codes,
+// its bits were never written as a code.
+inline bool start_group(LzwState& s) {
   if (s.reset_pending || s.bit_pos >= s.bit_end ||
       s.next_code > s.width_max_code) {
     if (s.next_code > s.width_max_code) {
@@ -96,8 +96,13 @@ inline int32_t get_code(LzwState& s) {
     int got = fill(s.byte_source, s.group_buffer, s.code_width);
     s.bit_pos = 0;
     s.bit_end = static_cast<int16_t>(8 * got - (s.code_width - 1));
-    if (s.bit_end <= 0) return -1;  // nothing, or less than one code
   }
+  return s.bit_end > 0 && s.bit_pos < s.bit_end;
+}
+
+// Next code of the current width from |s|'s group buffer, or -1.
+inline int32_t get_code(LzwState& s) {
+  if (!start_group(s)) return -1;
   // A code spans at most three bytes. The third is taken only from inside the
   // buffer: where the index would pass its end, the code needs two bytes and
   // the stand-in is masked away.
@@ -475,6 +480,18 @@ int16_t lzw_read(unsigned char* buffer, int16_t count) {
     code_mask = (uint32_t{1} << code_width) - 1;
     return code;
   };
+  // Starts the next group ahead of the code that needs it (the reader would
+  // start it the same way then).
+  auto refill = [&] {
+    save();
+    start_group(s);
+    std::memcpy(group, s.group_buffer, 16);
+    bit_pos = s.bit_pos;
+    bit_end = s.bit_end;
+    code_width = s.code_width;
+    width_max_code = static_cast<uint32_t>(s.width_max_code);
+    code_mask = (uint32_t{1} << code_width) - 1;
+  };
   auto fail = [&] {
     save();
     return fail_stream();
@@ -551,6 +568,9 @@ int16_t lzw_read(unsigned char* buffer, int16_t count) {
             prev_code = lanes.code[used - 1];
             cur_code = prev_code;
             last_char = lanes.first[used - 1];
+            // When the next code opens a group, read it now: the byte
+            // source's calls then overlap with the copies below.
+            if (bit_pos >= bit_end || next_code > width_max_code) refill();
             unsigned char* out = buffer + n;
             for (int j = 0; j < used; ++j) {
               copy_reversed(out, lanes.start[j], lanes.length[j]);
