@@ -186,11 +186,27 @@ inline uint32_t load_le32(const unsigned char* bytes) {
   }
 }
 
-// Strings walked side by side. Lane j's string grows upward from |start|[j]
-// in its own share of the decode stack (lane 0's share begins at the
-// stack's start). |code| holds the codes the walks start from; afterwards
-// |first| and |length| describe each string, or, when a walk gave up, lane
-// 0's |length| bytes so far and the code to go on from in |code|[0].
+// Writes the |length| bytes at |from| to |out| sixteen at a time; it reads
+// and writes up to 15 bytes past them.
+inline void copy_forward(unsigned char* out, const unsigned char* from,
+                         std::size_t length) {
+  while (length > 16) {
+    std::memcpy(out, from, 16);
+    out += 16;
+    from += 16;
+    length -= 16;
+  }
+  std::memcpy(out, from, 16);
+}
+
+// Strings walked side by side. Each lane has a share of the decode stack
+// and its string grows downward from the share's end, so that it lies in
+// forward order at |start| when the walk is done; the stack's last 16 bytes
+// stay out of the shares, for the copies' reads past a string's end.
+// |code| holds the codes the walks start from; afterwards |first| and
+// |length| describe each string, or, when a walk gave up, lane 0's
+// |length| bytes so far lie at the stack's start as a lone string's do
+// (reversed), and |code|[0] is the code to go on from.
 constexpr int max_lanes = 8;
 struct Lanes {
   uint32_t code[max_lanes];
@@ -202,14 +218,14 @@ struct Lanes {
 
 enum class WalkResult { done, gave_up };
 
-// Walks |lanes| strings at once; lane 0 holds |held| bytes already (the
-// self-defining case pushes one). Every step pushes a byte in every lane: a
-// lane whose walk has ended first pushes its first byte and then filler (the
-// literal entries link to code 0, whose byte is 0), so no lane needs a
-// branch or a select. Gives up when the strings outgrow their shares or,
-// when |guarded|, a later lane reaches an entry at or above |next_code|; the
-// caller then goes on with lane 0 alone, whose share begins at the stack's
-// start, so nothing is lost.
+// Walks |lanes| strings at once; lane 0 holds |held| bytes already at the
+// stack's start (the self-defining case pushes one). Every step pushes a
+// byte in every lane: a lane whose walk has ended first pushes its first
+// byte and then filler (the literal entries link to code 0, whose byte is
+// 0), so no lane needs a branch or a select. Gives up when the strings
+// outgrow their shares or, when |guarded|, a later lane reaches an entry at
+// or above |next_code|; the caller then goes on with lane 0 alone, which
+// then has the whole stack, so nothing is lost.
 //
 // Unguarded walks rely on every chain running to lower codes. Only an entry
 // 256 made after a clear can link upward, and a chain can only reach it when
@@ -217,17 +233,16 @@ enum class WalkResult { done, gave_up };
 template <int lanes, bool guarded>
 WalkResult walk_lanes(const Tables& t, Lanes& l, unsigned char* base,
                       std::size_t held, uint32_t next_code) {
-  constexpr std::size_t share = lzw_stack_size / lanes;
+  constexpr std::size_t share = (lzw_stack_size - 16) / lanes;
   // All lanes push in step, so one position serves them all: lane j pushes
-  // at |at| + j * share. Lane 0's string starts at the stack's start with
-  // its |held| bytes; the others start |held| bytes into their shares.
-  unsigned char* const first_push = base + held;
-  unsigned char* at = first_push;
-  unsigned char* const last_push = base + share - 1;  // the final push's place
+  // at |at| + j * share. Lane 0's held byte moves to the end of its share;
+  // the other lanes leave as many bytes free at theirs.
+  unsigned char* const end0 = base + share;
+  if (held) end0[-1] = base[0];
+  unsigned char* at = end0 - 1 - held;
   uint32_t code[lanes];
   std::size_t idle[lanes];  // steps after the walk ended
   for (int j = 0; j < lanes; ++j) {
-    l.start[j] = j == 0 ? base : first_push + share * j;
     code[j] = l.code[j];
     idle[j] = 0;
   }
@@ -239,11 +254,16 @@ WalkResult walk_lanes(const Tables& t, Lanes& l, unsigned char* base,
       if (guarded && j > 0) upward |= code[j] >= next_code;
     }
     if (any < 256) break;
-    if (upward || at == last_push) {
+    if (upward || at == base) {
       // Lane 0 as it stands: still walking, or ended with its first byte
-      // pushed already or still in hand.
-      l.length[0] = static_cast<std::size_t>(at - base) - idle[0];
-      if (idle[0] > 0) code[0] = base[l.length[0]];
+      // pushed already or still in hand. Its bytes go to the stack's start
+      // in the order a lone walk leaves them.
+      std::size_t steps = static_cast<std::size_t>(end0 - 1 - held - at);
+      std::size_t length = held + steps - idle[0];
+      if (idle[0] > 0) code[0] = end0[-1 - static_cast<std::ptrdiff_t>(length)];
+      std::reverse(end0 - length, end0);
+      std::memmove(base, end0 - length, length);
+      l.length[0] = length;
       l.code[0] = code[0];
       return WalkResult::gave_up;
     }
@@ -252,16 +272,19 @@ WalkResult walk_lanes(const Tables& t, Lanes& l, unsigned char* base,
       idle[j] += (code[j] - 256) >> 31;  // 1 below 256 (codes are 16-bit)
       code[j] = prefix_of(t, code[j]);
     }
-    ++at;
+    --at;
   }
   l.total = 0;
-  std::size_t steps = static_cast<std::size_t>(at - first_push);
+  std::size_t steps = static_cast<std::size_t>(end0 - 1 - held - at);
   for (int j = 0; j < lanes; ++j) {
     at[share * j] = static_cast<unsigned char>(code[j]);  // a last first byte, or filler
-    std::size_t length = (j == 0 ? held : 0) + steps - idle[j];
-    l.first[j] = l.start[j][length];
-    l.length[j] = length + 1;
-    l.total += l.length[j];
+    std::size_t length = held + steps - idle[j] + 1;  // lanes above 0: less the gap
+    unsigned char* end = end0 + share * j - (j == 0 ? 0 : held);
+    if (j > 0) length -= held;
+    l.start[j] = end - length;
+    l.first[j] = l.start[j][0];
+    l.length[j] = length;
+    l.total += length;
   }
   return WalkResult::done;
 }
@@ -573,7 +596,7 @@ int16_t lzw_read(unsigned char* buffer, int16_t count) {
             if (bit_pos >= bit_end || next_code > width_max_code) refill();
             unsigned char* out = buffer + n;
             for (int j = 0; j < used; ++j) {
-              copy_reversed(out, lanes.start[j], lanes.length[j]);
+              copy_forward(out, lanes.start[j], lanes.length[j]);
               out += lanes.length[j];
             }
             n += static_cast<int>(lanes.total);
@@ -584,7 +607,12 @@ int16_t lzw_read(unsigned char* buffer, int16_t count) {
           // its first byte when only the room was short. The other codes are
           // read again later.
           if (walked == WalkResult::done) {
-            lanes.length[0] -= 1;
+            // Lane 0's string, less its first byte, as a lone walk leaves it.
+            std::size_t rest = lanes.length[0] - 1;
+            unsigned char* from = lanes.start[0] + 1;
+            std::reverse(from, from + rest);
+            std::memmove(base, from, rest);
+            lanes.length[0] = rest;
             lanes.code[0] = lanes.first[0];
           }
           sp = base + lanes.length[0];

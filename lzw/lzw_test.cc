@@ -773,17 +773,22 @@ TEST_F(LzwMalformed, StringsLongerThanTheStack) {
 // a share (1000, 2000 and 4000 bytes) beside short ones, in every position
 // of a group, come out whole and in order.
 TEST_F(LzwMalformed, LongStringsBesideShortOnes) {
-  std::vector<int> codes = {'a'};
-  for (int c = 257; c <= 256 + 4000; ++c) codes.push_back(c);  // 'a' x (c - 255)
-  std::string want;
-  for (int c : codes) want += std::string(c == 'a' ? 1 : c - 255, 'a');
+  // 257 is "xy"; from 259 on each code defines itself: 256 + n is "xy"
+  // followed by n - 2 times 'x' (n bytes), so a string out of order shows.
+  std::vector<int> codes = {'x', 'y', 257};
+  std::string want = "xyxy";
+  auto string_of = [](int c) { return "xy" + std::string(c - 258, 'x'); };
+  for (int c = 259; c <= 259 + 4000; ++c) {
+    codes.push_back(c);
+    want += string_of(c);
+  }
   const int lengths[] = {1, 999, 1000, 1001, 1999, 2000, 2001, 3999, 4000, 4001};
   std::mt19937 rng(5);
   for (int i = 0; i < 200; ++i) {
     int length = lengths[rng() % std::size(lengths)];
-    int c = length == 1 ? 'b' + static_cast<int>(rng() % 3) : 255 + length;
+    int c = length == 1 ? 'b' + static_cast<int>(rng() % 3) : 256 + length;
     codes.push_back(c);
-    want += length == 1 ? std::string(1, static_cast<char>(c)) : std::string(length, 'a');
+    want += length == 1 ? std::string(1, static_cast<char>(c)) : string_of(c);
   }
   std::string stream = packed(16, true, codes);
   for (int count : {1024, 32767}) {
