@@ -557,7 +557,7 @@ int16_t lzw_read(unsigned char* buffer, int16_t count) {
       // Near the end of the buffer fewer strings are walked, so that they
       // still fit (a walk whose strings do not is wasted).
       int room = count - n;
-      int lanes_wanted = room >= 160 ? 8 : room >= 64 ? 4 : room >= 32 ? 2 : 1;
+      int lanes_wanted = room >= 96 ? 8 : room >= 48 ? 4 : room >= 24 ? 2 : 1;
       if (fast_pop && !s.reset_pending && lanes_wanted > 1) {
         Lanes lanes;
         lanes.code[0] = code;
@@ -582,24 +582,35 @@ int16_t lzw_read(unsigned char* buffer, int16_t count) {
           WalkResult walked = used == 8   ? walk(std::integral_constant<int, 8>{})
                               : used == 4 ? walk(std::integral_constant<int, 4>{})
                                           : walk(std::integral_constant<int, 2>{});
-          if (walked == WalkResult::done &&
-              lanes.total + 15 <= static_cast<std::size_t>(count - n)) {
+          // All the strings go out when they fit (with the slack the copies
+          // need), else as many as fit; the codes of the others are read
+          // again later.
+          int fit = walked == WalkResult::done ? used : 0;
+          std::size_t total = lanes.total;
+          if (fit > 0 && total + 15 > static_cast<std::size_t>(count - n)) {
+            fit = 0;
+            total = 0;
+            while (fit < used &&
+                   total + lanes.length[fit] + 15 <= static_cast<std::size_t>(count - n))
+              total += lanes.length[fit++];
+          }
+          if (fit > 0) {
             make_entry(prev_code, lanes.first[0]);
-            make_entry(cur_code, lanes.first[1]);
-            for (int j = 2; j < used; ++j) make_entry(lanes.code[j - 1], lanes.first[j]);
-            bit_pos += (used - 1) * code_width;
-            prev_code = lanes.code[used - 1];
-            cur_code = prev_code;
-            last_char = lanes.first[used - 1];
+            if (fit > 1) make_entry(cur_code, lanes.first[1]);
+            for (int j = 2; j < fit; ++j) make_entry(lanes.code[j - 1], lanes.first[j]);
+            bit_pos += (fit - 1) * code_width;
+            if (fit > 1) cur_code = lanes.code[fit - 1];
+            prev_code = cur_code;
+            last_char = lanes.first[fit - 1];
             // When the next code opens a group, read it now: the byte
             // source's calls then overlap with the copies below.
             if (bit_pos >= bit_end || next_code > width_max_code) refill();
             unsigned char* out = buffer + n;
-            for (int j = 0; j < used; ++j) {
+            for (int j = 0; j < fit; ++j) {
               copy_forward(out, lanes.start[j], lanes.length[j]);
               out += lanes.length[j];
             }
-            n += static_cast<int>(lanes.total);
+            n += static_cast<int>(total);
             sp = base;
             continue;
           }
