@@ -1,6 +1,7 @@
 // The .Z stream decoder: header check, chunked code tables with a fallback to
 // narrower codes when memory is short, the code reader and the streaming
-// decode into caller-sized pieces.
+// decode into caller-sized pieces, which walks the strings of up to eight
+// codes of a group side by side.
 #include "lzw/lzw.h"
 
 #include <algorithm>
