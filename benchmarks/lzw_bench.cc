@@ -63,6 +63,7 @@ bool decode_one(const char* path, const std::vector<unsigned char>* in_memory,
       std::fprintf(stderr, "lzw_bench: cannot open %s\n", path);
       return false;
     }
+    std::setvbuf(source_file, nullptr, _IOFBF, 1 << 16);  // reads as compress's
     source = file_source;
   }
   bool ok = true;
