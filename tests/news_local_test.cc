@@ -30,7 +30,10 @@ std::string run(const std::string& command) {
 class LocalDoor {
  public:
   explicit LocalDoor(const ScratchDir& dir)
-      : tmux_("tmux -L gazette-news-" + std::to_string(getpid()) + " "), dir_(dir) {
+      // A UTF-8 terminal whatever the caller's locale, and no user config.
+      : tmux_("LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -f /dev/null -L gazette-news-" +
+              std::to_string(getpid()) + " "),
+        dir_(dir) {
     std::string command = "cd '" + dir.path() + "' && SHELL=/bin/sh '" + build_path("news/gazette") +
                           "' -L; echo $? > '" + dir.file("exit-code") + "'; sleep 30";
     run(tmux_ + "new-session -d -x 80 -y 25 \"" + command + "\"");
