@@ -302,6 +302,10 @@ bool door_send_file(const char* name) {
       }
     } else {
       show_locally(bytes);
+      // The caller's terminal takes the file's colours too: the pause prompt
+      // and the sysop's keys change colour from the one the file left.
+      if (local_terminal.colour_set() && kit_dialect() != Dialect::ascii)
+        kit.current_attribute = kit.screen.attribute;
     }
     send_to_caller(bytes);
   }

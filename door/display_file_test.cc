@@ -216,6 +216,22 @@ TEST_F(DisplayFileSending, PausePromptEveryScreenAndItsKeys) {
   }
 }
 
+TEST_F(DisplayFileSending, PausePromptColourStartsFromTheFilesColour) {
+  CallerLine caller(Dialect::ansi);
+  REQUIRE_LINE(caller);
+  door_set_attribute(0x07);
+  caller.take();
+  // The caller's terminal is bright yellow when the prompt comes.
+  dir_.write("long.ans", "\x1b[1;33m" + numbered_lines(25));
+  kit_queue_byte('y', true);
+  ASSERT_TRUE(door_send_file("long"));
+  const std::string sent = caller.take();
+  EXPECT_NE(sent.find("\x1b[37mContinue? [Y/n/=]\x1b[33m\b \b"),
+            std::string::npos)
+      << visible(sent);
+  EXPECT_EQ(kit.current_attribute, 0x0E);
+}
+
 // Reads what the door sends until |quiet_ms| pass without a byte; calls
 // |on_first| once when the first bytes arrive.
 template <typename F>
