@@ -25,7 +25,17 @@ std::vector<std::string_view> instructions_pieces(std::string_view text,
     size_t open = std::string_view::npos;
     for (size_t i = 0; i < room; ++i)
       if (text[i] == '`') open = open == std::string_view::npos ? i : std::string_view::npos;
-    if (open != std::string_view::npos && open > 0) cut = open;
+    if (open == 0) {
+      // A description longer than a whole piece: its first |room| bytes set
+      // its colour, and the rest of it never shows (a stray backquote hides
+      // all that follows, as in one formatted write).
+      pieces.push_back(text.substr(0, room));
+      size_t close = text.find('`', room);
+      if (close == std::string_view::npos) return pieces;
+      text.remove_prefix(close + 1);
+      continue;
+    }
+    if (open != std::string_view::npos) cut = open;
     pieces.push_back(text.substr(0, cut));
     text.remove_prefix(cut);
   }

@@ -14,7 +14,9 @@ constexpr int instructions_max_bytes = 559;
 void show_instructions();
 
 // Cuts |text| into pieces of at most |room| bytes, each written on its own by
-// a formatted write, so that no piece ends inside a colour description (a
-// description longer than |room| is cut all the same).
+// a formatted write, so that no piece ends inside a colour description. A
+// description longer than |room| becomes a piece of its first |room| bytes
+// (they set its colour) and the rest of it is left out; one that never closes
+// hides the rest of the text.
 std::vector<std::string_view> instructions_pieces(std::string_view text,
                                                   size_t room);

@@ -10,6 +10,7 @@ TEST(Instructions, PiecesKeepColourDescriptionsWhole) {
     const char* name;
     std::string text;
     std::vector<size_t> sizes;
+    std::string written = {};  // what the pieces hold, when not all of |text|
   };
   std::string desc = "`bright red on blue`";  // 20 bytes
   const std::vector<Case> cases = {
@@ -23,6 +24,11 @@ TEST(Instructions, PiecesKeepColourDescriptionsWhole) {
       {"unclosed description at the end", std::string(505, 'a') + "`red" +
                                               std::string(50, 'c'),
        {505, 54}},
+      {"a stray backquote hides all after it", "ab`" + std::string(556, 'x'),
+       {2, 511}, "ab`" + std::string(510, 'x')},
+      {"a description longer than a piece is left out after it",
+       "`" + std::string(520, 'r') + "`tail", {511, 4},
+       "`" + std::string(510, 'r') + "tail"},
   };
   for (const Case& c : cases) {
     std::vector<std::string_view> pieces = instructions_pieces(c.text, 511);
@@ -33,6 +39,6 @@ TEST(Instructions, PiecesKeepColourDescriptionsWhole) {
       joined += p;
     }
     EXPECT_EQ(sizes, c.sizes) << c.name;
-    EXPECT_EQ(joined, c.text) << c.name;
+    EXPECT_EQ(joined, c.written.empty() ? c.text : c.written) << c.name;
   }
 }
