@@ -184,20 +184,28 @@ TEST_F(DropFileTest, FixtureWriteBack) {
 }
 
 TEST_F(DropFileTest, NewestFileWinsByMoreThanTenSeconds) {
+  // DOOR32.SYS comes last of all the names: beside another file written at
+  // the same time it loses.
   struct Case {
-    int door_sys_later_by;
+    const char* other;  // fixture, put under its own name
+    int other_later_by;
     uint8_t info_type;
-  } cases[] = {{5, info_dorinfo},
-               {10, info_dorinfo},
-               {11, info_door_sys_long},
-               {30, info_door_sys_long},
-               {-30, info_dorinfo}};
+  } cases[] = {{"door.sys", 5, info_dorinfo},
+               {"door.sys", 10, info_dorinfo},
+               {"door.sys", 11, info_door_sys_long},
+               {"door.sys", 30, info_door_sys_long},
+               {"door.sys", -30, info_dorinfo},
+               {"door32.sys", 0, info_dorinfo},
+               {"door32.sys", 10, info_dorinfo},
+               {"door32.sys", 11, info_door32_sys}};
   for (const Case& c : cases) {
     Reset();
     Put("DORINFO1.DEF", Fixture("dorinfo1.def"), 100);
-    Put("door.sys", Fixture("door.sys"), 100 + c.door_sys_later_by);
+    Put(c.other, Fixture(c.other), 100 + c.other_later_by);
     ASSERT_TRUE(read_door_information()) << drop_file_error();
-    EXPECT_EQ(door_control.info_type, c.info_type) << c.door_sys_later_by;
+    EXPECT_EQ(door_control.info_type, c.info_type)
+        << c.other << " " << c.other_later_by;
+    ASSERT_EQ(unlink(c.other), 0);
   }
 }
 
