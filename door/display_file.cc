@@ -12,6 +12,7 @@
 
 #include "door/kit.h"
 #include "door/line.h"
+#include "door/local_console.h"
 #include "door/local_terminal.h"
 #include "door/terminal_output.h"
 
@@ -95,7 +96,9 @@ std::size_t read_piece(std::FILE* file, unsigned char* piece) {
 }
 
 void show_locally(std::span<const unsigned char> piece) {
+  int bells = local_terminal.bells();
   local_terminal.feed(piece, kit.screen);
+  if (local_terminal.bells() != bells) console_beep();
 }
 
 void send_to_caller(std::span<const unsigned char> piece) { kit_send(piece); }

@@ -187,6 +187,10 @@ bool console_open() {
   return true;
 }
 
+void console_beep() {
+  if (console.screen) beep();
+}
+
 void console_refresh(ScreenModel& screen) {
   if (!console.screen) return;
   int rows = std::min(LINES, screen_rows);

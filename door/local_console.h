@@ -19,6 +19,9 @@ bool console_wants_redraw();
 int console_read_key();
 // Descriptor to poll for local keys (-1 when closed).
 int console_input_fd();
+// Sounds the terminal's bell (a BEL in a display file); nothing when the
+// console is closed, as in a silent session.
+void console_beep();
 // Steps aside for a shell (terminal back to normal) and comes back.
 void console_suspend();
 void console_resume();
