@@ -135,6 +135,14 @@ TEST(KeyDecoder, CallerKeysArriveAsScanCodes) {
       {esc + "H", 0x47},  {esc + "[K", 0x4f}, {esc + "OK", 0x4f},
       {esc + "K", 0x4f},  {esc + "OQ", 0x3c}, {esc + "Q", 0x3c},
       {esc + "[21~", 0x44}, {esc + "?p", 0x43}, {esc + "Op", 0x43},
+      // The rest of the function keys, each spelling its terminals use.
+      {esc + "P", 0x3b},    {esc + "OP", 0x3b},   {esc + "OR", 0x3d},
+      {esc + "OS", 0x3e},   {esc + "?w", 0x3d},   {esc + "?x", 0x3e},
+      {esc + "?t", 0x3f},   {esc + "?u", 0x40},   {esc + "?q", 0x41},
+      {esc + "?r", 0x42},   {esc + "Ow", 0x3d},   {esc + "Ox", 0x3e},
+      {esc + "Ot", 0x3f},   {esc + "Ou", 0x40},   {esc + "Oq", 0x41},
+      {esc + "Or", 0x42},   {esc + "[17~", 0x40}, {esc + "[18~", 0x41},
+      {esc + "[19~", 0x42}, {esc + "[20~", 0x43},
   };
   for (const KeyCase& k : keys) {
     EXPECT_EQ(run({{0, k.bytes}}), (std::vector<Event>{{1, 1, k.code}}))

@@ -515,6 +515,26 @@ TEST_F(SysopKeys, StatusPagesOnlyWhileEnabled) {
     EXPECT_TRUE(session_sysop_key(word)) << "swallowed";
     EXPECT_EQ(door_control.status_page, 8);
   }
+
+  // Enabled: F9, F1 and F10 pick pages 7, 0 and 8 (the last gives the
+  // screen back whole, as it was).
+  // Drawing services the line, which looks at the session's timers: hold
+  // the clock still so no time limit ends the test.
+  int64_t (*saved_clock)() = kit_clock;
+  kit_clock = [] { return int64_t(0); };
+  session_note_input();
+  door_control.status_line_enabled = 1;
+  door_control.time_left = 60;
+  const struct {
+    uint16_t word;
+    int page;
+  } pages[] = {{0x4300, 7}, {0x3B00, 0}, {0x4400, 8}};
+  for (const auto& test : pages) {
+    EXPECT_TRUE(session_sysop_key(test.word));
+    EXPECT_EQ(door_control.status_page, test.page) << std::hex << test.word;
+  }
+  EXPECT_EQ(kit.screen.area_bottom, 25);
+  kit_clock = saved_clock;
 }
 
 // ---------------------------------------------------------------------------
