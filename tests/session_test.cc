@@ -390,8 +390,15 @@ class WatchedDoor {
 // The demo shows every event it gets as "type=T remote=R code=CC".
 constexpr const char* ready = "Kit demo";
 
-TEST(SessionSysop, EndTheSession) {
+// A door directory with a DOOR.SYS and no BBS variables set.
+class SessionSysop : public ::testing::Test {
+ protected:
+  void SetUp() override { dir.write("DOOR.SYS", door_sys); }
   UnsetDropFileVariables unset;
+  ScratchDir dir;
+};
+
+TEST_F(SessionSysop, EndTheSession) {
   struct Case {
     const char* name;
     const char* sysop_keys;   // on the local terminal (ESC + letter is Alt)
@@ -414,9 +421,9 @@ TEST(SessionSysop, EndTheSession) {
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
-    ScratchDir dir;
-    dir.write("DOOR.SYS", door_sys);
-    WatchedDoor door(door_sys_args(), dir.path());
+    ScratchDir case_dir;  // each case starts from the BBS's own file
+    case_dir.write("DOOR.SYS", door_sys);
+    WatchedDoor door(door_sys_args(), case_dir.path());
     ASSERT_TRUE(door.caller_sees(ready));
     ASSERT_TRUE(door.sysop_sees(ready));
     door.settle();
@@ -425,14 +432,11 @@ TEST(SessionSysop, EndTheSession) {
     EXPECT_EQ(door.wait_exit(), test.exit_code);
     EXPECT_EQ(door.caller_line_dropped(), test.line_dropped);
     EXPECT_TRUE(door.sysop_output_has(test.local_box));
-    expect_written_back(dir, test.security);
+    expect_written_back(case_dir, test.security);
   }
 }
 
-TEST(SessionSysop, CallerCannotReachThem) {
-  UnsetDropFileVariables unset;
-  ScratchDir dir;
-  dir.write("DOOR.SYS", door_sys);
+TEST_F(SessionSysop, CallerCannotReachThem) {
   WatchedDoor door(door_sys_args(), dir.path());
   ASSERT_TRUE(door.caller_sees(ready));
   door.settle();
@@ -445,10 +449,7 @@ TEST(SessionSysop, CallerCannotReachThem) {
   EXPECT_EQ(door.wait_exit(), 0);
 }
 
-TEST(SessionSysop, ChatShowsBothSides) {
-  UnsetDropFileVariables unset;
-  ScratchDir dir;
-  dir.write("DOOR.SYS", door_sys);
+TEST_F(SessionSysop, ChatShowsBothSides) {
   WatchedDoor door(door_sys_args(), dir.path());
   ASSERT_TRUE(door.caller_sees(ready));
   ASSERT_TRUE(door.sysop_sees(ready));
@@ -469,10 +470,7 @@ TEST(SessionSysop, ChatShowsBothSides) {
   EXPECT_EQ(door.wait_exit(), 0);
 }
 
-TEST(SessionSysop, ShellRunsOnTheLocalTerminal) {
-  UnsetDropFileVariables unset;
-  ScratchDir dir;
-  dir.write("DOOR.SYS", door_sys);
+TEST_F(SessionSysop, ShellRunsOnTheLocalTerminal) {
   WatchedDoor door(door_sys_args(), dir.path(), {"SHELL=/bin/sh"});
   ASSERT_TRUE(door.sysop_sees(ready));
   door.settle();
