@@ -544,7 +544,9 @@ int16_t lzw_read(unsigned char* buffer, int16_t count) {
       uint32_t code = static_cast<uint32_t>(got);
       cur_code = code;
       if (code >= next_code) {
-        if (code > next_code) return fail();
+        // Equal to next_code is the entry this very code defines, which a
+        // full dictionary can no longer make: later codes would follow it.
+        if (code > next_code || next_code >= code_limit) return fail();
         *sp++ = static_cast<unsigned char>(last_char);  // KwKwK: defined by itself
         code = prev_code;
       }

@@ -754,6 +754,24 @@ TEST_F(LzwMalformed, InvalidCodes) {
   }
 }
 
+// A 9-bit stream's readers go on with 10-bit codes once its dictionary is
+// full; a code naming the entry that can no longer be made is invalid (it
+// would later lead the decoder to an entry the stream never defined).
+TEST_F(LzwMalformed, SelfDefiningCodeInAFullDictionary) {
+  std::vector<int> codes(257, 'a');  // entries 256 to 511
+  codes.push_back(512);
+  codes.push_back(512);
+  std::string stream = packed(9, false, codes);
+  for (int count : {1, 1024}) {
+    SCOPED_TRACE("pieces of " + std::to_string(count));
+    Decoded d = decode(stream, count);
+    ASSERT_EQ(d.open, 0);
+    EXPECT_TRUE(d.failed());
+    EXPECT_EQ(d.text, std::string(d.text.size(), 'a'));
+    EXPECT_LE(d.text.size(), 257u);
+  }
+}
+
 // A chain of self-defining codes: code 256 + k is k + 1 bytes of 'a'. The
 // 8000-byte string is the longest the stack holds; one more code is invalid.
 TEST_F(LzwMalformed, StringsLongerThanTheStack) {
