@@ -37,6 +37,8 @@ enum class Option {
   bbs_name,
   handle,
   silent,
+  telnet,
+  charset,
 };
 
 struct OptionName {
@@ -45,7 +47,7 @@ struct OptionName {
 };
 
 // Names compare whole and without regard to case, after one "-" or "/".
-constexpr std::array<OptionName, 34> option_names = {{
+constexpr std::array<OptionName, 36> option_names = {{
     {"C", Option::config},
     {"CONFIG", Option::config},
     {"CONFIGFILE", Option::config},
@@ -80,6 +82,8 @@ constexpr std::array<OptionName, 34> option_names = {{
     {"BBSNAME", Option::bbs_name},
     {"HANDLE", Option::handle},
     {"SILENT", Option::silent},
+    {"TELNET", Option::telnet},
+    {"CHARSET", Option::charset},
 }};
 
 constexpr const char* help_text[] = {
@@ -144,6 +148,7 @@ bool takes_one_argument(Option option) {
     case Option::time_left:
     case Option::security:
     case Option::handle:
+    case Option::charset:
       return true;
     default:
       return false;
@@ -226,6 +231,19 @@ void apply(Option option, const char* value) {
       c.comm_handle = int16_t(parse_decimal(text));
       c.handle_given = 1;
       break;
+    case Option::charset:
+      // Synchronet's %> gives these words, lower-cased.
+      if (equal_ignore_case(text, "utf-8") || equal_ignore_case(text, "utf8")) {
+        c.charset = charset_utf8;
+      } else {
+        c.charset = charset_cp437;
+        if (!equal_ignore_case(text, "cp437"))
+          std::fprintf(stderr,
+                       "%s: unknown character set \"%s\" for -CHARSET, "
+                       "using cp437\n",
+                       c.program_name, value);
+      }
+      break;
     default:
       break;
   }
@@ -283,6 +301,9 @@ void door_parse_command_line(int argc, char** argv) {
         break;
       case Option::silent:
         c.silent = 1;
+        break;
+      case Option::telnet:
+        c.telnet = 1;
         break;
       case Option::graphics:
         // A following 0 or N turns ANSI off and is used up; anything else is

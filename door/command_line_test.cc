@@ -93,6 +93,8 @@ const Field handle_given = [](const DoorControl& c) { return c.handle_given; };
 const Field silent = [](const DoorControl& c) { return c.silent; };
 const Field fossil = [](const DoorControl& c) { return c.no_fossil; };
 const Field fifo = [](const DoorControl& c) { return c.no_fifo; };
+const Field telnet = [](const DoorControl& c) { return c.telnet; };
+const Field charset = [](const DoorControl& c) { return c.charset; };
 
 TEST_F(CommandLineTest, Values) {
   struct Case {
@@ -146,6 +148,14 @@ TEST_F(CommandLineTest, Values) {
       {"-SILENT -NOFOSSIL -NOFIFO", "silent", silent, 1},
       {"-SILENT -NOFOSSIL -NOFIFO", "fossil", fossil, 1},
       {"-SILENT -NOFOSSIL -NOFIFO", "fifo", fifo, 1},
+      // Telnet protocol and the caller's character set.
+      {"-telnet", "telnet", telnet, 1},
+      {"", "telnet", telnet, 0},
+      {"-CHARSET utf-8", "charset", charset, charset_utf8},
+      {"/charset UTF8", "charset", charset, charset_utf8},
+      {"-CHARSET Utf-8 -CHARSET cp437", "charset", charset, charset_cp437},
+      {"-CHARSET koi8-r", "charset", charset, charset_cp437},
+      {"", "charset", charset, charset_cp437},
       // The later of two wins.
       {"-N 3 /node 7", "node", node, 7},
       // Every call starts from ANSI on and 60 minutes.

@@ -28,6 +28,10 @@ constexpr uint8_t info_exitinfo_2363 = 11;
 constexpr uint8_t info_door32_sys = 20;  // DOOR32.SYS; never written back
 constexpr uint8_t info_none = 100;
 
+// Values of DoorControl::charset: the caller's character set.
+constexpr uint8_t charset_cp437 = 0;
+constexpr uint8_t charset_utf8 = 1;
+
 // The kit's settings record. The program sets the hooks and disable_flags;
 // the command line, the door information file and the start-up fill the
 // session fields. Strings are NUL-terminated and always fit their arrays.
@@ -58,6 +62,8 @@ struct DoorControl {
   int32_t comm_handle;
   uint8_t handle_given;  // -HANDLE was on the command line (the line to use)
   uint8_t silent;
+  uint8_t telnet;   // -TELNET: the line carries the telnet protocol
+  uint8_t charset;  // -CHARSET: charset_cp437 or charset_utf8
 
   // Session, from the command line and the door information file.
   uint8_t info_type;
