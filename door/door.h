@@ -69,6 +69,10 @@ struct DoorControl {
   uint8_t info_type;
   uint32_t baud_rate;  // 0: a local session
   int16_t port;        // 0 = COM1 (/dev/ttyS0)
+  // The line as DOOR32.SYS names it: an inherited descriptor (-1 when the
+  // file gives none that could be one). -HANDLE on the command line wins.
+  uint8_t file_handle_given;
+  int32_t file_handle;
   uint16_t node;
   char user_name[36];
   char user_location[26];
@@ -96,8 +100,8 @@ extern DoorControl door_control;
 void door_parse_command_line(int argc, char** argv);
 
 // Starts the kit (runs once; every other operation calls it first). Ends the
-// program with exit code 0 and two lines on standard output on a start-up
-// failure.
+// program with exit code 10 and two lines on standard output on a start-up
+// failure (a third on standard error says why, when the kit knows more).
 void door_init();
 
 // Ends the session: writes the drop file back, drops the line when |hangup|,

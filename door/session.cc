@@ -56,7 +56,9 @@ volatile sig_atomic_t terminate_signal = 0;
 
 int64_t session_now() { return kit_clock() * clock_scale; }
 
-[[noreturn]] void fail_start(const char* message) {
+// The two start-up failure lines on standard output and, when |reason| is
+// given, a third on standard error that tells the sysop what was wrong.
+[[noreturn]] void fail_start(const char* message, const char* reason = "") {
   if (caller_line) {
     caller_line->restore();
     caller_line.reset();
@@ -66,7 +68,9 @@ int64_t session_now() { return kit_clock() * clock_scale; }
   if (door_control.command_line_used)
     std::fputs(session_message_help_hint, stdout);
   std::fflush(stdout);
-  std::exit(0);
+  if (reason[0] != '\0')
+    std::fprintf(stderr, "%s: %s\n", door_control.program_name, reason);
+  std::exit(session_start_failure_exit);
 }
 
 void on_signal(int number) {
@@ -118,11 +122,12 @@ void read_clock_scale() {}
 // the message that fits when it cannot be had.
 void open_line() {
   LineError error = LineError::none;
-  switch (session_line_choice(door_control)) {
+  LineChoice choice = session_line_choice(door_control);
+  switch (choice) {
     case LineChoice::local:
       return;
     case LineChoice::inherited:
-      caller_line = line_open_fd(door_control.comm_handle);
+      caller_line = line_open_fd(session_line_handle(door_control));
       break;
     case LineChoice::stdio:
       caller_line = line_open_stdio();
@@ -134,11 +139,13 @@ void open_line() {
     case LineChoice::bad_handle:
       break;
     case LineChoice::bad_port:
-      fail_start(session_message_unknown_address);
+      fail_start(session_message_unknown_address,
+                 session_line_failure_reason(door_control, choice).c_str());
   }
   if (!caller_line) {
     const char* message = session_line_error_message(error);
-    fail_start(message ? message : session_message_refused);
+    fail_start(message ? message : session_message_refused,
+               session_line_failure_reason(door_control, choice).c_str());
   }
   kit.line = caller_line.get();
 }
@@ -216,7 +223,7 @@ void init_steps() {
   if (!door_control.force_local) file_read = read_door_information();
   if (const char* failure =
           session_start_settle(door_control, file_read, start_values))
-    fail_start(failure);
+    fail_start(failure, drop_file_error());
   drop_file_time_left = start_values.time_left_read;
   drop_file_baud_rate = start_values.file_rate;
 

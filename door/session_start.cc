@@ -2,6 +2,7 @@
 // the choice of line. No I/O here; door_init in session.cc does that.
 #include "door/session_start.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -103,6 +104,11 @@ const char* session_start_settle(DoorControl& control, bool file_read,
     copy_field(control.user_name, control.sysop_name);
 
   start.file_rate = control.baud_rate;
+  // -HANDLE names the caller's line, whatever the drop file says of it (a
+  // local DOOR32.SYS, DOOR.SYS "COM0:"): the session is remote on that
+  // descriptor. The write-back keeps the file's own rate.
+  if (control.handle_given && !control.force_local && control.baud_rate == 0)
+    control.baud_rate = session_descriptor_rate;
   if (start.rate_override != 0 && control.baud_rate != 0)
     control.baud_rate = start.rate_override;
 
@@ -114,15 +120,66 @@ const char* session_start_settle(DoorControl& control, bool file_read,
   return nullptr;
 }
 
+int32_t session_line_handle(const DoorControl& control) {
+  return control.handle_given ? control.comm_handle : control.file_handle;
+}
+
 LineChoice session_line_choice(const DoorControl& control) {
   if (control.baud_rate == 0) return LineChoice::local;
-  if (control.handle_given) {
-    if (control.comm_handle > 0) return LineChoice::inherited;
-    if (control.comm_handle == 0) return LineChoice::stdio;
+  if (control.handle_given || control.file_handle_given) {
+    int32_t handle = session_line_handle(control);
+    if (handle > 0) return LineChoice::inherited;
+    if (handle == 0) return LineChoice::stdio;
     return LineChoice::bad_handle;
   }
   if (control.port < 0) return LineChoice::bad_port;
   return LineChoice::serial;
+}
+
+std::string session_line_failure_reason(const DoorControl& control,
+                                        LineChoice choice) {
+  char out[200] = "";
+  constexpr std::size_t size = sizeof out;
+  int32_t handle = session_line_handle(control);
+  const char* hint =
+      "; give the caller's line with -HANDLE n (0 for standard input/output)";
+  switch (choice) {
+    case LineChoice::local:
+      std::snprintf(out, size, "no line is needed in a local session");
+      break;
+    case LineChoice::inherited:
+    case LineChoice::bad_handle:
+      if (control.handle_given) {
+        std::snprintf(out, size, "-HANDLE %ld names no open descriptor",
+                      long(handle));
+      } else if (choice == LineChoice::bad_handle) {
+        std::snprintf(out, size, "DOOR32.SYS line 2 names no usable handle%s",
+                      hint);
+      } else {
+        std::snprintf(out, size,
+                      "descriptor %ld named by DOOR32.SYS is not open%s",
+                      long(handle), hint);
+      }
+      break;
+    case LineChoice::stdio:
+      std::snprintf(out, size, "standard input or output is not open");
+      break;
+    case LineChoice::serial:
+    case LineChoice::bad_port:
+      // A drop file naming COM1 under a host that hands doors a socket or a
+      // pty is the usual cause: say so.
+      if (control.port < 0) {
+        std::snprintf(out, size, "port %d names no serial device%s",
+                      int(control.port), hint);
+      } else {
+        std::snprintf(out, size,
+                      "the serial device /dev/ttyS%d (COM%d) could not be "
+                      "used%s",
+                      int(control.port), int(control.port) + 1, hint);
+      }
+      break;
+  }
+  return out;
 }
 
 const char* session_line_error_message(LineError error) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "door/door.h"
 #include "door/line.h"
@@ -19,6 +20,14 @@ extern const char* const session_message_no_method;
 extern const char* const session_message_no_terminal;
 // The second line, printed when the command line was parsed.
 extern const char* const session_message_help_hint;
+
+// The exit code of a start-up failure: no other end of the door uses it, so
+// a BBS does not log a door that never started as a caller who quit.
+constexpr int session_start_failure_exit = 10;
+
+// The rate a remote session on an inherited descriptor reports when nothing
+// names one (a socket or pty has no rate of its own).
+constexpr uint32_t session_descriptor_rate = 38400;
 
 // What the start-up keeps for the exit.
 struct SessionStart {
@@ -39,22 +48,34 @@ void session_start_prepare(DoorControl& control, const char* task,
 
 // After the drop file (|file_read| is read_door_information's result; not
 // looked at for a forced local session): the no-file rule, the -MAXTIME cut,
-// the sysop and local user names, the rate override, the port override of a
-// remote session and a local session's silent flag. Returns null, or the
-// start-up failure message when the session cannot go on.
+// the sysop and local user names, -HANDLE making the session remote whatever
+// the file says of the line (only -L keeps it local), the rate override, the
+// port override of a remote session and a local session's silent flag.
+// Returns null, or the start-up failure message when the session cannot go
+// on.
 const char* session_start_settle(DoorControl& control, bool file_read,
                                  SessionStart& start);
 
-// How a remote session reaches its caller.
+// How a remote session reaches its caller. The descriptor is -HANDLE's
+// when the command line gave one, else the one DOOR32.SYS names; only
+// without either is the drop file's serial port opened.
 enum class LineChoice {
   local,       // baud_rate 0: no line
-  inherited,   // -HANDLE n, n > 0: descriptor n
-  stdio,       // -HANDLE 0: standard input and output
+  inherited,   // descriptor n > 0
+  stdio,       // descriptor 0: standard input and output
   serial,      // /dev/ttyS<port>
-  bad_handle,  // a negative -HANDLE: nothing to open
+  bad_handle,  // a negative descriptor (DOOR32.SYS -1): nothing to open
   bad_port,    // a negative port: no such serial port
 };
 LineChoice session_line_choice(const DoorControl& control);
+// The descriptor an inherited line is on (see LineChoice).
+int32_t session_line_handle(const DoorControl& control);
+
+// The line on standard error (without its line end) that tells the sysop
+// why the line |choice| names (session_line_choice's answer) could not be
+// had.
+std::string session_line_failure_reason(const DoorControl& control,
+                                        LineChoice choice);
 
 // The start-up message for a serial line that would not open (null for
 // LineError::none).

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "door/drop_files/drop_formats.h"
 #include "door/kit.h"
 #include "door/session.h"
 #include "door/session_start.h"
@@ -432,6 +433,162 @@ TEST(SessionStart, LineChoice) {
     EXPECT_EQ(session_line_choice(c), test.expected)
         << "handle " << int(test.handle_given) << "/" << test.comm_handle
         << " baud " << test.baud_rate << " port " << test.port;
+  }
+}
+
+// The line the command line names wins: drop files as Linux BBS hosts write
+// them, read by the real readers, then the start-up's choice of line.
+enum class DropKind { none, door32_sys, door_sys, dorinfo };
+
+std::string crlf(std::vector<std::string> lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// DOOR32.SYS with line 1 (the line's kind) and line 2 (its handle).
+std::string door32(const char* type, const char* handle) {
+  return crlf({type, handle, "0", "Gazette BBS", "1", "Jane Caller", "jcaller",
+               "20", "45", "1", "1"});
+}
+
+// A long-form DOOR.SYS whose first line is |com| ("COM1:").
+std::string door_sys_on(const char* com) {
+  return crlf(
+      {com,        "38400",  "8",   "1",          "38400",       "Y",
+       "Y",        "Y",      "Y",   "john smith", "Springfield", "555-1234",
+       "555-5678", "secret", "100", "5",          "01/01/99",    "2700",
+       "45",       "GR",     "23",  "Y",          "1,2,3",       "7",
+       "12/31/99", "0",      "N",   "0",          "0",           "0",
+       "0"});
+}
+
+std::string dorinfo_on(const char* com) {
+  return crlf({"Gazette BBS", "JOHN", "SYSOP", com, "38400 BAUD,N,8,1", "0",
+               "JANE", "DOE", "SPRINGFIELD", "1", "100", "45"});
+}
+
+// door_control after the command line |args| (the program name first).
+DoorControl parsed(std::vector<std::string> args) {
+  DoorControl saved = door_control;
+  door_control = fresh_control();
+  args.insert(args.begin(), "gazette");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  door_parse_command_line(int(args.size()), argv.data());
+  DoorControl c = door_control;
+  door_control = saved;
+  return c;
+}
+
+TEST(SessionStart, TheLineTheCommandLineNamesWins) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    DropKind kind;
+    std::string file;
+    LineChoice line;
+    int32_t handle;      // the descriptor (inherited and stdio lines)
+    uint32_t baud_rate;  // the session's rate
+    uint32_t file_rate;  // the rate written back
+    const char* reason;  // part of the sysop's reason, or null
+  };
+  // clang-format off
+  const Case cases[] = {
+      // ENiGMA's pty on standard input/output.
+      {"DOOR32.SYS 2 / -1 with -HANDLE 0", {"-HANDLE", "0"},
+       DropKind::door32_sys, door32("2", "-1"), LineChoice::stdio, 0, 38400,
+       38400, nullptr},
+      {"DOOR32.SYS 0 / 0 (local) with -HANDLE 0 is remote", {"-HANDLE", "0"},
+       DropKind::door32_sys, door32("0", "0"), LineChoice::stdio, 0, 38400, 0,
+       nullptr},
+      {"DOOR.SYS COM1: with -HANDLE 0 opens no serial port", {"-HANDLE", "0"},
+       DropKind::door_sys, door_sys_on("COM1:"), LineChoice::stdio, 0, 38400,
+       38400, nullptr},
+      {"DOOR.SYS COM0: (local) with -HANDLE 3", {"-HANDLE", "3"},
+       DropKind::door_sys, door_sys_on("COM0:"), LineChoice::inherited, 3,
+       38400, 0, nullptr},
+      {"DOOR.SYS COM0: with -HANDLE 3 -B 9600", {"-HANDLE", "3", "-B", "9600"},
+       DropKind::door_sys, door_sys_on("COM0:"), LineChoice::inherited, 3,
+       9600, 0, nullptr},
+      {"DORINFO COM2 with -HANDLE 5", {"-HANDLE", "5"}, DropKind::dorinfo,
+       dorinfo_on("COM2"), LineChoice::inherited, 5, 38400, 38400, nullptr},
+      {"DORINFO COM0 (local) with -HANDLE 0", {"-HANDLE", "0"},
+       DropKind::dorinfo, dorinfo_on("COM0"), LineChoice::stdio, 0, 38400, 0,
+       nullptr},
+      // A raw socket named in the file, or on the command line.
+      {"DOOR32.SYS 2 / 7 alone", {}, DropKind::door32_sys, door32("2", "7"),
+       LineChoice::inherited, 7, 38400, 38400, nullptr},
+      {"DOOR32.SYS 2 / 7 with -HANDLE 3: descriptor 3", {"-HANDLE", "3"},
+       DropKind::door32_sys, door32("2", "7"), LineChoice::inherited, 3, 38400,
+       38400, nullptr},
+      {"DOOR32.SYS 1 / -1 with -HANDLE 4", {"-HANDLE", "4"},
+       DropKind::door32_sys, door32("1", "-1"), LineChoice::inherited, 4,
+       38400, 38400, nullptr},
+      {"no file, -B 2400 -P 1 -HANDLE 4", {"-B", "2400", "-P", "1", "-HANDLE", "4"},
+       DropKind::none, "", LineChoice::inherited, 4, 2400, 2400, nullptr},
+      // Without -HANDLE the file's own line.
+      {"DOOR32.SYS 2 / -1 alone names no line", {}, DropKind::door32_sys,
+       door32("2", "-1"), LineChoice::bad_handle, -1, 38400, 38400,
+       "DOOR32.SYS line 2 names no usable handle; give the caller's line "
+       "with -HANDLE n"},
+      {"DOOR32.SYS 0 / 0 alone is local", {}, DropKind::door32_sys,
+       door32("0", "0"), LineChoice::local, 0, 0, 0, nullptr},
+      {"DOOR.SYS COM1: alone is the serial port", {}, DropKind::door_sys,
+       door_sys_on("COM1:"), LineChoice::serial, 0, 38400, 38400,
+       "the serial device /dev/ttyS0 (COM1) could not be used; give the "
+       "caller's line with -HANDLE n"},
+      {"-HANDLE -1", {"-HANDLE", "-1"}, DropKind::door_sys,
+       door_sys_on("COM1:"), LineChoice::bad_handle, -1, 38400, 38400,
+       "-HANDLE -1 names no open descriptor"},
+      // Only -L keeps a session local.
+      {"-L with -HANDLE 3", {"-L", "-HANDLE", "3"}, DropKind::none, "",
+       LineChoice::local, 3, 0, 0, nullptr},
+  };
+  // clang-format on
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    DoorControl c = parsed(test.args);
+    SessionStart start;
+    session_start_prepare(c, nullptr, start);
+    bool file_read = false;
+    if (test.kind != DropKind::none) {
+      DropState state;
+      std::string err;
+      switch (test.kind) {
+        case DropKind::door32_sys:
+          file_read = door32_sys_read(test.file, &c, &err);
+          break;
+        case DropKind::door_sys:
+          file_read = door_sys_read(test.file, &c, &state, &err);
+          break;
+        case DropKind::dorinfo:
+          file_read = dorinfo_read(test.file, &c, &err);
+          break;
+        case DropKind::none:
+          break;
+      }
+      ASSERT_TRUE(file_read) << err;
+    }
+    ASSERT_EQ(session_start_settle(c, file_read, start), nullptr);
+    EXPECT_EQ(session_line_choice(c), test.line);
+    if (test.line != LineChoice::serial && test.line != LineChoice::local) {
+      EXPECT_EQ(session_line_handle(c), test.handle);
+    }
+    EXPECT_EQ(c.baud_rate, test.baud_rate);
+    EXPECT_EQ(start.file_rate, test.file_rate);
+    if (test.reason) {
+      EXPECT_NE(session_line_failure_reason(c, test.line).find(test.reason),
+                std::string::npos)
+          << session_line_failure_reason(c, test.line);
+    }
+    // The rest of the file is read whatever it says of the line.
+    if (test.kind == DropKind::door32_sys) {
+      EXPECT_STREQ(c.user_name, "jcaller");
+      EXPECT_EQ(c.time_left, 45);
+      EXPECT_EQ(c.security_level, 20);
+    }
   }
 }
 

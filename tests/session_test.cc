@@ -66,37 +66,61 @@ long long now_ms() {
 }
 
 // ---------------------------------------------------------------------------
-// Start-up failures: two lines on standard output, exit code 0.
+// Start-up failures: two lines on standard output, exit code 10, and on
+// standard error the reason, where the kit knows one.
 
-TEST(SessionStartup, FailuresPrintTwoLinesAndExitZero) {
+TEST(SessionStartup, FailuresPrintTwoLinesAndExit10) {
   UnsetDropFileVariables unset;
   struct Case {
     const char* name;
     std::vector<std::string> args;
+    const char* door32_sys;  // a DOOR32.SYS in the directory, or null
     std::string message;
+    std::string reason;  // standard error
   };
   const Case cases[] = {
-      {"no drop file and no -L", {},
-       "Unable to read door information (drop) file.\n"},
-      {"no drop file and -B alone", {"-B", "2400"},
-       "Unable to read door information (drop) file.\n"},
+      {"no drop file and no -L", {}, nullptr,
+       "Unable to read door information (drop) file.\n",
+       "Gazette: no door information file found\n"},
+      {"no drop file and -B alone", {"-B", "2400"}, nullptr,
+       "Unable to read door information (drop) file.\n",
+       "Gazette: no door information file found\n"},
       {"-HANDLE naming no open descriptor",
-       {"-B", "38400", "-P", "0", "-HANDLE", "57"},
-       "Unable to access serial port, cannot continue.\n\n"},
-      {"a port before COM1", {"-B", "2400", "-P", "COM"},
-       "Serial port address is unknown, cannot continue.\n"},
-      {"-L without a terminal", {"-L"},
-       "Local mode needs a terminal on standard input and output.\n"},
+       {"-B", "38400", "-P", "0", "-HANDLE", "57"}, nullptr,
+       "Unable to access serial port, cannot continue.\n\n",
+       "Gazette: -HANDLE 57 names no open descriptor\n"},
+      {"DOOR32.SYS naming no handle, no -HANDLE", {}, "2\r\n-1\r\n",
+       "Unable to access serial port, cannot continue.\n\n",
+       "Gazette: DOOR32.SYS line 2 names no usable handle; give the caller's "
+       "line with -HANDLE n (0 for standard input/output)\n"},
+      {"DOOR32.SYS naming a closed descriptor", {}, "2\r\n9\r\n",
+       "Unable to access serial port, cannot continue.\n\n",
+       "Gazette: descriptor 9 named by DOOR32.SYS is not open; give the "
+       "caller's line with -HANDLE n (0 for standard input/output)\n"},
+      {"a port before COM1", {"-B", "2400", "-P", "COM"}, nullptr,
+       "Serial port address is unknown, cannot continue.\n",
+       "Gazette: port -1 names no serial device; give the caller's line with "
+       "-HANDLE n (0 for standard input/output)\n"},
+      {"-L without a terminal", {"-L"}, nullptr,
+       "Local mode needs a terminal on standard input and output.\n", ""},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
-    ScratchDir dir;
-    std::vector<std::string> argv = {kit_demo()};
+    ScratchDir dir, err_dir;
+    if (test.door32_sys) {
+      dir.write("DOOR32.SYS", std::string(test.door32_sys) +
+                                  "0\r\nGazette BBS\r\n1\r\nJane\r\n"
+                                  "jane\r\n20\r\n45\r\n1\r\n1\r\n");
+    }
+    // Standard error apart from standard output.
+    std::vector<std::string> argv = {
+        "/bin/sh", "-c", "exec \"$0\" \"$@\" 2>" + err_dir.file("stderr"),
+        kit_demo()};
     argv.insert(argv.end(), test.args.begin(), test.args.end());
-    DoorProcess door(argv, dir.path(), LineKind::socket,
-                     door_env());
-    EXPECT_EQ(door.wait_exit(), 0);
+    DoorProcess door(argv, dir.path(), LineKind::socket, door_env());
+    EXPECT_EQ(door.wait_exit(), 10);
     EXPECT_EQ(door.child_stdout(), "Gazette: " + test.message + help_hint);
+    EXPECT_EQ(err_dir.read("stderr"), test.reason);
   }
 }
 

@@ -1,5 +1,6 @@
 // DOOR32.SYS, the file of the 32-bit door hosts: the caller's line comes as
-// an inherited handle (a socket on a telnet host). Never written back.
+// an inherited handle (a socket on a telnet host), recorded for the start-up
+// to choose the line. Never written back.
 #include "door/drop_files/drop_formats.h"
 #include "door/drop_files/text_fields.h"
 
@@ -32,13 +33,13 @@ bool door32_sys_read(std::string_view bytes, DoorControl* control,
   int64_t handle = parse_decimal(line(2));
   if (comm_type == comm_local) {
     c.baud_rate = 0;
+    c.file_handle_given = 0;
   } else if (comm_type == comm_serial || comm_type == comm_telnet) {
-    if (handle < 0 || handle > INT32_MAX) {
-      *err = "DOOR32.SYS line 2: no usable handle";
-      return false;
-    }
-    c.comm_handle = int32_t(handle);
-    c.handle_given = 1;
+    // Hosts that hand the door a pty on standard input/output write -1
+    // here: the file is still good for everything else, and the start-up
+    // takes the line from -HANDLE (or fails, saying why, without it).
+    c.file_handle_given = 1;
+    c.file_handle = handle >= 0 && handle <= INT32_MAX ? int32_t(handle) : -1;
     c.baud_rate = decimal_u32(line(3));
     if (c.baud_rate == 0) c.baud_rate = socket_rate;
   } else {

@@ -555,27 +555,36 @@ TEST_F(DropFormatTest, Door32Sys) {
     bool ok;
     uint32_t baud;
     uint8_t handle_given;
+    int32_t handle_read;  // file_handle when given
     uint8_t ansi, avatar, rip;
   } cases[] = {
-      {"2", "5", "0", "1", true, 38400, 1, 1, 0, 0},  // telnet, no rate
-      {"2", "5", "115200", "2", true, 115200, 1, 1, 1, 0},
-      {"1", "7", "19200", "3", true, 19200, 1, 1, 0, 1},
-      {"0", "0", "0", "0", true, 0, 0, 0, 0, 0},    // local
-      {"2", "-1", "0", "1", false, 0, 0, 0, 0, 0},  // no handle
-      {"9", "5", "0", "1", false, 0, 0, 0, 0, 0},   // unknown line type
+      {"2", "5", "0", "1", true, 38400, 1, 5, 1, 0, 0},  // telnet, no rate
+      {"2", "5", "115200", "2", true, 115200, 1, 5, 1, 1, 0},
+      {"1", "7", "19200", "3", true, 19200, 1, 7, 1, 0, 1},
+      {"0", "0", "0", "0", true, 0, 0, 0, 0, 0, 0},  // local
+      // A pty host's "no handle": the file is read, the line left to -HANDLE.
+      {"2", "-1", "0", "1", true, 38400, 1, -1, 1, 0, 0},
+      {"1", "-5", "0", "1", true, 38400, 1, -1, 1, 0, 0},
+      {"2", "99999999999", "0", "1", true, 38400, 1, -1, 1, 0, 0},
+      {"9", "5", "0", "1", false, 0, 0, 0, 0, 0, 0},  // unknown line type
   };
   for (const Case& k : cases) {
     SetUp();
+    c.handle_given = 1;  // -HANDLE 4 on the command line
+    c.comm_handle = 4;
     std::string text = Text({k.type, k.handle, k.rate, "Gazette BBS", "12",
                              "Jane Doe", "JaneD", "50", "45", k.emulation, "3"},
                             "\r\n");
     ASSERT_EQ(door32_sys_read(text, &c, &err), k.ok) << k.type << k.handle;
     if (!k.ok) continue;
     EXPECT_EQ(c.baud_rate, k.baud) << k.type;
-    EXPECT_EQ(c.handle_given, k.handle_given) << k.type;
+    EXPECT_EQ(c.file_handle_given, k.handle_given) << k.type;
     if (k.handle_given) {
-      EXPECT_EQ(c.comm_handle, std::atoi(k.handle));
+      EXPECT_EQ(c.file_handle, k.handle_read) << k.handle;
     }
+    // The file never touches the command line's -HANDLE.
+    EXPECT_EQ(c.handle_given, 1);
+    EXPECT_EQ(c.comm_handle, 4);
     EXPECT_EQ(c.ansi, k.ansi) << k.emulation;
     EXPECT_EQ(c.avatar, k.avatar) << k.emulation;
     EXPECT_EQ(c.rip, k.rip) << k.emulation;
