@@ -37,8 +37,10 @@ constexpr int64_t tick_ms = 55;
 constexpr int64_t sequence_timeout_ticks = sequence_timeout_ms / tick_ms;
 
 // The sequences, searched in this order (the order decides between entries
-// that share a beginning).
-constexpr std::size_t key_sequence_count = 54;
+// that share a beginning). The keys of today's terminal programs come after
+// the BBS terminals' own, and none of them begins or extends an earlier
+// entry, so they change nothing the earlier entries deliver.
+constexpr std::size_t key_sequence_count = 64;
 constexpr std::array<KeySequence, key_sequence_count> key_sequence_table = {{
     // VT52 and ANSI-BBS cursor and function keys.
     {"\x1b" "A", key_code::up, false},             // 0
@@ -100,6 +102,17 @@ constexpr std::array<KeySequence, key_sequence_count> key_sequence_table = {{
     {"\x04", key_code::right, true},               // 51 ^D
     {"\x07", key_code::del, true},                 // 52 ^G
     {"\x16", key_code::insert, true},              // 53 ^V
+    // xterm, PuTTY and Windows Terminal (VT220 editing keys), SyncTERM.
+    {"\x1b[5~", key_code::page_up, false},         // 54
+    {"\x1b[V", key_code::page_up, false},          // 55 SyncTERM
+    {"\x1b[6~", key_code::page_down, false},       // 56
+    {"\x1b[U", key_code::page_down, false},        // 57 SyncTERM
+    {"\x1b[1~", key_code::home, false},            // 58 PuTTY, Linux console
+    {"\x1b[7~", key_code::home, false},            // 59 rxvt
+    {"\x1b[4~", key_code::end, false},             // 60 PuTTY, Linux console
+    {"\x1b[8~", key_code::end, false},             // 61 rxvt
+    {"\x1b[F", key_code::end, false},              // 62 xterm
+    {"\x1bOF", key_code::end, false},              // 63 xterm, cursor-key mode
 }};
 
 // The sequence state kept between calls.
@@ -108,7 +121,7 @@ struct KeyDecoder {
   std::array<unsigned char, max_collected> collected{};
   std::size_t count = 0;                  // bytes collected so far
   uint8_t from_remote = 0;                // of the latest collected byte
-  std::size_t matched = key_sequence_count;  // last exact entry; 54 none
+  std::size_t matched = key_sequence_count;  // last exact entry, or none
   bool extended_pending = false;          // a 0 byte came: next is a scan code
   bool running = false;                   // the sequence timer runs
   int64_t timer_start = 0;                // tick count when it (re)started

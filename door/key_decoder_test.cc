@@ -110,6 +110,14 @@ TEST(KeyDecoder, Sequences) {
       {"no-control flag: ^E plain, DEL still Delete",
        {{0, "\x05\x7f\x16"}}, -1,
        {{0, 1, 0x05}, {1, 1, 0x53}, {0, 1, 0x16}}, key_flag_no_control},
+      {"esc [ 5 ~ split within the time-out",
+       {{0, esc + "[5"}, {4, "~"}}, -1, {{1, 1, 0x49}}},
+      {"esc [ 6 alone is discarded", {{0, esc + "[6"}}, later, {}},
+      {"esc [ 1 still begins the function keys",
+       {{0, esc + "[1"}, {2, "8~"}, {3, esc + "[1~"}}, -1,
+       {{1, 1, 0x41}, {1, 1, 0x47}}},
+      {"esc [ 4 ~ interrupted by a pause", {{0, esc + "[4"}, {10, "~"}}, -1,
+       {{0, 1, '~'}}},
       {"control keys translated without the flag",
        {{0, "\x05\x18\x13\x04\x07"}}, -1,
        {{1, 1, 0x48}, {1, 1, 0x50}, {1, 1, 0x4b}, {1, 1, 0x4d},
@@ -143,6 +151,12 @@ TEST(KeyDecoder, CallerKeysArriveAsScanCodes) {
       {esc + "Ot", 0x3f},   {esc + "Ou", 0x40},   {esc + "Oq", 0x41},
       {esc + "Or", 0x42},   {esc + "[17~", 0x40}, {esc + "[18~", 0x41},
       {esc + "[19~", 0x42}, {esc + "[20~", 0x43},
+      // Today's terminal programs: xterm, PuTTY, Windows Terminal, rxvt and
+      // SyncTERM.
+      {esc + "[5~", 0x49},  {esc + "[V", 0x49},   {esc + "[6~", 0x51},
+      {esc + "[U", 0x51},   {esc + "[1~", 0x47},  {esc + "[7~", 0x47},
+      {esc + "[4~", 0x4f},  {esc + "[8~", 0x4f},  {esc + "[F", 0x4f},
+      {esc + "OF", 0x4f},
   };
   for (const KeyCase& k : keys) {
     EXPECT_EQ(run({{0, k.bytes}}), (std::vector<Event>{{1, 1, k.code}}))

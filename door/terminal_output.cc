@@ -126,6 +126,13 @@ void terminal_clear_screen(bool rip, std::string& out) {
   out += '\f';
 }
 
+void terminal_ansi_clear(std::string& out) {
+  out += esc;
+  out += "[2J";
+  out += esc;
+  out += "[H";
+}
+
 void terminal_avatar_clear_area(unsigned char attribute, int rows, int columns,
                                 std::string& out) {
   out += avatar_command;
@@ -204,6 +211,7 @@ void TerminalWriter::clear_screen(bool rip) {
   const int held = current_;
   current_ = -1;
   attribute(held);
+  if (dialect_ == Dialect::ansi) terminal_ansi_clear(out_);
 }
 
 void TerminalWriter::avatar_clear_area(unsigned char attribute, int rows,

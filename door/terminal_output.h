@@ -61,6 +61,10 @@ void terminal_repeat(Dialect dialect, unsigned char character, int count,
 // Screen clear: RIP reset ("!|*" "!|w0000270M12") for a RIP caller, then a
 // form feed.
 void terminal_clear_screen(bool rip, std::string& out);
+// ANSI erase display and cursor home: ESC[2J ESC[H. Terminal programs of the
+// xterm family take a form feed as a line feed; after the form feed this
+// clears them too (BBS terminals, already clear, show the same).
+void terminal_ansi_clear(std::string& out);
 // AVATAR area clear from the cursor: 0x16 0x0C attribute rows columns.
 void terminal_avatar_clear_area(unsigned char attribute, int rows, int columns,
                                 std::string& out);
@@ -103,7 +107,8 @@ class TerminalWriter {
   void clear_to_end_of_line();
   // Form feed (RIP reset first for |rip|), clears the local output area as
   // the caller's terminal does (in the colour in effect; grey for AVATAR)
-  // and sends the colour it held again in full form.
+  // and sends the colour it held again in full form; an ANSI caller then
+  // gets ESC[2J ESC[H, which clears in that colour.
   void clear_screen(bool rip);
   // AVATAR area clear from the cursor; the area's colour becomes current.
   void avatar_clear_area(unsigned char attribute, int rows, int columns);

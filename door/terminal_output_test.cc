@@ -99,7 +99,10 @@ TEST(TerminalOutput, ClearScreenSendsRipResetFormFeedThenFullColour) {
   screen.put(5, 5, Cell{'x', 0x17});
   screen.attribute = 0x17;
   out.clear_screen(true);
-  EXPECT_EQ(visible(out.bytes()), visible("!|*!|w0000270M12\f\x1b[0;37;44m"));
+  // xterm-family terminals take the form feed as a line feed: ESC[2J ESC[H
+  // after the colour clears them in it.
+  EXPECT_EQ(visible(out.bytes()),
+            visible("!|*!|w0000270M12\f\x1b[0;37;44m\x1b[2J\x1b[H"));
   EXPECT_EQ(screen.at(5, 5), (Cell{' ', 0x17}));
   EXPECT_EQ(current, 0x17);
 
@@ -108,6 +111,13 @@ TEST(TerminalOutput, ClearScreenSendsRipResetFormFeedThenFullColour) {
   TerminalWriter ascii(plain, unknown, Dialect::ascii);
   ascii.clear_screen(false);
   EXPECT_EQ(ascii.bytes(), "\f");
+
+  // An AVATAR terminal clears on the form feed alone.
+  ScreenModel avatar_screen;
+  int16_t avatar_colour = 0x1E;
+  TerminalWriter avatar(avatar_screen, avatar_colour, Dialect::avatar);
+  avatar.clear_screen(false);
+  EXPECT_EQ(visible(avatar.bytes()), visible("\f\x16\x01\x1e"));
 }
 
 TEST(TerminalOutput, WriterChangesTheLocalScreenAsTheBytesDo) {

@@ -185,6 +185,26 @@ TEST_F(NewsBrowser, KeyTable) {
   quit();
 }
 
+// The keys of today's terminal programs move the list as the keys they
+// stand for, in the same order of moves as KeyTable.
+TEST_F(NewsBrowser, TodaysTerminalKeys) {
+  open(43);
+  expect_after("d", 1, 3, 2);
+  expect_after("P", 1, 4, 3);
+  expect_after("\x1b[6~", 22, 22, 42);  // PgDn: xterm, PuTTY
+  expect_after("\x1b[5~", 21, 2, 21);   // PgUp
+  expect_after("\x1b[U", 42, 3, 43);    // PgDn: SyncTERM
+  expect_after("\x1b[V", 22, 2, 22);    // PgUp: SyncTERM
+  expect_after("\x1b[4~", 43, 2, 43);   // End: PuTTY
+  expect_after("\x1b[1~", 22, 2, 22);   // Home: PuTTY
+  expect_after("\x1b[8~", 43, 2, 43);   // End: rxvt
+  expect_after("\x1b[7~", 22, 2, 22);   // Home: rxvt
+  expect_after("\x1b[F", 43, 2, 43);    // End: xterm
+  expect_after("\x1bOH", 22, 2, 22);    // Home: xterm, cursor-key mode
+  expect_after("\x1bOF", 43, 2, 43);    // End: xterm, cursor-key mode
+  quit();
+}
+
 TEST_F(NewsBrowser, EmptyList) {
   open(0);
   EXPECT_EQ(headline_on(screen(), 2), "");
