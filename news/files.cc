@@ -3,8 +3,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <array>
@@ -14,8 +16,8 @@
 
 namespace {
 
-// A handful of streams at most are open at once: the start-up check of the
-// data file, the data file and the two working files of a fetch.
+// A handful of streams at most are open at once: the session's data file,
+// the two working files of a fetch and the article text.
 constexpr int max_tracked = 16;
 std::array<FILE*, max_tracked> tracked{};
 bool cleanup_registered = false;
@@ -94,4 +96,24 @@ void files_close_all() {
       slot = nullptr;
     }
   }
+}
+
+FilesNewsLock::FilesNewsLock(int wait_ms) {
+  fd_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) return;
+  // Never a blocking wait: a refresh that takes longer than |wait_ms| must
+  // not keep the caller waiting.
+  constexpr int step_ms = 20;
+  for (int waited = 0;; waited += step_ms) {
+    if (flock(fd_, LOCK_SH | LOCK_NB) == 0) return;
+    if (errno != EWOULDBLOCK && errno != EINTR) break;
+    if (waited >= wait_ms) break;
+    poll(nullptr, 0, step_ms);
+  }
+  close(fd_);
+  fd_ = -1;
+}
+
+FilesNewsLock::~FilesNewsLock() {
+  if (fd_ >= 0) close(fd_);  // closing releases the lock
 }

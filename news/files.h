@@ -29,3 +29,20 @@ void files_close(FILE** file);
 
 // Closes every tracked stream. Also runs at the end of the program.
 void files_close_all();
+
+// While it lives, a shared lock on the current directory. The sysop's
+// gazette-tool pack and import replace gazette.idx and gazette.dat one after
+// the other under an exclusive lock on the directory; a session that opens
+// both files under this lock never takes one from before a refresh and the
+// other from after it. Waits up to |wait_ms| for a refresh under way, then
+// goes on without the lock, as it does where the file system has no locks.
+class FilesNewsLock {
+ public:
+  explicit FilesNewsLock(int wait_ms);
+  ~FilesNewsLock();
+  FilesNewsLock(const FilesNewsLock&) = delete;
+  FilesNewsLock& operator=(const FilesNewsLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};

@@ -14,11 +14,12 @@ List* headline_list = nullptr;
 int32_t record_count = 0;
 IndexRecord* current_headline = nullptr;
 
-int load_index() {
-  FILE* index = files_open("gazette.idx", "rb");
+int load_index() { return index_load_stream(files_open("gazette.idx", "rb")); }
+
+int index_load_stream(FILE* index) {
   if (!index) report_error(2, "Cannot open index file Gazette.idx", 1);
   struct stat info;
-  if (stat(files_find("gazette.idx").c_str(), &info) != 0)
+  if (fstat(fileno(index), &info) != 0)
     report_error(2, "Cannot get number of Records!", 1);
   int64_t records = int64_t(info.st_size) / index_record_size;
   if (records > INT32_MAX) records = INT32_MAX;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "list/list.h"
 #include "news/index_record.h"
@@ -27,3 +28,9 @@ extern IndexRecord* current_headline;
 // a partial record at its end, are no error. A headline without its NUL is
 // cut at 80 characters.
 int load_index();
+
+// As load_index, from |index|, a tracked stream of gazette.idx opened by the
+// caller (null when it could not be opened); closes it. The size is taken
+// from the open file, so an index renamed into place meanwhile is not
+// mistaken for it.
+int index_load_stream(FILE* index);

@@ -17,6 +17,9 @@ FILE* data_file = nullptr;
 
 namespace {
 
+// How long the start-up waits for a refresh of the news under way.
+constexpr int news_lock_wait_ms = 10'000;
+
 unsigned char screen_save_buffer[door_screen_save_size];
 uint8_t screen_saved = 0;
 
@@ -49,8 +52,15 @@ void show_title_screens() {
   door_get_key(1);
   door_send_file("gazmain");
   door_set_status_line(0);
-  load_index();
-  data_file = files_open("gazette.dat", "rb");
+  // The lock is held for the opening alone: the reports below wait for a
+  // key, and a refresh must not wait for the caller.
+  FILE* index = nullptr;
+  {
+    FilesNewsLock lock(news_lock_wait_ms);
+    index = files_open("gazette.idx", "rb");
+    data_file = files_open("gazette.dat", "rb");
+  }
+  index_load_stream(index);
   if (!data_file) report_error(2, "Cannot open data file Gazette.dat", 1);
 }
 

@@ -5,13 +5,16 @@
 
 #include <cstdio>
 
-// The start-up check that the data file opens; nothing reads it. Closed by
-// the first fetch or at shut-down.
+// The session's data file gazette.dat, opened at start-up beside the index
+// and read by every fetch until the shut-down. A refresh renames new news
+// files into place; this stream stays on the file that belongs to the index
+// the session loaded.
 extern FILE* data_file;
 
 // Shows the title display file "gazette" with "Hit any key", then the main
-// display file "gazmain", turns the status line on, loads the index and checks
-// that gazette.dat opens ("Cannot open data file Gazette.dat": exit code 2).
+// display file "gazmain", turns the status line on, loads the index and opens
+// gazette.dat ("Cannot open data file Gazette.dat": exit code 2), both under
+// the news lock, so that they come from the same refresh.
 void show_title_screens();
 
 // Waits for r, s, i or q (either case) and runs the choice; returns on q.

@@ -20,7 +20,6 @@
 
 namespace {
 
-FILE* data_stream = nullptr;   // gazette.dat during a fetch
 FILE* temp_stream = nullptr;   // the article's compressed bytes
 FILE* story_stream = nullptr;  // the decoded article text
 
@@ -72,8 +71,12 @@ int fetch_article(int16_t random) {
   if (!current_headline) return 0;
   files_close(&story_stream);  // an article text nobody took
 
-  data_stream = files_open("gazette.dat", "rb");
+  // The data file opened at start-up beside the index: a refresh since then
+  // has renamed other news files into place, and only this one holds the
+  // articles the headline list points into.
+  FILE* data_stream = data_file;
   if (!data_stream) report_error(2, "Cannot open gazette.dat!", 1);
+  clearerr(data_stream);
   temp_stream = files_create_private("gazette.bin");
   if (!temp_stream) report_error(2, "Cannot open temporary file!", 1);
 
@@ -93,8 +96,9 @@ int fetch_article(int16_t random) {
   } catch (const std::bad_alloc&) {
     report_error(1, "Error allocating memory for decompression", 1);
   }
-  if (current_headline->data_position != 0 &&
-      fseeko(data_stream, off_t(start), SEEK_SET) != 0) {
+  // The stream stays open from fetch to fetch, so a data_position of 0 (read
+  // from the start of the file) also seeks, to the start.
+  if (fseeko(data_stream, off_t(start), SEEK_SET) != 0) {
     std::vector<unsigned char>().swap(block);
     report_error(2, "Cannot find place in data file!", 1);
   }
@@ -111,8 +115,6 @@ int fetch_article(int16_t random) {
     report_error(2, "Error writing to temporary file!", 1);
   }
   std::vector<unsigned char>().swap(block);
-  files_close(&data_stream);
-  files_close(&data_file);  // the start-up check's stream
 
   // The working file has no name any more; reading it again from its start
   // stands for closing and reopening it.

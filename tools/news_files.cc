@@ -549,11 +549,10 @@ bool write_news_files(const std::string& directory,
   if (!index.write_all(index_bytes, err) || !data.finish(data_path, err) ||
       !index.finish(index_path, err))
     return false;
-  // The data file goes into place first. The door loads the index once when
-  // a caller starts it and opens the data file on every fetch, so whoever
-  // sees the new index also finds the new data; the reverse order would let
-  // a door starting between the two renames take the new index and read
-  // slices of the old data, past its end when it is shorter.
+  // The data file goes into place first. A door opens both files once when
+  // a caller starts it, under a shared lock on the directory, and keeps
+  // them for the session, so it never pairs an index with the other
+  // refresh's data.
   if (!data.rename_to(data_path, err) || !index.rename_to(index_path, err))
     return false;
   if (dir.get() >= 0) fsync(dir.get());  // best effort: the renames persist

@@ -1,0 +1,220 @@
+// News replaced by gazette-tool pack while callers read: a session keeps
+// reading the news it loaded, whatever is packed over it and in whatever
+// order the refreshes and the caller's keys come; a new session reads the new
+// news.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/news_support.h"
+
+namespace {
+
+using news_test::Door;
+
+struct PackedStory {
+  std::string headline;
+  std::string body;
+};
+
+// Generation |g| of the news: |count| stories in browser order (the first is
+// listed first), bodies of different lengths in every generation so that no
+// story of one lies where a story of another did. Each body starts and ends
+// with a word naming its story.
+std::vector<PackedStory> generation(int g, int count) {
+  std::vector<PackedStory> stories;
+  for (int k = 1; k <= count; ++k) {
+    std::string id = "G" + std::to_string(g) + "-" + std::to_string(k);
+    std::string body = "begin-" + id;
+    int words = (g * 37 + k * 13) % 70 + 3;
+    for (int w = 0; w < words; ++w) body += w % 3 ? " filler" : " words";
+    body += " end-" + id + "\n";
+    stories.push_back(
+        {"G" + std::to_string(g) + " story " + std::to_string(k), body});
+  }
+  return stories;
+}
+
+// Packs |stories| into |dir| with the real gazette-tool, as the sysop's cron
+// job does: both news files replaced by rename under a running door.
+void pack(const ScratchDir& dir, const std::vector<PackedStory>& stories) {
+  ScratchDir source;
+  // The index holds the stories in file order and the door lists the last
+  // one first: the files go in reverse, named so that name order is file
+  // order.
+  for (size_t i = 0; i < stories.size(); ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%03zu.txt", stories.size() - i);
+    source.write(name, stories[i].headline + "\n" + stories[i].body);
+  }
+  std::string cmd = "'" + build_path("tools/gazette-tool") +
+                    "' pack --directory '" + dir.path() + "' --date Today '" +
+                    source.path() + "' >/dev/null";
+  int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
+}
+
+// The headline shown on browser row |row|, trailing blanks removed.
+std::string listed(Door& door, int row) {
+  std::string text = door.screen().row_text(row).substr(3, 47);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// The id "G<g>-<k>" of a headline "G<g> story <k>".
+std::string id_of(const std::string& headline) {
+  size_t blank = headline.find(' ');
+  size_t last = headline.rfind(' ');
+  if (blank == std::string::npos || last == blank) return "?";
+  return headline.substr(0, blank) + "-" + headline.substr(last + 1);
+}
+
+// True when the viewer shows |headline| on |row|: in its bright white, not
+// the list's grey on blue beside it.
+bool viewer_headline(Door& door, int row, const std::string& headline) {
+  std::string text = door.screen().row_text(row);
+  for (size_t at = text.find(headline); at != std::string::npos;
+       at = text.find(headline, at + 1)) {
+    bool whole = at + headline.size() == text.size() ||
+                 text[at + headline.size()] == ' ';
+    if (whole && door.screen().attribute(row, int(at) + 1) == 0x0F) return true;
+  }
+  return false;
+}
+
+// Waits for the article of |headline| in the viewer: its headline on
+// |headline_row|, its first and last word on the screen, and no word of
+// another story.
+void expect_article(Door& door, const std::string& headline, int headline_row) {
+  std::string id = id_of(headline);
+  ASSERT_TRUE(door.wait_text("end-" + id)) << "article of " << headline;
+  door.settle();
+  std::string screen = door.screen().text();
+  EXPECT_TRUE(viewer_headline(door, headline_row, headline)) << screen;
+  EXPECT_NE(screen.find("begin-" + id + " "), std::string::npos) << screen;
+  size_t begins = 0;
+  for (size_t at = screen.find("begin-"); at != std::string::npos;
+       at = screen.find("begin-", at + 1))
+    ++begins;
+  EXPECT_EQ(begins, 1u) << screen;
+}
+
+TEST(NewsRefresh, SessionReadsTheNewsItLoaded) {
+  ScratchDir dir;
+  news_test::set_up_door_dir(dir, {});
+  auto first = generation(1, 6);
+  pack(dir, first);
+  Door door(dir);
+  door.to_menu();
+  door.send("s");
+  ASSERT_TRUE(door.wait_row(2, "G1 story 1"));
+  door.settle();
+
+  // Several refreshes while the list is open, each with other stories and
+  // other lengths; the caller opens headlines above and below the marker.
+  struct Open {
+    int generation;
+    int count;
+    const char* keys;  // from the list, ending in Enter
+    int story;         // the story of the first generation opened
+  } opens[] = {
+      {2, 9, "dd\r", 3}, {3, 3, "ddd\r", 6}, {4, 12, "uuuu\r", 2},
+      {5, 1, "\r", 2},   {6, 7, "u\r", 1},
+  };
+  for (const Open& o : opens) {
+    SCOPED_TRACE(o.keys);
+    pack(dir, generation(o.generation, o.count));
+    door.send(o.keys);
+    std::string headline = first[o.story - 1].headline;
+    expect_article(door, headline, 3);
+    door.send("x");
+    ASSERT_TRUE(door.wait([&] {
+      return door.screen().text().find("end-") == std::string::npos;
+    }));
+    door.settle();
+    EXPECT_EQ(listed(door, 2), "G1 story 1");
+  }
+
+  // Random reading, with a refresh before every draw.
+  door.send("q");
+  ASSERT_TRUE(door.wait_text("Select from the headlines"));
+  door.settle();
+  std::string key = "r";
+  for (int draw = 0; draw < 5; ++draw) {
+    SCOPED_TRACE(draw);
+    size_t before = door.process().output().size();
+    door.send(key);
+    key = " ";
+    ASSERT_TRUE(door.wait([&] {
+      return door.process().output().find("end-G1-", before) !=
+             std::string::npos;
+    })) << door.screen().text();
+    door.settle();
+    std::string headline = door.screen().row_text(2).substr(3, 10);
+    ASSERT_EQ(headline.substr(0, 9), "G1 story ") << door.screen().text();
+    expect_article(door, headline, 2);
+    pack(dir, generation(10 + draw, 2 + draw * 3));
+  }
+  door.send("q");
+  ASSERT_TRUE(door.wait_text("Select from the headlines"));
+  door.settle();
+
+  // A new session beside the old one lists the news packed last.
+  Door next(dir);
+  next.to_menu();
+  next.send("s");
+  ASSERT_TRUE(next.wait_row(2, "G14 story 1"));
+  next.send("d\r");
+  expect_article(next, "G14 story 2", 3);
+  next.send("x");
+  next.settle();
+  next.send("q");
+  ASSERT_TRUE(next.wait_text("Select from the headlines"));
+  next.send("q");
+  EXPECT_EQ(next.exit_code(), 0);
+
+  door.send("q");
+  EXPECT_EQ(door.exit_code(), 0);
+  EXPECT_TRUE(news_test::working_files(dir).empty());
+}
+
+TEST(NewsRefresh, StartUpWaitsForARefreshUnderWay) {
+  // A refresh holds the directory's lock from before its first rename to
+  // after its second; a door starting in between must not take the new data
+  // file with the old index.
+  ScratchDir dir;
+  news_test::set_up_door_dir(dir, {});
+  pack(dir, generation(1, 5));
+  ScratchDir fresh;
+  pack(fresh, generation(2, 8));
+  Door door(dir);
+  ASSERT_TRUE(door.wait_row(23, "Hit any key"));
+  int lock = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  ASSERT_EQ(std::rename(fresh.file("gazette.dat").c_str(),
+                        dir.file("gazette.dat").c_str()),
+            0);
+  door.send(" ");
+  ASSERT_TRUE(door.wait_text("Select from the headlines"));
+  door.process().read_for(300);  // the door is at its start-up by now
+  ASSERT_EQ(std::rename(fresh.file("gazette.idx").c_str(),
+                        dir.file("gazette.idx").c_str()),
+            0);
+  close(lock);
+  door.settle();
+  door.send("s");
+  ASSERT_TRUE(door.wait_row(2, "G2 story 1"));
+  door.send("d\r");
+  expect_article(door, "G2 story 2", 3);
+  door.send("x");
+  door.settle();
+  door.send("q");
+  ASSERT_TRUE(door.wait_text("Select from the headlines"));
+  door.settle();
+  door.send("q");
+  EXPECT_EQ(door.exit_code(), 0);
+}
+
+}  // namespace
