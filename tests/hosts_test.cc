@@ -1,0 +1,187 @@
+// The news door as Linux BBS hosts start it: ENiGMA's drop files with the
+// caller on a cooked pty as standard input/output (-HANDLE 0), the same
+// DOOR32.SYS without -HANDLE, and the wrapper script that starts the door in
+// its own directory from wherever the host runs it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/news_support.h"
+
+namespace {
+
+using news_test::numbered_stories;
+using news_test::set_up_door_dir;
+
+// The environment of a host's door: a terminal type that would make a local
+// session draw with ncurses, and none of the drop-file variables.
+std::vector<std::string> host_env() {
+  for (const char* name : {"TASK", "RA", "QUICK", "PCB", "BBS"}) unsetenv(name);
+  return {"TERM=xterm", "LC_ALL=C", "LANG=C"};
+}
+
+// Reads until the caller's screen shows |text| (or 10 s pass).
+bool screen_shows(DoorProcess& door, std::string_view text) {
+  for (int i = 0; i < 500; ++i) {
+    if (door.screen().text().find(text) != std::string::npos) return true;
+    door.read_for(20);
+  }
+  ADD_FAILURE() << "never showed \"" << text << "\"; screen:\n"
+                << door.screen().text();
+  return false;
+}
+
+// What the door's descriptors lead to, from /proc.
+std::vector<std::string> open_files(pid_t pid) {
+  std::vector<std::string> targets;
+  std::string dir = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    char target[PATH_MAX];
+    ssize_t n = readlink(entry.path().c_str(), target, sizeof target - 1);
+    if (n > 0) targets.emplace_back(target, std::size_t(n));
+  }
+  return targets;
+}
+
+// DOOR32.SYS as ENiGMA writes it: line 1 the line's kind, line 2 its handle,
+// CR LF.
+std::string enigma_door32(const char* type, const char* handle) {
+  std::string text;
+  for (const char* line : {type, handle, "38400", "Gazette BBS", "1",
+                           "Jane Caller", "jcaller", "20", "45", "1", "1"})
+    text += std::string(line) + "\r\n";
+  return text;
+}
+
+TEST(EnigmaHost, DropFilesOnACookedPtyWithHandle0) {
+  struct Case {
+    const char* name;
+    const char* file_name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"DOOR32.SYS 2 / -1", "DOOR32.SYS", enigma_door32("2", "-1")},
+      {"DOOR32.SYS 0 / 0 (newer releases)", "DOOR32.SYS",
+       enigma_door32("0", "0")},
+      {"DOOR.SYS naming COM1:", "DOOR.SYS", news_test::door_sys()},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    ScratchDir door_dir, node_dir;  // the door's directory; drop/node1/
+    set_up_door_dir(door_dir, numbered_stories(3));
+    std::remove(door_dir.file("DOOR.SYS").c_str());
+    node_dir.write(test.file_name, test.bytes);
+    // ENiGMA's entry: args ["-D", "{dropFilePath}", "-HANDLE", "0"], cwd
+    // the door's directory, io: stdio (a pty, cooked, echo on).
+    DoorProcess door({build_path("news/gazette"), "-D",
+                      node_dir.file(test.file_name), "-HANDLE", "0"},
+                     door_dir.path(), LineKind::pty, host_env());
+
+    // The caller's screen over the pty: title, a key, the menu.
+    ASSERT_TRUE(screen_shows(door, "Hit any key"));
+    EXPECT_NE(door.screen().row_text(23).find("Hit any key"),
+              std::string::npos);
+    // A remote session on the pty, no serial port: standard input and
+    // output are the pty and nothing else the door holds is a tty device.
+    std::vector<std::string> files = open_files(door.pid());
+    for (const std::string& target : files)
+      EXPECT_EQ(target.rfind("/dev/ttyS", 0), std::string::npos) << target;
+    std::string pty = std::filesystem::read_symlink(
+        "/proc/" + std::to_string(door.pid()) + "/fd/0");
+    EXPECT_EQ(pty.rfind("/dev/pts/", 0), 0u) << pty;
+    EXPECT_EQ(std::filesystem::read_symlink(
+                  "/proc/" + std::to_string(door.pid()) + "/fd/1"),
+              pty);
+
+    door.send(" ");
+    ASSERT_TRUE(screen_shows(door, "Select from the headlines"));
+    door.settle();
+    // Keys in raw mode: S, then Enter (a CR the pty would otherwise have
+    // turned into a line feed and held back) opens the top headline.
+    door.send("s");
+    ASSERT_TRUE(screen_shows(door, "Headline 1"));
+    door.settle();
+    door.send("\r");
+    ASSERT_TRUE(screen_shows(door, "Story number 1 body."));
+    door.settle();
+    door.send("x");
+    door.settle();
+    door.send("q");
+    ASSERT_TRUE(screen_shows(door, "Select from the headlines"));
+    door.settle();
+    door.send("q");
+    EXPECT_EQ(door.wait_exit(), 0) << door.child_stdout();
+    // Never the local console: ncurses would have switched the pty to the
+    // alternate screen.
+    EXPECT_EQ(door.output().find("\x1b[?1049h"), std::string::npos);
+
+    // Read in full, written back as usual: DOOR.SYS keeps its COM1: and CR
+    // LF; DOOR32.SYS is left as the host wrote it.
+    std::string back = node_dir.read(test.file_name);
+    if (std::string(test.file_name) == "DOOR.SYS") {
+      EXPECT_EQ(back.substr(0, 7), "COM1:\r\n");
+      EXPECT_NE(back.find("\r\nJOHN CALLER\r\n"), std::string::npos);
+    } else {
+      EXPECT_EQ(back, test.bytes);
+    }
+  }
+}
+
+// A DOOR32.SYS whose line 2 is -1 names no line: without -HANDLE the door
+// says so and ends at once, with the start-up failure's exit code.
+TEST(EnigmaHost, Door32SysWithoutHandleFailsSayingWhy) {
+  ScratchDir door_dir, node_dir;
+  set_up_door_dir(door_dir, numbered_stories(1));
+  node_dir.write("DOOR32.SYS", enigma_door32("2", "-1"));
+  DoorProcess door(
+      {build_path("news/gazette"), "-D", node_dir.file("DOOR32.SYS")},
+      door_dir.path(), LineKind::pty, host_env());
+  EXPECT_EQ(door.wait_exit(), 10);
+  door.read_for(100);
+  // Standard output is the cooked pty, which ends each line with CR LF.
+  EXPECT_EQ(door.output(),
+            "Gazette: Unable to access serial port, cannot continue.\r\n\r\n"
+            "Use the -HELP command line option for help, or -LOCAL for "
+            "local mode.\r\n");
+  EXPECT_EQ(door.child_stdout(),  // standard error
+            "Gazette: DOOR32.SYS line 2 names no usable handle; give the "
+            "caller's line with -HANDLE n (0 for standard input/output)\n");
+}
+
+// scripts/gazette-door, copied beside the door, starts it in its own
+// directory whatever directory the host runs it from.
+TEST(DoorWrapper, StartsTheDoorInItsOwnDirectory) {
+  ScratchDir door_dir, elsewhere;
+  set_up_door_dir(door_dir, numbered_stories(2));
+  door_dir.write("gazette-door",
+                 news_test::read_file(source_path("scripts/gazette-door")));
+  ASSERT_EQ(chmod(door_dir.file("gazette-door").c_str(), 0755), 0);
+  ASSERT_EQ(symlink(build_path("news/gazette").c_str(),
+                    door_dir.file("gazette").c_str()),
+            0);
+  // The drop file lies elsewhere too; the title and news are found in the
+  // door's directory.
+  elsewhere.write("DOOR.SYS", news_test::door_sys());
+  std::remove(door_dir.file("DOOR.SYS").c_str());
+  DoorProcess door({door_dir.file("gazette-door"), "-D",
+                    elsewhere.file("DOOR.SYS"), "-HANDLE", "3"},
+                   elsewhere.path(), LineKind::socket, host_env());
+  ASSERT_TRUE(screen_shows(door, "Hit any key"));
+  EXPECT_TRUE(door.screen().row_text(4).find("\xDB\xDB\xDB\xDB") !=
+              std::string::npos)
+      << "the title screen from the door's directory";
+  door.send(" ");
+  ASSERT_TRUE(screen_shows(door, "Select from the headlines"));
+  door.settle();
+  door.send("q");
+  EXPECT_EQ(door.wait_exit(), 0) << door.child_stdout();
+}
+
+}  // namespace
