@@ -142,10 +142,12 @@ void page_down(Browser& b) {
   IndexRecord* last = nullptr;
   int end_row = page_fill(headline_at(top), &last);
   if (end_row < bottom_row) {
+    // The whole width of the list area, columns 2 to 50: a long headline
+    // that stood below the fill leaves no tail.
     door_set_colour(1, 1);
     for (int row = end_row + 1; row <= bottom_row; ++row) {
       door_set_cursor(row, 2);
-      door_printf("%s", "                                             ");
+      door_printf("%s", "                                                 ");
     }
     door_set_colour(7, 1);
   }

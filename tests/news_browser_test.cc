@@ -34,8 +34,9 @@ std::string h(int n) { return "Headline " + std::to_string(n); }
 
 class NewsBrowser : public ::testing::Test {
  protected:
-  void open(int headlines) {
-    set_up_door_dir(dir_, numbered_stories(headlines));
+  void open(int headlines) { open(numbered_stories(headlines)); }
+  void open(const std::vector<news_test::Story>& stories) {
+    set_up_door_dir(dir_, stories);
     door_ = std::make_unique<Door>(dir_);
     door_->to_menu();
     door_->send("s");
@@ -116,6 +117,30 @@ TEST_F(NewsBrowser, FiveHeadlines) {
   }
   expect_after("I", 1, 2, 1);
   for (int i = 1; i <= 5; ++i) EXPECT_EQ(headline_on(screen(), i + 1), h(i));
+  quit();
+}
+
+TEST_F(NewsBrowser, LastPageLeavesNoTailOfLongHeadlines) {
+  // Headlines that fill the area's whole width, columns 4 to 50.
+  std::vector<news_test::Story> stories;
+  for (int i = 8; i >= 1; --i)
+    stories.push_back(
+        {"Headline " + std::to_string(i) + std::string(31, '.') + "Debate",
+         "Day~Body.~"});
+  open(stories);
+  ASSERT_EQ(screen().row_text(4).substr(46, 4), "bate");
+  door_->send("Q");
+  ASSERT_TRUE(door_->wait([&] {
+    return screen().row_text(3).substr(3, 43) == std::string(43, ' ');
+  })) << screen().text();
+  door_->settle();
+  for (int row = 3; row <= 22; ++row) {
+    EXPECT_EQ(screen().row_text(row).substr(1, 49), std::string(49, ' '))
+        << row;
+    for (int column = 2; column <= 50; ++column)
+      ASSERT_EQ(screen().attribute(row, column), 0x11) << row << "," << column;
+  }
+  EXPECT_EQ(screen().character(3, 51), 0xB3) << "the frame stays";
   quit();
 }
 
