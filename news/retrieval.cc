@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <new>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "news/files.h"
 #include "news/index.h"
 #include "news/menu.h"
+#include "news/random_pick.h"
 
 namespace {
 
@@ -24,13 +24,6 @@ FILE* temp_stream = nullptr;   // the article's compressed bytes
 FILE* story_stream = nullptr;  // the decoded article text
 
 constexpr int piece_size = 1024;
-
-int64_t local_seconds() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return int64_t(now) + local.tm_gmtoff;
-}
 
 // Writes |count| bytes to |fd| in as many writes as it takes; false on error.
 bool write_all(int fd, const unsigned char* bytes, size_t count) {
@@ -46,20 +39,12 @@ bool write_all(int fd, const unsigned char* bytes, size_t count) {
 
 }  // namespace
 
-int32_t retrieval_random_index(int64_t seconds, int32_t count) {
-  std::srand(unsigned(seconds & 0xFFFF));
-  int64_t r = std::rand() % 32768;
-  // An index of more than 32,768 headlines takes a second draw, so that
-  // every headline can be picked.
-  if (count > 32768) r = r * 32768 + std::rand() % 32768;
-  return int32_t(r % count);
-}
-
 int fetch_article(int16_t random) {
   if (!headline_list) return 0;
   if (random) {
     if (record_count <= 0) return 0;
-    int32_t steps = retrieval_random_index(local_seconds(), record_count);
+    // The session's own sequence, never the same headline twice in a row.
+    int32_t steps = random_pick_next(record_count);
     void* element = list_first(headline_list);
     for (int32_t i = 0; i < steps && element; ++i) {
       void* next = list_next(element);

@@ -23,9 +23,5 @@ int read_temp_byte();
 // when no article has been fetched since the last call.
 FILE* retrieval_take_story();
 
-// Draws the index of the random pick among |count| (> 0) headlines from a
-// generator seeded with |seconds| (local time). Exposed for tests.
-int32_t retrieval_random_index(int64_t seconds, int32_t count);
-
 // Test seam: makes |file| the stream read_temp_byte reads.
 void retrieval_set_temp_for_test(FILE* file);

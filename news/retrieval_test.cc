@@ -1,33 +1,9 @@
-// The random pick and the read error on the working file.
+// The read error on the working file, and the byte source's end.
 #include "news/retrieval.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <set>
-
-TEST(Retrieval, RandomPick) {
-  // The same second gives the same headline; over many seconds every
-  // headline comes up, the first included.
-  EXPECT_EQ(retrieval_random_index(1000, 5), retrieval_random_index(1000, 5));
-  std::set<int32_t> seen;
-  for (int64_t s = 0; s < 200; ++s) {
-    int32_t i = retrieval_random_index(s, 5);
-    ASSERT_GE(i, 0);
-    ASSERT_LT(i, 5);
-    seen.insert(i);
-  }
-  EXPECT_EQ(seen.size(), 5u);
-  // Beyond 32,768 headlines the later ones are reachable too.
-  bool high = false;
-  for (int64_t s = 0; s < 200 && !high; ++s) {
-    int32_t i = retrieval_random_index(s, 40000);
-    ASSERT_LT(i, 40000);
-    high = i >= 32768;
-  }
-  EXPECT_TRUE(high);
-  EXPECT_EQ(retrieval_random_index(12345, 1), 0);
-}
 
 TEST(RetrievalDeathTest, ReadErrorEndsWithStatus255) {
   // Reading a directory's stream fails with a real read error.
