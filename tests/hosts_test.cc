@@ -1,7 +1,8 @@
 // The news door as Linux BBS hosts start it: ENiGMA's drop files with the
-// caller on a cooked pty as standard input/output (-HANDLE 0), the same
-// DOOR32.SYS without -HANDLE, and the wrapper script that starts the door in
-// its own directory from wherever the host runs it.
+// caller on a cooked pty as standard input/output (-HANDLE 0), DOOR32.SYS
+// beside the caller's socket, the pty's DOOR32.SYS without -HANDLE, and the
+// wrapper script that starts the door in its own directory from wherever
+// the host runs it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -131,6 +132,42 @@ TEST(EnigmaHost, DropFilesOnACookedPtyWithHandle0) {
     } else {
       EXPECT_EQ(back, test.bytes);
     }
+  }
+}
+
+// Hosts that hand the door the caller's socket (here descriptor 3): named on
+// DOOR32.SYS line 2 (Synchronet, Mystic, EleBBS), or on the command line
+// beside a DOOR32.SYS that calls the line local (WWIV on Unix).
+TEST(SocketHosts, Door32SysAndTheSocket) {
+  struct Case {
+    const char* name;
+    const char* type;
+    const char* handle;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"line 2 names the socket", "2", "3", {}},
+      {"line 1 says local, -HANDLE names the socket",
+       "0",
+       "3",
+       {"-HANDLE", "3"}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    ScratchDir door_dir, node_dir;
+    set_up_door_dir(door_dir, numbered_stories(2));
+    std::remove(door_dir.file("DOOR.SYS").c_str());
+    node_dir.write("door32.sys", enigma_door32(test.type, test.handle));
+    std::vector<std::string> argv = {build_path("news/gazette"), "-D",
+                                     node_dir.file("door32.sys")};
+    argv.insert(argv.end(), test.args.begin(), test.args.end());
+    DoorProcess door(argv, door_dir.path(), LineKind::socket, host_env());
+    ASSERT_TRUE(screen_shows(door, "Hit any key")) << door.child_stdout();
+    door.send(" ");
+    ASSERT_TRUE(screen_shows(door, "Select from the headlines"));
+    door.settle();
+    door.send("q");
+    EXPECT_EQ(door.wait_exit(), 0) << door.child_stdout();
   }
 }
 
