@@ -13,6 +13,7 @@
 
 LzwState lzw_state;
 bool (*lzw_fail_allocation)(char, int, std::size_t) = nullptr;
+std::size_t lzw_window_bytes = std::size_t{2} << 20;
 
 namespace {
 
@@ -299,6 +300,372 @@ int16_t fail_stream() {
   return -1;
 }
 
+// ---------------------------------------------------------------------------
+// The window of recent output.
+//
+// Every string the decoder produces is written once into the window, and
+// each code remembers where its string last appeared there and how long it
+// is; decoding a code is then one copy from earlier output instead of a walk
+// along its prefix links. A new entry is the previous string and the first
+// byte of the current one, which follows it in the window: it lies where the
+// previous string starts, one byte longer. The self-defining code (the
+// string of the previous code and its own first byte) is a copy of the
+// previous string that overlaps the byte after it. The window slides; a code
+// whose string slid out of it, or lies in it no more, is walked as before and
+// remembered at its new place.
+//
+// An entry made right after a clear code (entry 256 in block mode) links to
+// a code of before the clear, which the stream goes on to redefine; so a
+// string through it changes as the dictionary refills. Such entries, and
+// every entry built on them, have no fixed length and are always walked.
+
+// Where a code's string lies: its first byte's output position (counted
+// from the start of the run, modulo 2^32), and its length, 0 for a string
+// that is always walked.
+struct CodeSpan {
+  uint32_t at;
+  uint32_t length;
+};
+
+// A position no window reaches.
+constexpr uint32_t nowhere = 0xFFFFFFFF;
+// Room after the window's end for one call's output and one more string
+// (with the copies' overrun).
+constexpr std::size_t window_tail = 32768 + lzw_stack_size + 64;
+// Positions are rebased to the window's start before they come near 2^32.
+constexpr uint32_t rebase_from = uint32_t{1} << 30;
+
+struct Window {
+  std::unique_ptr<unsigned char[]> bytes;
+  std::unique_ptr<CodeSpan[]> spans;
+  std::size_t span_count = 0;
+  std::size_t slide_from = 0;  // a call that starts beyond this slides first
+  std::size_t keep = 0;        // bytes kept when it slides
+  uint32_t base = 0;           // output position of bytes[0]
+  std::size_t end = 0;         // the output so far ends here
+  std::size_t delivered = 0;   // bytes up to here went to the caller
+  // The strings of prev_code and cur_code where they were just produced
+  // (cur's while it is still being delivered), and whether each has a
+  // fixed length.
+  std::size_t prev_at = 0;
+  uint32_t prev_length = 0;
+  bool prev_fixed = true;
+  std::size_t cur_at = 0;
+  uint32_t cur_length = 0;
+  bool cur_fixed = true;
+};
+
+Window window;
+
+void release_window() {
+  window.bytes.reset();
+  window.spans.reset();
+  window.span_count = 0;
+  lzw_state.window = nullptr;
+}
+
+// Allocates the window for codes below |codes| when memory allows; without
+// it the decoder walks every string.
+void allocate_window(std::size_t codes) {
+  release_window();
+  std::size_t kept = std::max<std::size_t>(lzw_window_bytes, 65536);
+  std::size_t size = kept + window_tail;
+  if (lzw_fail_allocation && lzw_fail_allocation('w', 0, size)) return;
+  try {
+    window.bytes = std::make_unique_for_overwrite<unsigned char[]>(size);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  window.spans = allocate<CodeSpan>('c', 0, codes);
+  if (!window.spans) {
+    release_window();
+    return;
+  }
+  window.span_count = codes;
+  for (std::size_t c = 0; c < codes; ++c)
+    window.spans[c] = {nowhere, c < 256 ? 1u : 0u};
+  window.slide_from = kept;
+  window.keep = kept / 2;
+  window.base = 0;
+  window.end = 0;
+  window.delivered = 0;
+  lzw_state.window = window.bytes.get();
+}
+
+// Moves the window's last |keep| bytes to its start.
+void slide_window() {
+  Window& w = window;
+  std::size_t shift = w.end - w.keep;
+  std::memmove(w.bytes.get(), w.bytes.get() + shift, w.keep);
+  w.base += static_cast<uint32_t>(shift);
+  w.end -= shift;
+  w.delivered -= shift;
+  w.prev_at -= shift;
+  w.cur_at -= shift;
+  if (w.base >= rebase_from) {
+    for (std::size_t c = 0; c < w.span_count; ++c) {
+      uint32_t from = w.spans[c].at - w.base;
+      w.spans[c].at = from < w.end ? from : nowhere;
+    }
+    w.base = 0;
+  }
+}
+
+// Copies |length| bytes from |from| to |out| sixteen at a time, each chunk
+// read before it is written; |out| may lie inside the source's last sixteen
+// bytes (a string copied from just before itself). Reads and writes up to
+// 15 bytes past the ends.
+inline void copy_chunks(unsigned char* out, const unsigned char* from,
+                        std::size_t length) {
+  for (;;) {
+    unsigned char chunk[16];
+    std::memcpy(chunk, from, 16);
+    std::memcpy(out, chunk, 16);
+    if (length <= 16) return;
+    out += 16;
+    from += 16;
+    length -= 16;
+  }
+}
+
+// Makes entry |next_code|, which follows the string just delivered: the
+// previous string (at |prev_at|, |prev_length| long, |prev_fixed| when its
+// length is fixed) and the current one's first byte.
+inline void make_window_entry(const Tables& t, CodeSpan* spans, uint32_t base,
+                              bool block_mode, uint32_t next_code,
+                              uint32_t prev_code, uint32_t first,
+                              std::size_t prev_at, uint32_t prev_length,
+                              bool prev_fixed) {
+  uint32_t k = next_code >> chunk_shift;
+  uint32_t at = next_code & chunk_mask;
+  t.prefix[k][at] = static_cast<uint16_t>(prev_code);
+  t.suffix[k][at] = static_cast<unsigned char>(first);
+  bool fixed = prev_fixed && !(block_mode && next_code == clear_code);
+  spans[next_code] =
+      fixed ? CodeSpan{base + static_cast<uint32_t>(prev_at), prev_length + 1}
+            : CodeSpan{nowhere, 0};
+}
+
+// lzw_read with the window: the same bytes, the same calls of the byte
+// source at the same points, the same state between calls.
+int16_t window_read(unsigned char* buffer, int count) {
+  LzwState& s = lzw_state;
+  Window& w = window;
+  unsigned char* const bytes = w.bytes.get();
+  int n = 0;
+  if (s.first_byte_pending) {
+    s.first_byte_pending = false;
+    // A first code of 256 or more would name an entry the stream never
+    // made (a leading clear code included).
+    if (s.prev_code >= 256) return fail_stream();
+    if (s.prev_code < 0) return 0;
+    if (w.end > w.slide_from) slide_window();
+    uint32_t c = static_cast<uint32_t>(s.prev_code);
+    bytes[w.end] = static_cast<unsigned char>(c);
+    w.spans[c].at = w.base + static_cast<uint32_t>(w.end);
+    w.prev_at = w.end;
+    w.prev_length = 1;
+    w.prev_fixed = true;
+    ++w.end;
+    w.delivered = w.end;
+    buffer[n++] = static_cast<unsigned char>(c);
+  }
+  if (s.prev_code < 0) return 0;  // the stream held no code at all
+
+  Tables t;
+  std::memcpy(t.prefix, s.prefix_table, sizeof t.prefix);
+  std::memcpy(t.suffix, s.suffix_table, sizeof t.suffix);
+  set_bases(t);
+
+  // The rest of a string that the last call could not deliver whole.
+  if (w.delivered < w.end) {
+    std::size_t take =
+        std::min(w.end - w.delivered, static_cast<std::size_t>(count - n));
+    std::memcpy(buffer + n, bytes + w.delivered, take);
+    n += static_cast<int>(take);
+    w.delivered += take;
+    if (w.delivered < w.end) return static_cast<int16_t>(n);
+    if (s.next_code < s.code_limit) {
+      make_window_entry(t, w.spans.get(), w.base, s.block_mode,
+                        static_cast<uint32_t>(s.next_code),
+                        static_cast<uint32_t>(s.prev_code),
+                        static_cast<uint32_t>(s.last_char) & 0xFF, w.prev_at,
+                        w.prev_length, w.prev_fixed);
+      ++s.next_code;
+    }
+    s.prev_code = s.cur_code;
+    w.prev_at = w.cur_at;
+    w.prev_length = w.cur_length;
+    w.prev_fixed = w.cur_fixed;
+  }
+  if (w.end > w.slide_from) slide_window();
+
+  // The hot fields live in locals, as in the walking reader.
+  CodeSpan* const spans = w.spans.get();
+  const uint32_t base = w.base;
+  const bool block_mode = s.block_mode;
+  const uint32_t code_limit = static_cast<uint32_t>(s.code_limit);
+  uint32_t next_code = static_cast<uint32_t>(s.next_code);
+  uint32_t width_max_code = static_cast<uint32_t>(s.width_max_code);
+  uint32_t prev_code = static_cast<uint32_t>(s.prev_code);
+  uint32_t cur_code = static_cast<uint32_t>(s.cur_code);
+  uint32_t last_char = static_cast<uint32_t>(s.last_char) & 0xFF;
+  std::size_t end = w.end;
+  std::size_t prev_at = w.prev_at;
+  uint32_t prev_length = w.prev_length;
+  bool prev_fixed = w.prev_fixed;
+  std::size_t cur_at = w.cur_at;
+  uint32_t cur_length = w.cur_length;
+  bool cur_fixed = w.cur_fixed;
+  int bit_pos = s.bit_pos;
+  int bit_end = s.bit_end;
+  int code_width = s.code_width;
+  uint32_t code_mask = (uint32_t{1} << code_width) - 1;
+  unsigned char group[16 + 8] = {};
+  std::memcpy(group, s.group_buffer, 16);
+
+  // Output from |start| to |limit| fills the caller's buffer.
+  const std::size_t start = end;
+  const std::size_t limit = end + static_cast<std::size_t>(count - n);
+
+  auto save = [&] {
+    s.next_code = static_cast<int32_t>(next_code);
+    s.width_max_code = static_cast<int32_t>(width_max_code);
+    s.prev_code = static_cast<int32_t>(prev_code);
+    s.cur_code = static_cast<int32_t>(cur_code);
+    s.last_char = static_cast<int16_t>(last_char);
+    s.bit_pos = static_cast<int16_t>(bit_pos);
+    s.bit_end = static_cast<int16_t>(bit_end);
+    s.code_width = static_cast<int16_t>(code_width);
+    w.end = end;
+    w.prev_at = prev_at;
+    w.prev_length = prev_length;
+    w.prev_fixed = prev_fixed;
+    w.cur_at = cur_at;
+    w.cur_length = cur_length;
+    w.cur_fixed = cur_fixed;
+  };
+  auto next = [&]() -> int32_t {
+    if (bit_pos < bit_end && next_code <= width_max_code && !s.reset_pending) {
+      uint32_t code =
+          (load_le32(group + (bit_pos >> 3)) >> (bit_pos & 7)) & code_mask;
+      bit_pos += code_width;
+      return static_cast<int32_t>(code);
+    }
+    save();
+    int32_t code = get_code(s);  // a new group: width change, clear or end
+    std::memcpy(group, s.group_buffer, 16);
+    bit_pos = s.bit_pos;
+    bit_end = s.bit_end;
+    code_width = s.code_width;
+    width_max_code = static_cast<uint32_t>(s.width_max_code);
+    code_mask = (uint32_t{1} << code_width) - 1;
+    return code;
+  };
+  auto fail = [&] {
+    save();
+    w.delivered = w.end;
+    return fail_stream();
+  };
+
+  // A string is produced when the one before it has been delivered whole;
+  // one that runs past the buffer's end waits, with its entry, for the next
+  // call. A string that ends exactly at the buffer's end is followed by
+  // one more, as the walking reader decodes one ahead.
+  while (end <= limit) {
+    int32_t got = next();
+    if (got < 0) break;
+    if (got == clear_code && block_mode) {
+      for (int c = 255; c >= 0; --c) t.prefix[0][c] = 0;
+      s.reset_pending = true;
+      next_code = 256;
+      got = next();
+      if (got < 0) break;
+    }
+    uint32_t code = static_cast<uint32_t>(got);
+    cur_code = code;
+    unsigned char* out = bytes + end;
+    uint32_t length;
+    bool fixed;
+    bool self_defined = code >= next_code;
+    if (self_defined) {
+      // Equal to next_code is the entry this very code defines, which a
+      // full dictionary can no longer make: later codes would follow it.
+      if (code > next_code || next_code >= code_limit) return fail();
+    }
+    // A self-defined string is the previous one and its first byte; it is
+    // where the previous string was just made, unless that one is walked.
+    // Its entry (made once it is delivered) is walked like the previous
+    // one, and always when it is the entry made right after a clear.
+    CodeSpan span;
+    if (self_defined) {
+      span = {base + static_cast<uint32_t>(prev_at),
+              prev_fixed ? prev_length + 1 : 0};
+      fixed = prev_fixed && !(block_mode && code == clear_code);
+    } else {
+      span = spans[code];
+      fixed = span.length != 0;
+    }
+    uint32_t from = span.at - base;
+    if (from < end && span.length != 0) {
+      length = span.length;
+      if (length > static_cast<uint32_t>(lzw_stack_size)) return fail();
+      copy_chunks(out, bytes + from, self_defined ? length - 1 : length);
+      if (self_defined) {
+        out[length - 1] = bytes[from];
+      } else {
+        spans[code].at = base + static_cast<uint32_t>(end);
+      }
+    } else {
+      // Walked onto the decode stack as the walking reader does, then
+      // turned around into the window.
+      unsigned char* const stack = s.decode_stack;
+      unsigned char* const stack_end = stack + lzw_stack_size;
+      unsigned char* sp = stack;
+      uint32_t c = code;
+      if (self_defined) {
+        *sp++ = static_cast<unsigned char>(last_char);
+        c = prev_code;
+      }
+      while (c >= 256) {
+        if (sp == stack_end) return fail();
+        *sp++ = suffix_of(t, c);
+        c = prefix_of(t, c);
+      }
+      if (sp == stack_end) return fail();
+      *sp++ = static_cast<unsigned char>(c);
+      length = static_cast<uint32_t>(sp - stack);
+      if (fast_pop) {
+        copy_reversed(out, stack, length);
+      } else {
+        for (uint32_t k = 0; k < length; ++k) out[k] = stack[length - 1 - k];
+      }
+      if (!self_defined && fixed)
+        spans[code].at = base + static_cast<uint32_t>(end);
+    }
+    last_char = out[0];
+    cur_at = end;
+    cur_length = length;
+    cur_fixed = fixed;
+    end += length;
+    if (end > limit) break;  // delivered in part; its entry waits
+    if (next_code < code_limit) {
+      make_window_entry(t, spans, base, block_mode, next_code, prev_code,
+                        last_char, prev_at, prev_length, prev_fixed);
+      ++next_code;
+    }
+    prev_code = cur_code;
+    prev_at = cur_at;
+    prev_length = cur_length;
+    prev_fixed = cur_fixed;
+  }
+  save();
+  std::size_t ready = std::min(end, limit) - start;
+  std::memcpy(buffer + n, bytes + start, ready);
+  w.delivered = start + ready;
+  return static_cast<int16_t>(n + static_cast<int>(ready));
+}
+
 }  // namespace
 
 int lzw_fill(unsigned char* buffer, int length) {
@@ -327,6 +694,7 @@ void lzw_free_tables() {
     s.suffix_table[k] = nullptr;
     s.suffix_entries[k] = 0;
   }
+  release_window();
   s.table_width = 0;
   s.byte_source = nullptr;  // a stream cannot outlive its tables
   s.first_byte_pending = false;
@@ -384,6 +752,7 @@ int16_t lzw_alloc_tables(int16_t width) {
     return -1;
   }
   if (served < s.table_width) s.table_width = static_cast<int16_t>(served);
+  allocate_window(std::size_t{1} << s.table_width);
   return s.table_width;
 }
 
@@ -420,6 +789,7 @@ int16_t lzw_open(LzwByteSource source) {
   }
   s.next_code = s.block_mode ? 257 : 256;
   s.stack_top = s.decode_stack;
+  window.delivered = window.end;  // what an abandoned stream left is dropped
   s.byte_source = source;
 
   int32_t first = get_code(s);
@@ -430,10 +800,12 @@ int16_t lzw_open(LzwByteSource source) {
   return 0;
 }
 
-int16_t lzw_read(unsigned char* buffer, int16_t count) {
+namespace {
+
+// lzw_read without the window: every string is walked along its prefix
+// links, several side by side.
+int16_t walk_read(unsigned char* buffer, int16_t count) {
   LzwState& s = lzw_state;
-  if (!s.byte_source) return -1;
-  if (!buffer || count <= 0) return 0;
 
   int n = 0;
   if (s.first_byte_pending) {
@@ -668,4 +1040,13 @@ int16_t lzw_read(unsigned char* buffer, int16_t count) {
   }
   save();
   return static_cast<int16_t>(n);
+}
+
+}  // namespace
+
+int16_t lzw_read(unsigned char* buffer, int16_t count) {
+  if (!lzw_state.byte_source) return -1;
+  if (!buffer || count <= 0) return 0;
+  return lzw_state.window ? window_read(buffer, count)
+                          : walk_read(buffer, count);
 }

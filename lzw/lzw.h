@@ -1,6 +1,8 @@
 // The .Z stream decoder (Unix compress, LZW, 9 to 16 bit codes). One decoder
 // state with program lifetime; input arrives one byte at a time from a byte
-// source, output leaves in caller-sized pieces.
+// source, output leaves in caller-sized pieces. Beside the code tables it
+// keeps, when memory allows, a window of recent output from which a code's
+// string is copied instead of walked.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +37,7 @@ struct LzwState {
   unsigned char group_buffer[16];
   int16_t bit_pos;
   int16_t bit_end;
+  unsigned char* window;  // recent output; null: strings are walked
 };
 
 extern LzwState lzw_state;
@@ -65,5 +68,13 @@ void lzw_free_tables();
 
 // Test seam: when set, the allocation of a block of |bytes| fails when it
 // returns true. |what| is 's' (stack), 'u' (suffix chunk), 'p' (prefix
-// chunk); |index| is the chunk's number.
+// chunk), 'w' (the window of recent output) or 'c' (where each code's string
+// lies in it); |index| is the chunk's number (0 for the others). Without the
+// window or the code positions the decoder walks every string, with the
+// same output.
 extern bool (*lzw_fail_allocation)(char what, int index, std::size_t bytes);
+
+// Test seam: the bytes of recent output the window keeps (at least 65536;
+// default 2 MiB), taken when the tables are allocated. A small window lets
+// tests slide it often.
+extern std::size_t lzw_window_bytes;

@@ -1,7 +1,9 @@
 // libFuzzer harness for the .Z decoder: the input is fed as the compressed
 // stream, once as it is and once behind a sound header, and read in pieces of
-// changing size. Besides "no crash, no sanitizer report" it checks that the
-// piece sizes never change the decoded bytes.
+// changing size, by the decoder with its window of recent output (kept small,
+// so that it slides often) and by the one that walks every string. Besides
+// "no crash, no sanitizer report" it checks that the piece sizes never change
+// the decoded bytes and that both decoders give the same results.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -55,48 +57,65 @@ Result decode(const uint8_t* data, std::size_t size, uint32_t pattern) {
 
 // Reading one byte at a time and in other pieces gives the same bytes; a
 // failure comes at the same code, and the failing read keeps its bytes back.
-void check(const uint8_t* data, std::size_t size, uint32_t pattern) {
+// Returns the reading in other pieces.
+Result check(const uint8_t* data, std::size_t size, uint32_t pattern) {
   Result one = decode(data, size, 0);
   Result other = decode(data, size, pattern);
   if (one.opened != other.opened || one.failed != other.failed) __builtin_trap();
   if (one.failed ? one.text.compare(0, other.text.size(), other.text) != 0
                  : one.text != other.text)
     __builtin_trap();
+  return other;
 }
 
 int fail_at_index = -1;
-bool fail_one_prefix_chunk(char what, int index, std::size_t) {
-  return what == 'p' && index == fail_at_index;
+bool without_window = false;
+bool fail_allocation(char what, int index, std::size_t) {
+  return (what == 'p' && index == fail_at_index) ||
+         (what == 'w' && without_window);
 }
 
 }  // namespace
 
-// First byte: bit 7 starts with fresh tables (bit 6 then also has prefix
-// chunk 1 + (bits 0-2) fail, for narrower tables); the other bits pick the
-// piece sizes and the flag byte of the added header (bit 3 block mode, bits
-// 0-2 the width less 9). The rest is the stream.
+// First byte: bit 7 has the input's own header size the tables (bit 6 then
+// also has prefix chunk 1 + (bits 0-2) fail, for narrower tables), else they
+// are sized for 16 bits first; the other bits pick the piece sizes and the
+// flag byte of the added header (bit 3 block mode, bits 0-2 the width less
+// 9). The rest is the stream.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   uint8_t mode = data[0];
   ++data;
   --size;
-  if (mode & 0x80) {
-    lzw_free_tables();
-    if (mode & 0x40) {
-      fail_at_index = 1 + (mode & 7);
-      lzw_fail_allocation = fail_one_prefix_chunk;
-    }
-  } else if (!lzw_state.decode_stack) {
-    static const uint8_t widest[] = {0x1F, 0x9D, 0x90};
-    decode(widest, sizeof widest, 0);  // tables for every width
-  }
   uint32_t pattern = 0x9E3779B9u * (mode + 1u);
-  check(data, size, pattern);
-  lzw_fail_allocation = nullptr;
-
   std::vector<uint8_t> behind_header = {0x1F, 0x9D,
                                         static_cast<uint8_t>((mode & 0x08 ? 0x80 : 0) | (9 + mode % 8))};
   behind_header.insert(behind_header.end(), data, data + size);
-  check(behind_header.data(), behind_header.size(), pattern ^ 0x5555u);
+
+  Result results[2][2];
+  for (int walked = 0; walked < 2; ++walked) {
+    lzw_free_tables();
+    lzw_window_bytes = 65536;
+    without_window = walked == 1;
+    fail_at_index = (mode & 0xC0) == 0xC0 ? 1 + (mode & 7) : -1;
+    lzw_fail_allocation = fail_allocation;
+    if (!(mode & 0x80)) {
+      static const uint8_t widest[] = {0x1F, 0x9D, 0x90};
+      decode(widest, sizeof widest, 0);  // tables for every width
+    }
+    if ((lzw_state.window != nullptr) == walked && lzw_state.decode_stack)
+      __builtin_trap();
+    results[walked][0] = check(data, size, pattern);
+    results[walked][1] =
+        check(behind_header.data(), behind_header.size(), pattern ^ 0x5555u);
+    lzw_fail_allocation = nullptr;
+  }
+  for (int k = 0; k < 2; ++k) {
+    const Result& copied = results[0][k];
+    const Result& walked = results[1][k];
+    if (copied.opened != walked.opened || copied.failed != walked.failed ||
+        copied.text != walked.text)
+      __builtin_trap();
+  }
   return 0;
 }

@@ -318,23 +318,30 @@ class Lzw : public testing::Test {
   void TearDown() override { reset(); }
   static void reset() {
     lzw_fail_allocation = nullptr;
+    lzw_window_bytes = default_window_bytes;
     lzw_free_tables();
   }
+  static const std::size_t default_window_bytes;
 };
+const std::size_t Lzw::default_window_bytes = lzw_window_bytes;
 
 using LzwOracle = Lzw;
 using LzwOpen = Lzw;
 using LzwTables = Lzw;
 using LzwRead = Lzw;
 using LzwMalformed = Lzw;
+using LzwWindow = Lzw;
 
 // ---------------------------------------------------------------------------
 // Allocation seam helpers.
 
+// |largest| and |total| count the code tables and the stack; the window
+// ('w', 'c') is counted apart.
 struct AllocationLog {
   int calls = 0;
   std::size_t largest = 0;
   std::size_t total = 0;
+  std::size_t window_total = 0;
   char fail_what = 0;
   int fail_index = -1;
 };
@@ -343,9 +350,10 @@ AllocationLog allocation_log;
 bool log_and_fail(char what, int index, std::size_t bytes) {
   AllocationLog& log = allocation_log;
   ++log.calls;
-  log.largest = std::max(log.largest, bytes);
+  bool window = what == 'w' || what == 'c';
+  if (!window) log.largest = std::max(log.largest, bytes);
   if (what == log.fail_what && index == log.fail_index) return true;
-  log.total += bytes;
+  (window ? log.window_total : log.total) += bytes;
   return false;
 }
 
@@ -356,9 +364,28 @@ void watch_allocations(char fail_what = 0, int fail_index = -1) {
   lzw_fail_allocation = log_and_fail;
 }
 
+bool fail_window(char what, int, std::size_t) { return what == 'w'; }
+
+// Decodes |stream| with fresh tables and a window keeping |window_bytes|, or,
+// when that is 0, without a window.
+Decoded decode_fresh(std::string_view stream, int count,
+                     std::size_t window_bytes) {
+  lzw_free_tables();
+  lzw_window_bytes = window_bytes;
+  lzw_fail_allocation = window_bytes ? nullptr : fail_window;
+  Decoded d = decode(stream, count);
+  lzw_fail_allocation = nullptr;
+  EXPECT_EQ(lzw_state.window != nullptr, window_bytes != 0 && d.open == 0);
+  return d;
+}
+
+// The two ways of decoding: with the window (as large as by default) and
+// walking every string.
+const std::size_t both_decoders[] = {std::size_t{2} << 20, 0};
+
 bool no_blocks_held() {
   const LzwState& s = lzw_state;
-  if (s.decode_stack) return false;
+  if (s.decode_stack || s.window) return false;
   for (auto* chunk : s.prefix_table)
     if (chunk) return false;
   for (auto* chunk : s.suffix_table)
@@ -690,9 +717,12 @@ TEST_F(LzwRead, LinkUpwardAfterClearSeesTheNewestEntry) {
   codes.push_back('z');
   want += "y" "xyax" "zz";
   std::string stream = packed(16, true, codes);
-  for (int count : {1, 32767}) {
-    SCOPED_TRACE("pieces of " + std::to_string(count));
-    EXPECT_EQ(decode(stream, count).text, want);
+  for (std::size_t window_bytes : both_decoders) {
+    for (int count : {1, 32767}) {
+      SCOPED_TRACE("pieces of " + std::to_string(count) +
+                   (window_bytes ? "" : ", walked"));
+      EXPECT_EQ(decode_fresh(stream, count, window_bytes).text, want);
+    }
   }
 }
 
@@ -778,13 +808,16 @@ TEST_F(LzwMalformed, StringsLongerThanTheStack) {
   std::vector<int> codes = {'a'};
   for (int c = 257; c <= 256 + 7999; ++c) codes.push_back(c);
   std::string fits = packed(16, true, codes);
-  Decoded d = decode(fits, 32767);
-  EXPECT_FALSE(d.failed());
-  EXPECT_EQ(d.text.size(), 8000u * 8001u / 2);
-  EXPECT_EQ(d.text.find_first_not_of('a'), std::string::npos);
-
   codes.push_back(256 + 8000);
-  EXPECT_TRUE(decode(packed(16, true, codes), 32767).failed());
+  std::string too_long = packed(16, true, codes);
+  for (std::size_t window_bytes : both_decoders) {
+    SCOPED_TRACE(window_bytes ? "window" : "walked");
+    Decoded d = decode_fresh(fits, 32767, window_bytes);
+    EXPECT_FALSE(d.failed());
+    EXPECT_EQ(d.text.size(), 8000u * 8001u / 2);
+    EXPECT_EQ(d.text.find_first_not_of('a'), std::string::npos);
+    EXPECT_TRUE(decode_fresh(too_long, 32767, window_bytes).failed());
+  }
 }
 
 // Strings decoded side by side share the stack; strings around the size of
@@ -810,8 +843,12 @@ TEST_F(LzwMalformed, LongStringsBesideShortOnes) {
   }
   std::string stream = packed(16, true, codes);
   for (int count : {1024, 32767}) {
-    SCOPED_TRACE("pieces of " + std::to_string(count));
-    EXPECT_EQ(difference(want, decode(stream, count).text), "");
+    for (std::size_t window_bytes : both_decoders) {
+      SCOPED_TRACE("pieces of " + std::to_string(count) +
+                   (window_bytes ? "" : ", walked"));
+      EXPECT_EQ(
+          difference(want, decode_fresh(stream, count, window_bytes).text), "");
+    }
   }
 }
 
@@ -820,8 +857,8 @@ TEST_F(LzwMalformed, LongStringsBesideShortOnes) {
 // Following 257 must stop at the stack's end.
 TEST_F(LzwMalformed, CycleThroughRedefinedEntries) {
   std::string stream = packed(16, true, {'a', 257, -1, 256, 'a', 257});
-  Decoded d = decode(stream, 1024);
-  EXPECT_TRUE(d.failed());
+  for (std::size_t window_bytes : both_decoders)
+    EXPECT_TRUE(decode_fresh(stream, 1024, window_bytes).failed());
 }
 
 // Cut anywhere, a stream decodes to a beginning of its text and ends cleanly.
@@ -921,6 +958,150 @@ TEST_F(LzwMalformed, AnyPieceSizeGivesTheSameBytes) {
         EXPECT_EQ(d->after_end, 0);
       }
     }
+  }
+}
+
+// ===========================================================================
+// The window of recent output: strings copied from where they last
+// appeared. Without it every string is walked; both give the same bytes.
+
+constexpr std::size_t small_window = 65536;
+
+// Streams many times the window's size: most strings come from the window,
+// many from entries whose place slid out of it (walked and placed anew).
+TEST_F(LzwWindow, SlidesManyTimesAgainstCompress) {
+  ScratchDir dir;
+  std::mt19937 rng(1999);
+  struct Case {
+    const char* name;
+    std::string data;
+    std::vector<int> widths;
+    std::size_t window_bytes;
+    std::vector<int> counts;
+  };
+  const std::string& mixed = corpus()[7].data;  // 1.4 MB, clears now and then
+  const Case cases[] = {
+      {"mixed, small window",
+       mixed,
+       {16, 13, 10},
+       small_window,
+       {1, 1024, 32767}},
+      {"long runs, small window",
+       corpus()[6].data,
+       {16, 12},
+       small_window,
+       {3, 32767}},
+      {"mixed, no window", mixed, {16}, 0, {1024}},
+      {"long text, full window",
+       words(rng, 9000000),
+       {16},
+       default_window_bytes,
+       {32767}},
+  };
+  for (const Case& c : cases) {
+    for (int bits : c.widths) {
+      std::string stream = compress_real(dir, c.data, bits);
+      for (int count : c.counts) {
+        SCOPED_TRACE(std::string(c.name) + ", -b " + std::to_string(bits) +
+                     ", pieces of " + std::to_string(count));
+        Decoded d = decode_fresh(stream, count, c.window_bytes);
+        ASSERT_EQ(d.open, 0);
+        ASSERT_FALSE(d.failed());
+        EXPECT_EQ(difference(c.data, d.text), "");
+        EXPECT_EQ(d.after_end, 0);
+      }
+    }
+  }
+}
+
+// Events placed right where the window slides: with single-byte strings
+// and pieces of 1024 the window of 65536 slides as the read after the one
+// that ends with output byte 65537 starts, and that read's first code is
+// the 65538th. Each event comes a few codes either side of it: a clear, a
+// self-defined code (its string copied from the edge of what was kept), and
+// codes whose strings slid out of the window.
+TEST_F(LzwWindow, EventsAtASlide) {
+  ScratchDir dir;
+  constexpr int slide_code = 65537;  // 0-based index of the first code after it
+  enum class Event { clear, self_defined, slid_out };
+  for (Event event : {Event::clear, Event::self_defined, Event::slid_out}) {
+    for (int offset = -2; offset <= 2; ++offset) {
+      SCOPED_TRACE("event " + std::to_string(static_cast<int>(event)) +
+                   " at offset " + std::to_string(offset));
+      CodePacker packer(16, true);
+      auto literal = [](int i) { return 'a' + i % 23; };
+      int i = 0;
+      // A clear well before keeps the dictionary from filling up; the
+      // strings of the entries made after it slide out.
+      for (; i < 20000; ++i) packer.code(literal(i));
+      packer.clear();
+      for (; i < slide_code + offset; ++i) packer.code(literal(i));
+      switch (event) {
+        case Event::clear:
+          packer.clear();
+          for (int c : {int{'x'}, int{'y'}, 257, 259, 260, int{'z'}})
+            packer.code(c);
+          break;
+        case Event::self_defined:
+          for (int k = 0; k < 3; ++k) packer.code(packer.free_entry() - 1);
+          break;
+        case Event::slid_out:  // entries made just after the early clear
+          for (int c : {256 + 1, 256 + 5, 256 + 1, 256 + 900, 256 + 5})
+            packer.code(c);
+          break;
+      }
+      for (int k = 0; k < 3000; ++k) packer.code(literal(k * 7));
+      std::string stream = packer.finish();
+      std::string want = gunzip(dir, stream);
+      ASSERT_GT(want.size(), static_cast<std::size_t>(slide_code));
+      for (std::size_t window_bytes : {small_window, std::size_t{0}}) {
+        Decoded d = decode_fresh(stream, 1024, window_bytes);
+        ASSERT_FALSE(d.failed());
+        EXPECT_EQ(difference(want, d.text), "")
+            << (window_bytes ? "window" : "walked");
+      }
+    }
+  }
+}
+
+// Whatever the stream, sound or not, the window changes nothing: the same
+// bytes as walking every string, or the same failure at the same code.
+TEST_F(LzwWindow, SameBytesAsWalkingOnAnyStream) {
+  std::mt19937 rng(23);
+  for (int round = 0; round < 150; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::string stream = random_code_stream(rng);
+    int count = round % 3 == 0 ? 1 : round % 3 == 1 ? 1000 : 32767;
+    Decoded walked = decode_fresh(stream, count, 0);
+    Decoded copied = decode_fresh(stream, count, small_window);
+    ASSERT_EQ(walked.open, 0);
+    ASSERT_EQ(copied.failed(), walked.failed());
+    if (walked.failed()) {
+      std::size_t common = std::min(walked.text.size(), copied.text.size());
+      EXPECT_EQ(difference(walked.text.substr(0, common),
+                           copied.text.substr(0, common)),
+                "");
+    } else {
+      EXPECT_EQ(difference(walked.text, copied.text), "");
+    }
+  }
+}
+
+// The window is an addition: when it or the code positions cannot be had,
+// the tables serve the full width and every string is walked.
+TEST_F(LzwWindow, MissingWindowWalksEveryString) {
+  ScratchDir dir;
+  const std::string& text = corpus()[2].data;
+  std::string stream = compress_real(dir, text, 16);
+  for (char what : {'w', 'c'}) {
+    SCOPED_TRACE(std::string("failing ") + what);
+    lzw_free_tables();
+    watch_allocations(what, 0);
+    Decoded d = decode(stream, 1024);
+    EXPECT_EQ(d.open, 0);
+    EXPECT_EQ(lzw_state.table_width, 16);
+    EXPECT_EQ(lzw_state.window, nullptr);
+    EXPECT_EQ(difference(text, d.text), "");
   }
 }
 
