@@ -104,10 +104,18 @@ void kit_discard_output() {
 }
 
 void kit_service(int wait_ms) {
-  std::array<pollfd, 2> fds;
+  // Output the line could not take yet keeps going out while the kit waits:
+  // the wait ends as soon as the line has room for more of it.
+  if (kit.line) kit.line->send_pending();
+  std::array<pollfd, 3> fds;
   nfds_t count = 0;
   int line_fd = kit.line ? kit.line->input_fd() : -1;
   if (line_fd >= 0) fds[count++] = pollfd{line_fd, POLLIN, 0};
+  int output_fd = kit.line ? kit.line->pending_output_fd() : -1;
+  if (output_fd >= 0 && output_fd == line_fd)
+    fds[0].events |= POLLOUT;
+  else if (output_fd >= 0)
+    fds[count++] = pollfd{output_fd, POLLOUT, 0};
   int console_fd = console_input_fd();
   if (console_fd >= 0) fds[count++] = pollfd{console_fd, POLLIN, 0};
   if (wait_ms > 0 || count > 0) {
@@ -115,6 +123,7 @@ void kit_service(int wait_ms) {
     poll(count ? fds.data() : nullptr, count, wait_ms < 0 ? 0 : wait_ms);
   }
 
+  if (kit.line) kit.line->send_pending();
   read_line();
   if (kit.line && !kit.exiting && !kit.line->carrier()) session_carrier_lost();
   if (console_fd >= 0) read_console();

@@ -1,5 +1,6 @@
 // The caller's line over descriptors: an inherited socket, pipe, pty or tty,
-// or standard input/output. Terminals go raw and get their settings back.
+// or standard input/output. Terminals go raw and get their settings back;
+// what is received and sent passes the line's byte filters.
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -55,7 +56,7 @@ FdLine::FdLine(const FdLineSetup& setup) : setup_(setup) {
 }
 
 FdLine::~FdLine() {
-  if (!lost_ && tx_len_ > 0) {
+  if (!lost_ && output_waiting()) {
     // Send what is left, boundedly, even when restore() already made the
     // descriptor blocking again.
     int flags = fcntl(setup_.output_fd, F_GETFL);
@@ -100,6 +101,7 @@ void FdLine::restore() {
 void FdLine::lose() {
   lost_ = true;
   tx_len_ = 0;
+  half_iac_ = false;
 }
 
 bool FdLine::dcd_up() {
@@ -108,17 +110,32 @@ bool FdLine::dcd_up() {
   return bits & TIOCM_CAR;
 }
 
+std::size_t FdLine::filter_input(unsigned char* bytes, std::size_t n) {
+  return line_filter_input(filter_, std::span<unsigned char>(bytes, n));
+}
+
 void FdLine::fill(int timeout_ms) {
   if (lost_ || rx_len_ > rx_pos_) return;
   rx_pos_ = rx_len_ = 0;
-  if (timeout_ms != 0 && !wait_fd(setup_.input_fd, POLLIN, timeout_ms)) return;
-  ssize_t n = ::read(setup_.input_fd, rx_.data(), rx_.size());
-  if (n > 0)
-    rx_len_ = std::size_t(n);
-  else if (n == 0)
-    lose();
-  else if (!would_block(errno))
-    lose();
+  int64_t deadline = line_now_ms() + std::max(timeout_ms, 0);
+  // A read may bring nothing for the keys (telnet commands only, or the
+  // second byte of an Enter): read on, a bounded number of times.
+  for (int reads = 0; reads < 16; ++reads) {
+    if (timeout_ms != 0) {
+      int wait = timeout_ms < 0
+                     ? -1
+                     : int(std::max<int64_t>(deadline - line_now_ms(), 0));
+      if (!wait_fd(setup_.input_fd, POLLIN, wait)) return;
+    }
+    ssize_t n = ::read(setup_.input_fd, rx_.data(), rx_.size());
+    if (n > 0) {
+      rx_len_ = filter_input(rx_.data(), std::size_t(n));
+      if (rx_len_ > 0) return;
+      continue;
+    }
+    if (n == 0 || !would_block(errno)) lose();
+    return;
+  }
 }
 
 std::size_t FdLine::read(std::span<unsigned char> out, int timeout_ms) {
@@ -129,24 +146,52 @@ std::size_t FdLine::read(std::span<unsigned char> out, int timeout_ms) {
   return n;
 }
 
+std::size_t FdLine::put(const unsigned char* bytes, std::size_t n) {
+  for (;;) {
+    ssize_t put = is_socket_ ? ::send(setup_.output_fd, bytes, n, MSG_NOSIGNAL)
+                             : ::write(setup_.output_fd, bytes, n);
+    if (put > 0) return std::size_t(put);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+    lose();  // EPIPE, ECONNRESET, EIO: the caller is gone
+    return 0;
+  }
+}
+
+bool FdLine::send_plain(std::size_t& sent) {
+  std::size_t n = put(tx_.data() + sent, tx_len_ - sent);
+  sent += n;
+  return n > 0;
+}
+
+bool FdLine::send_telnet(std::size_t& sent) {
+  static constexpr unsigned char iac = 0xFF;
+  if (half_iac_) {
+    if (put(&iac, 1) == 0) return false;
+    half_iac_ = false;
+    return true;
+  }
+  // The transmit buffer holds the door's bytes; they are doubled here, on
+  // their way to the descriptor, a piece at a time.
+  std::array<unsigned char, 1024> out;
+  std::span<const unsigned char> waiting(tx_.data() + sent, tx_len_ - sent);
+  std::size_t taken = 0;
+  std::size_t length = line_filter_escape(waiting, out, &taken);
+  std::size_t n = put(out.data(), length);
+  if (n == 0) return false;
+  bool half = false;
+  sent += line_filter_escaped_taken(waiting.first(taken), n, &half);
+  half_iac_ = half;
+  return true;
+}
+
 void FdLine::flush_some() {
   std::size_t sent = 0;
-  while (sent < tx_len_ && !lost_) {
-    ssize_t n = is_socket_ ? ::send(setup_.output_fd, tx_.data() + sent,
-                                    tx_len_ - sent, MSG_NOSIGNAL)
-                           : ::write(setup_.output_fd, tx_.data() + sent,
-                                     tx_len_ - sent);
-    if (n > 0) {
-      sent += std::size_t(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      break;
-    } else {
-      lose();  // EPIPE, ECONNRESET, EIO: the caller is gone
-      return;
-    }
+  while (!lost_ && (sent < tx_len_ || half_iac_)) {
+    bool more = filter_.telnet ? send_telnet(sent) : send_plain(sent);
+    if (!more) break;
   }
+  if (lost_) return;  // lose() emptied the buffer
   std::memmove(tx_.data(), tx_.data() + sent, tx_len_ - sent);
   tx_len_ -= sent;
 }
@@ -189,7 +234,7 @@ bool FdLine::drain(int timeout_ms) {
     flush_some();
     if (lost_) return false;
     int64_t left = deadline - line_now_ms();
-    if (tx_len_ == 0) {
+    if (!output_waiting()) {
       // A terminal also holds bytes in the kernel's output queue.
       int queued = 0;
       if (!is_terminal_ || ioctl(setup_.output_fd, TIOCOUTQ, &queued) != 0 ||
@@ -221,7 +266,12 @@ void FdLine::discard_input() {
   unsigned char scratch[512];
   for (int i = 0; i < 128; ++i) {
     ssize_t n = ::read(setup_.input_fd, scratch, sizeof scratch);
-    if (n > 0) continue;
+    if (n > 0) {
+      // Kept for the filters: a telnet command or an Enter may go on in
+      // the bytes that come next.
+      filter_input(scratch, std::size_t(n));
+      continue;
+    }
     if (n == 0) lose();
     else if (!would_block(errno)) lose();
     break;

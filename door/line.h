@@ -2,7 +2,7 @@
 // BBS hands a door: an inherited descriptor (socket, pty or tty), standard
 // input/output, and a serial device set up with termios. Buffered (256 bytes
 // received, 3072 to transmit), non-blocking, with carrier detection and
-// hang-up.
+// hang-up. A telnet client's Enter (CR LF, CR NUL) arrives as one CR.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +21,12 @@ class Line {
   // Queues bytes for sending and sends what the line takes without blocking;
   // waits only while the transmit buffer is full.
   virtual void write(std::span<const unsigned char> bytes) = 0;
+  // Sends what waits in the transmit buffer as far as the line takes it now,
+  // without waiting.
+  virtual void send_pending() = 0;
+  // Descriptor to poll for room to send while output waits in the transmit
+  // buffer (-1 when nothing waits or the line is gone).
+  virtual int pending_output_fd() const = 0;
   // Sends what is queued, waiting at most |timeout_ms|; true when empty.
   virtual bool drain(int timeout_ms) = 0;
   virtual void discard_output() = 0;
@@ -34,6 +40,10 @@ class Line {
   virtual void restore() = 0;
   // Descriptor to poll for input (-1 when none).
   virtual int input_fd() const = 0;
+  // The line carries the telnet protocol (a host handed the door the caller's
+  // own telnet socket): commands are taken out of what is received and every
+  // 0xFF sent goes out as IAC IAC.
+  virtual void use_telnet() = 0;
 };
 
 // Why a serial line could not be opened (maps to the start-up messages).

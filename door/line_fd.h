@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "door/line.h"
+#include "door/line_filter.h"
 
 struct FdLineSetup {
   int input_fd = -1;
@@ -32,6 +33,10 @@ class FdLine : public Line {
 
   std::size_t read(std::span<unsigned char> out, int timeout_ms) override;
   void write(std::span<const unsigned char> bytes) override;
+  void send_pending() override { flush_some(); }
+  int pending_output_fd() const override {
+    return lost_ || !output_waiting() ? -1 : setup_.output_fd;
+  }
   bool drain(int timeout_ms) override;
   void discard_output() override;
   void discard_input() override;
@@ -39,6 +44,7 @@ class FdLine : public Line {
   void hang_up(int wait_ms) override;
   void restore() override;
   int input_fd() const override { return lost_ ? -1 : setup_.input_fd; }
+  void use_telnet() override { filter_.telnet = true; }
 
   // Settings found on a terminal descriptor before raw mode (for restore).
   struct SavedTerminal {
@@ -56,6 +62,17 @@ class FdLine : public Line {
   void restore_one(SavedTerminal& saved);
   void fill(int timeout_ms);
   void flush_some();
+  // Writes |n| bytes to the output descriptor without waiting; returns how
+  // many it took (0 when none now, or when the caller is gone: lost).
+  std::size_t put(const unsigned char* bytes, std::size_t n);
+  // One send from the transmit buffer past its first |sent| bytes, which
+  // grows by the bytes that went out; false when the line took nothing.
+  bool send_plain(std::size_t& sent);
+  bool send_telnet(std::size_t& sent);
+  bool output_waiting() const { return tx_len_ > 0 || half_iac_; }
+  // Passes |n| bytes just read at |bytes| through the input filters; returns
+  // the bytes kept.
+  std::size_t filter_input(unsigned char* bytes, std::size_t n);
   void wait_writable(int timeout_ms);
   void lose();
   bool dcd_up();
@@ -69,6 +86,11 @@ class FdLine : public Line {
   std::size_t rx_pos_ = 0, rx_len_ = 0;
   std::array<unsigned char, transmit_size> tx_{};
   std::size_t tx_len_ = 0;
+  // Telnet: the first IAC of a doubled 0xFF went out, the second not yet (it
+  // goes before anything else, even after a discard, so that the caller's
+  // client never takes a lone IAC as the start of a command).
+  bool half_iac_ = false;
+  LineFilter filter_;
 };
 
 // A line on |setup|'s descriptors; null when its buffers cannot be had.

@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "door/line_fd.h"
 
@@ -117,6 +118,87 @@ TEST(Line, SlowReaderGetsEverythingInOrder) {
     line.reset();
     close(pair.caller_fd);
   }
+}
+
+// What the caller sends arrives through the line's filters on every
+// transport, also when a telnet command or an Enter is split across reads
+// and a read holds nothing for the keys.
+TEST(Line, ReceivedBytesPassTheFilters) {
+  const std::string iac = "\xff";
+  struct FilterCase {
+    const char* name;
+    bool telnet;
+    std::vector<std::string> pieces;  // each written after the last was read
+    std::string keys;
+  };
+  const FilterCase cases[] = {
+      {"Enter",
+       false,
+       {"a\r\nb\r", std::string("\0c\r", 3), "\n", "\n"},
+       "a\rb\rc\r\n"},
+      {"telnet",
+       true,
+       {iac + "\xfa\x18", "xterm" + iac, "\xf0" + iac + "\xfd", "q", "k" + iac,
+        iac + "\r" + iac + "\xf1", "\n"},
+       "k\xff\r"},
+      {"telnet bytes without telnet",
+       false,
+       {iac + "\xfdq" + iac + iac},
+       iac + "\xfdq" + iac + iac},
+  };
+  for (const Transport& t : transports) {
+    for (const FilterCase& c : cases) {
+      Pair pair = t.make();
+      std::unique_ptr<Line> line = line_open_fd(pair.door_fd);
+      if (c.telnet) line->use_telnet();
+      std::string got;
+      for (const std::string& piece : c.pieces) {
+        ASSERT_EQ(write(pair.caller_fd, piece.data(), piece.size()),
+                  ssize_t(piece.size()));
+        got += read_all(*line, c.keys.size() - got.size(), 100);
+      }
+      EXPECT_EQ(got, c.keys) << t.name << ": " << c.name;
+      line.reset();
+      close(pair.caller_fd);
+    }
+  }
+}
+
+// A telnet caller gets every 0xFF as IAC IAC, also where the line takes a
+// doubled byte half at a time (a raw pty takes part of a write wherever its
+// buffer fills), and the transmit buffer still holds the door's own bytes.
+TEST(Line, TelnetDoublesEveryFFForASlowReader) {
+  Pair pair = pty_pair();
+  std::unique_ptr<Line> line = line_open_fd(pair.door_fd);
+  line->use_telnet();
+  std::string text, doubled;
+  for (int i = 0; i < 60000; ++i) {
+    char c = i % 3 == 0 || i % 7 == 0 ? '\xff' : char('a' + i % 26);
+    text += c;
+    doubled += c;
+    if (c == '\xff') doubled += c;
+  }
+  std::string received;
+  std::thread reader([&] {
+    char buffer[97];  // odd reads, so that writes end at odd places
+    while (received.size() < doubled.size()) {
+      pollfd p{pair.caller_fd, POLLIN, 0};
+      if (poll(&p, 1, 5000) <= 0) break;
+      ssize_t n = read(pair.caller_fd, buffer, sizeof buffer);
+      if (n <= 0) break;
+      received.append(buffer, std::size_t(n));
+      if (received.size() % 5 == 0) poll(nullptr, 0, 1);  // a slow caller
+    }
+  });
+  // One write at a time leaves the rest to the line's own sends.
+  for (std::size_t at = 0; at < text.size(); at += 1000)
+    send_text(*line, std::string_view(text).substr(at, 1000));
+  EXPECT_TRUE(line->drain(5000));
+  reader.join();
+  EXPECT_EQ(received.size(), doubled.size());
+  EXPECT_TRUE(received == doubled);
+  line.reset();
+  close(pair.caller_fd);
 }
 
 TEST(Line, CarrierLostWhenTheCallerGoes) {

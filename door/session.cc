@@ -147,6 +147,7 @@ void open_line() {
     fail_start(message ? message : session_message_refused,
                session_line_failure_reason(door_control, choice).c_str());
   }
+  if (door_control.telnet) caller_line->use_telnet();
   kit.line = caller_line.get();
 }
 
