@@ -12,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -84,7 +85,8 @@ std::vector<std::string> child_environment(
 
 DoorProcess::DoorProcess(const std::vector<std::string>& argv,
                          const std::string& cwd, LineKind kind,
-                         const std::vector<std::string>& env) {
+                         const std::vector<std::string>& env,
+                         int send_buffer) {
   if (argv.empty()) {
     ADD_FAILURE() << "DoorProcess: empty argv";
     return;
@@ -108,6 +110,10 @@ DoorProcess::DoorProcess(const std::vector<std::string>& argv,
     }
     ours = pair[0];
     theirs = pair[1];
+    if (send_buffer > 0 &&
+        setsockopt(theirs, SOL_SOCKET, SO_SNDBUF, &send_buffer,
+                   sizeof send_buffer) != 0)
+      ADD_FAILURE() << "DoorProcess: SO_SNDBUF: " << strerror(errno);
   } else {
     winsize size{};
     size.ws_row = 25;
@@ -182,20 +188,41 @@ DoorProcess::~DoorProcess() {
   if (!stdout_file_.empty()) unlink(stdout_file_.c_str());
 }
 
-// Reads what is there within |timeout_ms|; false at the end of the line
-// (the door closed it, or our end is closed).
-static bool read_some(int fd, int timeout_ms, std::string* output,
-                      VtScreen* screen) {
-  if (fd < 0) return false;
-  pollfd p{fd, POLLIN, 0};
-  int n = poll(&p, 1, timeout_ms < 0 ? 0 : timeout_ms);
+void DoorProcess::limit_rate(int bytes_per_second) {
+  rate_ = bytes_per_second;
+  rate_allowance_ = 0;
+  rate_time_ms_ = now_ms();
+}
+
+bool DoorProcess::read_some(int timeout_ms) {
+  if (fd_ < 0) return false;
+  if (timeout_ms < 0) timeout_ms = 0;
+  std::size_t most = 4096;
+  if (rate_ > 0) {
+    constexpr double burst = 16;
+    long long now = now_ms();
+    rate_allowance_ = std::min(
+        burst, rate_allowance_ + double(now - rate_time_ms_) * rate_ / 1000);
+    rate_time_ms_ = now;
+    if (rate_allowance_ < 1) {
+      // Nothing may be taken before the next byte's time.
+      int wait = int((1 - rate_allowance_) * 1000 / rate_) + 1;
+      timespec pause{0, std::min(wait, timeout_ms) * 1000000L};
+      nanosleep(&pause, nullptr);
+      return true;
+    }
+    most = std::size_t(rate_allowance_);
+  }
+  pollfd p{fd_, POLLIN, 0};
+  int n = poll(&p, 1, timeout_ms);
   if (n < 0) return errno == EINTR;
   if (n == 0) return true;
   char buffer[4096];
-  ssize_t got = read(fd, buffer, sizeof buffer);
+  ssize_t got = read(fd_, buffer, most);
   if (got > 0) {
-    output->append(buffer, static_cast<std::size_t>(got));
-    screen->feed(std::string_view(buffer, static_cast<std::size_t>(got)));
+    if (rate_ > 0) rate_allowance_ -= double(got);
+    output_.append(buffer, static_cast<std::size_t>(got));
+    screen_.feed(std::string_view(buffer, static_cast<std::size_t>(got)));
     return true;
   }
   if (got < 0 && (errno == EAGAIN || errno == EINTR)) return true;
@@ -217,7 +244,7 @@ void DoorProcess::send(std::string_view bytes) {
       return;
     }
     if (poll(&p, 1, left) <= 0) continue;
-    if (p.revents & POLLIN) read_some(fd_, 0, &output_, &screen_);
+    if (p.revents & POLLIN) read_some(0);
     if (!(p.revents & POLLOUT)) {
       if (p.revents & (POLLHUP | POLLERR)) {
         ADD_FAILURE() << "DoorProcess::send: the door's end of the line is "
@@ -243,7 +270,7 @@ std::string DoorProcess::read_for(int ms) {
   for (;;) {
     int left = static_cast<int>(deadline - now_ms());
     if (left <= 0) break;
-    if (!read_some(fd_, left, &output_, &screen_)) break;
+    if (!read_some(left)) break;
   }
   return output_.substr(start);
 }
@@ -257,7 +284,7 @@ bool DoorProcess::wait_for(std::string_view needle, int timeout_ms) {
       return true;
     }
     int left = static_cast<int>(deadline - now_ms());
-    bool open = left > 0 && read_some(fd_, left, &output_, &screen_);
+    bool open = left > 0 && read_some(left);
     if (!open) {
       at = output_.find(needle, mark_);
       if (at != std::string::npos) {
@@ -280,7 +307,7 @@ void DoorProcess::settle(int quiet_ms, int timeout_ms) {
     int left = static_cast<int>(deadline - now_ms());
     if (left <= 0) return;
     std::size_t before = output_.size();
-    if (!read_some(fd_, std::min(quiet_ms, left), &output_, &screen_)) return;
+    if (!read_some(std::min(quiet_ms, left))) return;
     if (output_.size() == before) return;  // quiet for |quiet_ms|
   }
 }
@@ -314,7 +341,7 @@ int DoorProcess::wait_exit(int timeout_ms) {
     int left = static_cast<int>(deadline - now_ms());
     if (left <= 0) return -1;
     // Keep reading so a door blocked on a full line can finish.
-    if (!read_some(fd_, std::min(left, 10), &output_, &screen_)) {
+    if (!read_some(std::min(left, 10))) {
       timespec pause{0, 5 * 1000 * 1000};
       nanosleep(&pause, nullptr);
     }

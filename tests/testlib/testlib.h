@@ -81,16 +81,21 @@ enum class LineKind {
 };
 
 // A door process under test. The child runs |argv| (argv[0] a path) in |cwd|
-// with the extra |env| entries ("NAME=value").
+// with the extra |env| entries ("NAME=value"). A non-zero |send_buffer| sets
+// SO_SNDBUF on the door's end of a socket line (a slow or distant caller).
 class DoorProcess {
  public:
   DoorProcess(const std::vector<std::string>& argv, const std::string& cwd,
-              LineKind kind, const std::vector<std::string>& env = {});
+              LineKind kind, const std::vector<std::string>& env = {},
+              int send_buffer = 0);
   ~DoorProcess();  // kills the child if still running
   DoorProcess(const DoorProcess&) = delete;
   DoorProcess& operator=(const DoorProcess&) = delete;
 
   void send(std::string_view bytes);
+  // From now on reads at most |bytes_per_second| (with a 16-byte burst, a
+  // UART's FIFO), as a caller's modem takes them; 0 reads all there is.
+  void limit_rate(int bytes_per_second);
   // Everything received so far is also fed to screen().
   std::string read_for(int ms);  // reads for |ms|, returns what came
   // Reads until |needle| has been received (in all output so far, from the
@@ -111,6 +116,10 @@ class DoorProcess {
   // (collected into a file; read after exit).
   std::string child_stdout() const;
  private:
+  // Reads what is there within |timeout_ms| (as the rate limit allows);
+  // false at the end of the line (the door closed it, or ours is closed).
+  bool read_some(int timeout_ms);
+
   pid_t pid_ = -1;
   int fd_ = -1;
   std::string output_;
@@ -118,4 +127,7 @@ class DoorProcess {
   std::string stdout_file_;
   VtScreen screen_;
   int status_ = -2;
+  int rate_ = 0;                 // bytes per second; 0 unlimited
+  double rate_allowance_ = 0;    // bytes the rate lets through now
+  long long rate_time_ms_ = 0;   // when the allowance was reckoned
 };

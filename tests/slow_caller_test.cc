@@ -1,0 +1,238 @@
+// Callers on slow lines: whatever the line's send buffer holds, every screen
+// the door draws arrives whole without another key, over a socket with a
+// small send buffer read at 2400 or 9600 bit/s and over a pty whose reader
+// stops for a second. Each screen is checked against the same session read
+// at full speed; the times it took are printed beside the time its bytes
+// need at that rate.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/news_support.h"
+
+namespace {
+
+using news_test::set_up_door_dir;
+using news_test::Story;
+
+// One step of the session: the keys typed, then what shows that the door
+// has drawn its screen (in the run at full speed).
+struct Step {
+  const char* screen;
+  const char* keys;
+  std::function<bool(VtScreen&)> drawn;
+};
+
+bool shows(VtScreen& s, std::string_view text) {
+  return s.text().find(text) != std::string::npos;
+}
+
+// |count| lines of 36 characters: each word fills a line of the window.
+std::string body_of_lines(int count) {
+  std::string body;
+  for (int i = 1; i <= count; ++i) {
+    char word[40];
+    std::snprintf(word, sizeof word, "Line%02d", i);
+    body += std::string(word) + std::string(30, '-') + " ";
+  }
+  return body;
+}
+
+// Title, main screen, list, an article (its first page, then its end), back
+// to the list, the error window of an article too wide for one, and out.
+const std::vector<Story> stories = {
+    {"Too wide", "Day~" + std::string(74, 'W') + "~"},
+    {"Seventeen lines", "Day~" + body_of_lines(20) + "~"},
+};
+const std::vector<Step> steps = {
+    {"title", "", [](VtScreen& s) { return shows(s, "Hit any key"); }},
+    {"main screen", " ",
+     [](VtScreen& s) { return shows(s, "Select from the headlines"); }},
+    {"list", "s", [](VtScreen& s) { return shows(s, "Movement Keys"); }},
+    {"article", "\r",
+     [](VtScreen& s) {
+       return s.row_text(22).find("Hit any key") != std::string::npos;
+     }},
+    {"article end", "x", [](VtScreen& s) { return shows(s, "Line20"); }},
+    {"list again", "x", [](VtScreen& s) { return !shows(s, "Line20"); }},
+    {"error window", "d\r",
+     [](VtScreen& s) { return shows(s, "Cannot create Display window"); }},
+};
+
+struct Seen {
+  std::string text;
+  int row = 0, column = 0;
+  std::size_t bytes = 0;  // sent for this screen
+};
+
+bool same(VtScreen& s, const Seen& seen) {
+  return s.cursor_row() == seen.row && s.cursor_column() == seen.column &&
+         s.text() == seen.text;
+}
+
+// Reads until |done| holds or |timeout_ms| passes.
+bool read_until(DoorProcess& door, const std::function<bool()>& done,
+                int timeout_ms) {
+  auto end =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    door.read_for(20);
+  }
+  return true;
+}
+
+std::vector<std::string> door_args() {
+  return {build_path("news/gazette"), "-HANDLE", "3"};
+}
+
+// Every screen of |steps| as the door draws it to a caller who takes all at
+// once.
+std::vector<Seen> screens_at_full_speed(const ScratchDir& dir, LineKind kind,
+                                        const std::vector<Step>& session) {
+  std::vector<std::string> args = door_args();
+  if (kind == LineKind::pty) args[2] = "0";
+  DoorProcess door(args, dir.path(), kind);
+  std::vector<Seen> seen;
+  for (const Step& step : session) {
+    std::size_t before = door.output().size();
+    door.send(step.keys);
+    EXPECT_TRUE(read_until(
+        door, [&] { return step.drawn(door.screen()); }, 10000))
+        << step.screen << ":\n"
+        << door.screen().text();
+    door.settle(300);
+    VtScreen& s = door.screen();
+    seen.push_back({s.text(), s.cursor_row(), s.cursor_column(),
+                    door.output().size() - before});
+  }
+  return seen;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+class SlowCaller : public ::testing::TestWithParam<int> {};
+
+// The caller's modem takes bit_rate / 10 bytes a second (8N1); the door's
+// end of the socket holds 4 KB.
+TEST_P(SlowCaller, EveryScreenArrivesWithoutAnotherKey) {
+  const int bit_rate = GetParam();
+  const int bytes_per_second = bit_rate / 10;
+  ScratchDir dir;
+  set_up_door_dir(dir, stories);
+  std::vector<Seen> expected =
+      screens_at_full_speed(dir, LineKind::socket, steps);
+  ASSERT_EQ(expected.size(), steps.size());
+
+  DoorProcess door(door_args(), dir.path(), LineKind::socket, {}, 4096);
+  door.limit_rate(bytes_per_second);
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const Seen& want = expected[i];
+    double need = double(want.bytes) / bytes_per_second;
+    auto start = std::chrono::steady_clock::now();
+    door.send(steps[i].keys);
+    bool whole = read_until(
+        door, [&] { return same(door.screen(), want); },
+        int(need * 3000) + 15000);
+    double took = seconds_since(start);
+    std::printf(
+        "[ figures  ] %5d bit/s  %-13s %5zu bytes  arrived in %6.2f s  "
+        "(its bytes need %6.2f s)\n",
+        bit_rate, steps[i].screen, want.bytes, took, need);
+    ASSERT_TRUE(whole) << steps[i].screen << " never arrived whole at "
+                       << bit_rate << " bit/s; the caller sees:\n"
+                       << door.screen().text() << "\ninstead of:\n"
+                       << want.text;
+  }
+  door.limit_rate(0);
+  for (const char* key : {"x", "x", "q", "q"}) {
+    door.send(key);
+    door.settle(300);
+  }
+  EXPECT_EQ(door.wait_exit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BitRates, SlowCaller, ::testing::Values(2400, 9600),
+                         [](const auto& info) {
+                           return std::to_string(info.param);
+                         });
+
+// How many bytes a raw pty takes before its writer has to wait, written in
+// pieces as the door sends a display file.
+std::size_t pty_capacity() {
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return 0;
+  termios raw{};
+  tcgetattr(slave, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(slave, TCSANOW, &raw);
+  fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
+  const std::string piece(255, 'x');
+  std::size_t total = 0;
+  for (ssize_t n; (n = write(slave, piece.data(), piece.size())) > 0;)
+    total += std::size_t(n);
+  close(slave);
+  close(master);
+  return total;
+}
+
+// A title screen of about |size| bytes drawn as one screen (cursor moves, no
+// line ends, so no page pause): every cell in its own colour, pass after
+// pass, then a last line of its own.
+std::string big_title(std::size_t size) {
+  const std::string tail = "\x1b[21;1H\x1b[0mThe end of the title";
+  std::string file;
+  for (int pass = 1; file.size() + tail.size() < size; ++pass) {
+    for (int row = 1; row <= 20 && file.size() + tail.size() < size; ++row) {
+      file += "\x1b[" + std::to_string(row) + ";1H";
+      for (int column = 1; column <= 79; ++column) {
+        file += "\x1b[1;3" + std::to_string((row + column) % 7 + 1) + "m";
+        file += char('A' + (pass * row + column) % 26);
+      }
+    }
+  }
+  return file + tail;
+}
+
+// The pty's reader stops for a second from the start while the door draws a
+// title that fills the pty and half the door's transmit buffer, then reads
+// on: the rest of the screen follows by itself, and the next screen too.
+TEST(SlowCallerPty, ReaderStopsForASecond) {
+  std::size_t capacity = pty_capacity();
+  ASSERT_GT(capacity, 0u);
+  ScratchDir dir;
+  set_up_door_dir(dir, stories);
+  dir.write("gazette.ANS", big_title(capacity + 1536));
+  const std::vector<Step> session(steps.begin(), steps.begin() + 2);
+  std::vector<Seen> expected =
+      screens_at_full_speed(dir, LineKind::pty, session);
+
+  std::vector<std::string> args = door_args();
+  args[2] = "0";
+  DoorProcess door(args, dir.path(), LineKind::pty);
+  for (std::size_t i = 0; i < session.size(); ++i) {
+    door.send(session[i].keys);
+    timespec pause{1, 0};  // the caller's program reads nothing
+    nanosleep(&pause, nullptr);
+    ASSERT_TRUE(read_until(
+        door, [&] { return same(door.screen(), expected[i]); }, 15000))
+        << session[i].screen << " never arrived whole; the caller sees:\n"
+        << door.screen().text();
+  }
+  door.send("q");
+  EXPECT_EQ(door.wait_exit(), 0);
+}
+
+}  // namespace
