@@ -10,6 +10,7 @@
 #include <cctype>
 #include <vector>
 
+#include "door/charset.h"
 #include "door/kit.h"
 #include "door/line.h"
 #include "door/local_console.h"
@@ -101,7 +102,10 @@ void show_locally(std::span<const unsigned char> piece) {
   if (local_terminal.bells() != bells) console_beep();
 }
 
-void send_to_caller(std::span<const unsigned char> piece) { kit_send(piece); }
+// The file's bytes as they are, in the caller's character set.
+void send_to_caller(std::span<const unsigned char> piece) {
+  charset_send(piece);
+}
 
 bool is_stop_key(unsigned char key) {
   return key == 'n' || key == 'N' || key == 's' || key == 'S' || key == 0x03 ||

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "door/charset.h"
 #include "door/input_queue.h"
 #include "door/key_decoder.h"
 #include "door/kit.h"
@@ -40,7 +41,7 @@ void read_line() {
   while (total < max_bytes_per_turn) {
     std::size_t n = kit.line->read(buffer, 0);
     if (n == 0) break;
-    for (std::size_t i = 0; i < n; ++i) kit_queue_byte(buffer[i], true);
+    for (std::size_t i = 0; i < n; ++i) charset_queue_from_line(buffer[i]);
     total += n;
   }
 }
@@ -96,6 +97,7 @@ void kit_send(const char* text) {
 
 void kit_flush_input() {
   input_queue.clear();
+  charset_forget_input();
   if (kit.line) kit.line->discard_input();
 }
 

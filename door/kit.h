@@ -40,8 +40,9 @@ extern int64_t (*kit_clock)();
 // PC clock ticks of 55 ms on kit_clock.
 inline int64_t kit_ticks() { return kit_clock() / 55; }
 
-// Bytes for the caller's line (through its transmit buffer); nothing when the
-// session is local. [input.cc, on the Line]
+// Bytes for the caller's line (through its transmit buffer) as they are;
+// nothing when the session is local. The kit's output reaches it through
+// charset_send (door/charset.h). [input.cc, on the Line]
 void kit_send(std::span<const unsigned char> bytes);
 void kit_send(const char* text);
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "door/charset.h"
+
 namespace {
 
 constexpr char esc = 0x1B;
@@ -228,7 +230,7 @@ void TerminalWriter::avatar_clear_area(unsigned char attribute, int rows,
 
 void TerminalWriter::send() {
   if (out_.empty()) return;
-  kit_send(std::span<const unsigned char>(
+  charset_send(std::span<const unsigned char>(
       reinterpret_cast<const unsigned char*>(out_.data()), out_.size()));
   out_.clear();
 }

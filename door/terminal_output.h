@@ -1,7 +1,7 @@
 // Bytes for the caller's terminal: colour, cursor, clearing and repeats in
 // ANSI, AVATAR/0+ or plain ASCII, and TerminalWriter, the one place where an
 // output operation appends those bytes and makes the same change on the local
-// screen model. Pure: the door_* operations hand the bytes to kit_send.
+// screen model. Pure: the door_* operations hand the bytes to charset_send.
 #pragma once
 
 #include <cstdint>
@@ -115,7 +115,8 @@ class TerminalWriter {
   // Bytes for the caller only (the local change is made by the caller).
   void raw(std::string_view bytes) { out_.append(bytes); }
 
-  // Hands the bytes to kit_send and empties the buffer.
+  // Sends the bytes to the caller (in the caller's character set) and
+  // empties the buffer.
   void send();
 
  private:

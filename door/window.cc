@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "door/charset.h"
 #include "door/kit.h"
 
 namespace {
@@ -109,7 +110,8 @@ void repaint_changed(TerminalWriter& out, const CellBlock& block) {
           for (int c = at_column; c < column && safe; ++c) {
             const Cell gap = block.at(row, c);
             safe = !acts_on(gap.character, dialect);
-            cost += colour_cost(dialect, current, gap.attribute) + 1;
+            cost += colour_cost(dialect, current, gap.attribute) +
+                    charset_sent_size(gap.character);
             current = gap.attribute;
           }
           cost += colour_cost(dialect, current, want.attribute);
@@ -167,7 +169,7 @@ std::size_t priced(TerminalWriter& out, const CellBlock& block, bool plain) {
   } else {
     repaint_changed(trial, block);
   }
-  return trial.bytes().size();
+  return charset_sent_size(trial.bytes());
 }
 
 // Checks of door_window_create; 0 when the window may be drawn, else the

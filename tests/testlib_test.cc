@@ -50,6 +50,18 @@ TEST(VtScreen, FormFeedClearsAndHomes) {
   EXPECT_EQ(screen.cursor_column(), 6);
 }
 
+TEST(VtScreen, Utf8ModeIsAnXtermFamilyTerminal) {
+  VtScreen screen;
+  screen.set_utf8(true);
+  // U+2554 and U+00E9 read back as their CP437 bytes; a form feed is only a
+  // line feed, so the screen keeps "one".
+  screen.feed("one\r\n\xE2\x95\x94\xC3\xA9\x0c!");
+  EXPECT_EQ(screen.row_text(1).substr(0, 3), "one");
+  EXPECT_EQ(screen.character(2, 1), 0xC9);
+  EXPECT_EQ(screen.character(2, 2), 0x82);
+  EXPECT_EQ(screen.character(3, 3), '!');
+}
+
 TEST(DoorProcess, SocketLineOutputAndExitCode) {
   ScratchDir dir;
   DoorProcess door({"/bin/sh", "-c",

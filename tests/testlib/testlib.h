@@ -52,13 +52,17 @@ unsigned char unicode_to_cp437(char32_t code_point);
 
 // An 80 x 25 (or other) VT screen. Bytes are CP437 as a BBS caller receives
 // them; form feed clears the screen and homes the cursor as BBS terminals do.
+// In UTF-8 mode it is a terminal program of the xterm family instead: bytes
+// are UTF-8 and go to the emulator as they come (a form feed is a line feed).
 class VtScreen {
  public:
   explicit VtScreen(int rows = 25, int columns = 80);
   ~VtScreen();
   VtScreen(const VtScreen&) = delete;
   VtScreen& operator=(const VtScreen&) = delete;
-  void feed(std::string_view cp437_bytes);
+  // Chooses UTF-8 mode for the bytes fed from now on.
+  void set_utf8(bool utf8);
+  void feed(std::string_view bytes);
   // 1-based. The cell's character as a CP437 byte, its PC attribute byte
   // (foreground, bright, background, flashing).
   unsigned char character(int row, int column) const;
@@ -70,6 +74,7 @@ class VtScreen {
   int cursor_row() const;     // 1-based
   int cursor_column() const;  // 1-based
  private:
+  void feed_cp437(std::string_view cp437_bytes);
   struct Impl;
   Impl* impl_;
 };

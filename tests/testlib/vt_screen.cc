@@ -1,6 +1,7 @@
 // A VT screen on libvterm that reads what a BBS caller receives: CP437
-// bytes, form feed as "clear screen", cells read back as CP437 characters
-// and PC attribute bytes.
+// bytes, form feed as "clear screen" (or, in UTF-8 mode, UTF-8 bytes as an
+// xterm-family terminal takes them), cells read back as CP437 characters and
+// PC attribute bytes.
 #include <vterm.h>
 
 #include "tests/testlib/testlib.h"
@@ -10,6 +11,7 @@ struct VtScreen::Impl {
   VTermScreen* screen = nullptr;
   int rows = 0;
   int columns = 0;
+  bool utf8 = false;  // the bytes are UTF-8 for an xterm-family terminal
 
   bool cell(int row, int column, VTermScreenCell* out) const {
     if (row < 1 || row > rows || column < 1 || column > columns) return false;
@@ -68,7 +70,21 @@ VtScreen::~VtScreen() {
   delete impl_;
 }
 
-void VtScreen::feed(std::string_view cp437_bytes) {
+void VtScreen::set_utf8(bool utf8) { impl_->utf8 = utf8; }
+
+void VtScreen::feed(std::string_view bytes) {
+  if (impl_->utf8) {
+    vterm_input_write(impl_->vt, bytes.data(), bytes.size());
+  } else {
+    feed_cp437(bytes);
+  }
+  // Answers the terminal would send back (none are read) are dropped.
+  char discard[256];
+  while (vterm_output_read(impl_->vt, discard, sizeof discard) > 0) {
+  }
+}
+
+void VtScreen::feed_cp437(std::string_view cp437_bytes) {
   std::string utf8;
   utf8.reserve(cp437_bytes.size() + 16);
   for (char ch : cp437_bytes) {
@@ -81,10 +97,6 @@ void VtScreen::feed(std::string_view cp437_bytes) {
       utf8.push_back(ch);
   }
   vterm_input_write(impl_->vt, utf8.data(), utf8.size());
-  // Answers the terminal would send back (none are read) are dropped.
-  char discard[256];
-  while (vterm_output_read(impl_->vt, discard, sizeof discard) > 0) {
-  }
 }
 
 unsigned char VtScreen::character(int row, int column) const {

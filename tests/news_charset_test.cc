@@ -1,0 +1,139 @@
+// The caller's character set end to end: the same door, news and keys for a
+// code page 437 caller on a BBS terminal and for a -CHARSET utf-8 caller on
+// an xterm-family terminal show the same screens cell for cell; an AVATAR
+// caller gets code page 437 whatever -CHARSET says.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "tests/news_support.h"
+
+namespace {
+
+using news_test::Door;
+using news_test::set_up_door_dir;
+using news_test::Story;
+
+// Accents, currency, Greek and box characters in the headline and the text.
+const std::vector<Story> stories = {
+    {"Old news", "Day~Not this one~"},
+    {"Caf\x82 on Elm wins \x9c"
+     "500 prize",
+     "Mon 1 Jan~Na\x8bve r\x82sum\x82 \xC9\xCD\xCD\xBB \xAE"
+     "50\xF8\xAF "
+     "\xE0\xE1\xE3 \xB0\xB1\xB2\xDB fin~"},
+};
+
+// Every cell (character and colour) of |utf8| as of |cp437|; a message
+// naming the first rows that differ.
+::testing::AssertionResult same_screens(VtScreen& cp437, VtScreen& utf8) {
+  std::string differences;
+  for (int row = 1; row <= 25; ++row) {
+    bool same = cp437.row_text(row) == utf8.row_text(row);
+    for (int column = 1; column <= 80 && same; ++column)
+      same = cp437.attribute(row, column) == utf8.attribute(row, column);
+    if (!same) {
+      differences += "row " + std::to_string(row) + ":\n  cp437 " +
+                     cp437.row_text(row) + "\n  utf-8 " + utf8.row_text(row) +
+                     "\n";
+    }
+  }
+  if (differences.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << differences;
+}
+
+int cells_above_ascii(VtScreen& screen) {
+  int count = 0;
+  for (int row = 1; row <= 25; ++row)
+    for (unsigned char c : screen.row_text(row)) count += c >= 0x80;
+  return count;
+}
+
+class NewsCharset : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    set_up_door_dir(cp437_dir_, stories);
+    set_up_door_dir(utf8_dir_, stories);
+    cp437_ = std::make_unique<Door>(cp437_dir_);
+    utf8_ =
+        std::make_unique<Door>(utf8_dir_, LineKind::socket,
+                               std::vector<std::string>{"-CHARSET", "utf-8"});
+    utf8_->screen().set_utf8(true);
+  }
+  // Sends |keys| to both doors and waits until both screens show |text|.
+  void both(std::string_view keys, std::string_view text) {
+    for (Door* door : {cp437_.get(), utf8_.get()}) {
+      door->send(keys);
+      ASSERT_TRUE(door->wait_text(text));
+      door->settle();
+    }
+  }
+  ScratchDir cp437_dir_, utf8_dir_;
+  std::unique_ptr<Door> cp437_, utf8_;
+};
+
+TEST_F(NewsCharset, Utf8CallerSeesTheSameScreensAsACodePage437Caller) {
+  both("", "Hit any key");
+  EXPECT_TRUE(same_screens(cp437_->screen(), utf8_->screen())) << "title";
+  EXPECT_GT(cells_above_ascii(utf8_->screen()), 50) << "the title's boxes";
+  both(" ", "Select from the headlines");
+  EXPECT_TRUE(same_screens(cp437_->screen(), utf8_->screen())) << "menu";
+  both("s", "Movement Keys");
+  EXPECT_TRUE(same_screens(cp437_->screen(), utf8_->screen())) << "browser";
+  EXPECT_NE(utf8_->screen().text().find("Caf\x82 on Elm wins \x9c"),
+            std::string::npos);
+  both("\r", "fin");
+  EXPECT_TRUE(same_screens(cp437_->screen(), utf8_->screen())) << "article";
+  EXPECT_NE(utf8_->screen().text().find("\xC9\xCD\xCD\xBB"), std::string::npos);
+  // What the UTF-8 caller received holds no code page 437 byte above ASCII
+  // that is not part of a character (the terminal would show U+FFFD).
+  EXPECT_EQ(utf8_->screen().text().find('?'), std::string::npos);
+  both("x", "Movement Keys");
+  EXPECT_TRUE(same_screens(cp437_->screen(), utf8_->screen())) << "browser";
+  for (Door* door : {cp437_.get(), utf8_.get()}) {
+    door->send("q");
+    ASSERT_TRUE(door->wait_text("Select from the headlines"));
+    door->send("q");
+    EXPECT_EQ(door->exit_code(), 0);
+    door->settle();
+  }
+  // Leaving clears the screen: a form feed for the BBS terminal, and
+  // ESC[2J ESC[H for the xterm-family one, which takes it as a line feed.
+  EXPECT_EQ(utf8_->screen().text(), std::string(24, '\n'));
+  EXPECT_TRUE(same_screens(cp437_->screen(), utf8_->screen())) << "the end";
+}
+
+// A DOOR32.SYS for an AVATAR caller (emulation 2) on the socket at
+// descriptor 3.
+const char door32_avatar[] =
+    "2\r\n3\r\n38400\r\nGazette Test BBS\r\n12\r\nJane Doe\r\nJaneD\r\n"
+    "50\r\n45\r\n2\r\n1\r\n";
+
+TEST(NewsCharsetAvatar, AvatarCallerGetsCodePage437WhateverCharsetSays) {
+  std::string received[2];
+  for (int utf8 = 0; utf8 < 2; ++utf8) {
+    ScratchDir dir;
+    set_up_door_dir(dir, stories);
+    std::remove(dir.file("DOOR.SYS").c_str());
+    dir.write("DOOR32.SYS", door32_avatar);
+    std::vector<std::string> extra;
+    if (utf8) extra = {"-CHARSET", "utf-8"};
+    Door door(dir, LineKind::socket, extra);
+    ASSERT_TRUE(door.process().wait_for("Hit any key"));
+    door.process().settle();
+    received[utf8] = door.process().output();
+    door.send(" ");
+    ASSERT_TRUE(door.process().wait_for("Select from the headlines"));
+    door.process().settle();
+    door.send("q");
+    EXPECT_EQ(door.exit_code(), 0);
+  }
+  EXPECT_EQ(received[1], received[0]);
+  // The title's AVATAR file and frames: code page 437 bytes, no UTF-8.
+  EXPECT_NE(received[1].find('\x16'), std::string::npos) << "AVATAR codes";
+  EXPECT_NE(received[1].find('\xDB'), std::string::npos);
+  EXPECT_EQ(received[1].find("\xE2\x96"), std::string::npos);
+}
+
+}  // namespace
