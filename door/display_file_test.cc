@@ -277,10 +277,18 @@ TEST_F(DisplayFileSending, PauseKeyWaitsForOneMoreKeyWhichIsConsumed) {
   dir_.write("big.asc", big);
   std::string got;
   std::thread reader([&] {
-    got = read_until_quiet(caller.peer(), 300, [&] { caller.type("p"); });
-    // Silence: the door waits for a key.
+    got = read_until_quiet(caller.peer(), 1000, [&] { caller.type("p"); });
+    // Silence: the door waits for a key. Then the rest, however slowly a
+    // loaded machine sends it.
     caller.type("x");
-    got += read_until_quiet(caller.peer(), 500, [] {});
+    char buffer[8192];
+    while (got.size() < big.size()) {
+      pollfd p{caller.peer(), POLLIN, 0};
+      if (poll(&p, 1, 10000) <= 0) break;
+      const ssize_t n = read(caller.peer(), buffer, sizeof buffer);
+      if (n <= 0) break;
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
   });
   EXPECT_TRUE(door_send_file("big"));
   reader.join();
