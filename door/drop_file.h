@@ -22,6 +22,13 @@ extern uint32_t drop_file_baud_rate;
 // ("" when all went well). For the sysop's diagnosis; nothing prints it here.
 const char* drop_file_error();
 
+// When the last write-back failed, says so on standard error: "<program>:
+// <what failed, with the file's name and the system's reason>; the BBS's
+// accounting of this call is not updated". The file itself is left as it
+// was. Nothing when the write-back succeeded or had nothing to write. The
+// exit calls it once the local screen is handed back.
+void drop_file_report_write_back();
+
 // The -D (-DROPFILE) argument as it was given: drop_file_path holds only its
 // first 59 characters, and a cut path would name another place. "" when the
 // command line gave none. [command_line.cc]

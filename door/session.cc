@@ -288,6 +288,7 @@ void door_exit(int errorlevel, char hangup) {
   }
 
   restore_local_screen();
+  drop_file_report_write_back();  // once the sysop's screen is back
   if (caller_line) {
     caller_line->restore();
     kit.line = nullptr;

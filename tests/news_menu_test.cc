@@ -2,6 +2,8 @@
 // instructions, the error window with its exit codes, and the quit back to
 // the BBS.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/news_support.h"
 
@@ -35,6 +37,42 @@ TEST(NewsMenu, TitleMenuAndQuit) {
   // The drop file is written back (the caller's name goes back upper-cased).
   EXPECT_NE(dir.read("DOOR.SYS").find("JOHN CALLER"), std::string::npos);
   EXPECT_TRUE(news_test::working_files(dir).empty());
+}
+
+TEST(NewsMenu, DropFileThatCannotBeWrittenBackIsSaid) {
+  // The door ends as it would have, with the exit code of the way it ended,
+  // and says on standard error that the BBS's accounting was not updated.
+  struct Case {
+    const char* how;
+    bool hang_up;  // the caller's line goes, instead of "q"
+    int exit_code;
+  } cases[] = {
+      {"the caller quits", false, 0},
+      {"carrier lost", true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    ScratchDir dir;
+    set_up_door_dir(dir, numbered_stories(2));
+    Door door(dir);
+    door.to_menu();
+    ASSERT_EQ(unlink(dir.file("DOOR.SYS").c_str()), 0);
+    ASSERT_EQ(mkdir(dir.file("DOOR.SYS").c_str(), 0755), 0);
+    if (c.hang_up)
+      door.process().close_line();
+    else
+      door.send("q");
+    EXPECT_EQ(door.exit_code(), c.exit_code);
+    std::string said = door.process().child_stdout();
+    EXPECT_NE(said.find("Gazette: cannot write back "), std::string::npos)
+        << said;
+    EXPECT_NE(said.find("DOOR.SYS: Is a directory; the BBS's accounting of "
+                        "this call is not updated\n"),
+              std::string::npos)
+        << said;
+    for (const std::string& name : dir.list())
+      EXPECT_EQ(name.rfind(".DOOR.SYS", 0), std::string::npos) << "left behind";
+  }
 }
 
 TEST(NewsMenu, MissingDisplayFilesStillWaitForAKey) {

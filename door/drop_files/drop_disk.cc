@@ -151,7 +151,7 @@ bool drop_replace_file(const std::string& path, std::string_view bytes,
   std::string temp = drop_join(directory, "." + base + ".XXXXXX");
   int fd = mkstemp(temp.data());
   if (fd < 0) {
-    *err = error_text("cannot create a file beside", target);
+    *err = error_text("cannot write back", target + ": no new file beside it");
     return false;
   }
   bool ok = true;
@@ -162,13 +162,13 @@ bool drop_replace_file(const std::string& path, std::string_view bytes,
     (void)!fchown(fd, old.st_uid, old.st_gid);
   }
   ok = ok && write_all(fd, bytes) && fsync(fd) == 0;
-  if (!ok) *err = error_text("cannot write", temp);
+  if (!ok) *err = error_text("cannot write back", target);
   if (close(fd) != 0 && ok) {
-    *err = error_text("cannot write", temp);
+    *err = error_text("cannot write back", target);
     ok = false;
   }
   if (ok && rename(temp.c_str(), target.c_str()) != 0) {
-    *err = error_text("cannot replace", target);
+    *err = error_text("cannot write back", target);
     ok = false;
   }
   if (!ok) {

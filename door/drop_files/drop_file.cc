@@ -3,6 +3,7 @@
 #include "door/drop_file.h"
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -57,6 +58,7 @@ struct Choice {
 
 DropState state;  // what the last successful reading found
 std::string last_error;
+std::string write_back_error;  // why the last write-back failed, or ""
 
 // The kind of a file named directly, from the end of its name.
 int index_from_name(const std::string& path,
@@ -186,13 +188,14 @@ void write_exitinfo(int elapsed_minutes) {
   std::string err;
   // The bytes after the record stay as the BBS left them.
   if (!drop_read_file(state.path, &bytes, &err)) {
-    last_error = err;
+    last_error = write_back_error = err;
     return;
   }
   if (bytes.size() < record.size()) bytes.resize(record.size());
   bytes.replace(0, record.size(), reinterpret_cast<const char*>(record.data()),
                 record.size());
-  if (!drop_replace_file(state.path, bytes, &err)) last_error = err;
+  if (!drop_replace_file(state.path, bytes, &err))
+    last_error = write_back_error = err;
 }
 
 }  // namespace
@@ -225,6 +228,7 @@ bool read_door_information() {
 }
 
 void write_back_door_information(int elapsed_minutes) {
+  write_back_error.clear();
   std::string bytes;
   switch (state.info_type) {
     case info_chain_txt:
@@ -243,7 +247,16 @@ void write_back_door_information(int elapsed_minutes) {
       return;  // DORINFO, CALLINFO and DOOR32.SYS stay as the BBS wrote them
   }
   std::string err;
-  if (!drop_replace_file(state.path, bytes, &err)) last_error = err;
+  if (!drop_replace_file(state.path, bytes, &err))
+    last_error = write_back_error = err;
 }
 
 const char* drop_file_error() { return last_error.c_str(); }
+
+void drop_file_report_write_back() {
+  if (write_back_error.empty()) return;
+  std::fprintf(stderr,
+               "%s: %s; the BBS's accounting of this call is not updated\n",
+               door_control.program_name, write_back_error.c_str());
+  std::fflush(stderr);
+}

@@ -5,6 +5,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -389,6 +391,78 @@ TEST_F(DropFileTest, WriteBackIntoAReadOnlyDirectoryChangesNothing) {
   EXPECT_EQ(dir_.read("ro/door.sys"), Fixture("door.sys"));
   EXPECT_EQ(ListDir(dir_.file("ro")), std::vector<std::string>{"door.sys"});
   ASSERT_EQ(chmod(dir_.file("ro").c_str(), 0755), 0);
+}
+
+TEST_F(DropFileTest, WriteBackThatFailsIsSaid) {
+  // Each failure leaves what is on disk as it was and no new file, and is
+  // said with the file's name and the reason. (A directory made read-only
+  // does not stop root; these stop every user.)
+  std::strcpy(door_control.program_name, "Gazette");
+  struct Case {
+    const char* name;
+    std::string fixture;
+    const char* reason;
+  } cases[] = {
+      {"DOOR.SYS", Fixture("door.sys"), "Is a directory"},
+      {"EXITINFO.BBS", Exitinfo(902), "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(c.name, c.fixture);
+    if (std::string(c.name) == "EXITINFO.BBS")
+      Put("DORINFO1.DEF", Dorinfo("JO"));
+    ASSERT_TRUE(read_door_information()) << drop_file_error();
+    // The BBS (or a sysop) put a directory where the file was.
+    ASSERT_EQ(unlink(c.name), 0);
+    ASSERT_EQ(mkdir(c.name, 0755), 0);
+    ::testing::internal::CaptureStderr();
+    write_back_door_information(3);
+    drop_file_report_write_back();
+    std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.rfind("Gazette: cannot ", 0), 0u) << said;
+    EXPECT_NE(said.find(std::string(c.name) + ": " + c.reason),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("; the BBS's accounting of this call is not updated\n"),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(ListDir(dir_.file(c.name)).empty());
+    ASSERT_EQ(rmdir(c.name), 0);
+    // No new file stays behind; DORINFO1.DEF is never written back.
+    bool exitinfo = std::string(c.name) == "EXITINFO.BBS";
+    EXPECT_EQ(Names(), exitinfo ? std::vector<std::string>{"DORINFO1.DEF"}
+                                : std::vector<std::string>{});
+    unlink("DORINFO1.DEF");
+  }
+
+  // A write that runs out of room (a full disk; here a file size limit, which
+  // binds root too).
+  Put("DOOR.SYS", Fixture("door.sys"));
+  std::fflush(stdout);
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{16, 16};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+    if (!read_door_information()) _exit(3);
+    door_control.time_left = 1;
+    write_back_door_information(44);
+    std::string error = drop_file_error();
+    if (error.find("DOOR.SYS: File too large") == std::string::npos) _exit(4);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(dir_.read("DOOR.SYS"), Fixture("door.sys"));
+  EXPECT_EQ(Names(), std::vector<std::string>{"DOOR.SYS"});
+
+  // A write-back that works says nothing.
+  ASSERT_TRUE(read_door_information()) << drop_file_error();
+  ::testing::internal::CaptureStderr();
+  write_back_door_information(1);
+  drop_file_report_write_back();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace
