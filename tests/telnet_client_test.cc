@@ -1,0 +1,308 @@
+// A real caller's telnet client against the door on its raw telnet socket:
+// Debian's telnet runs in tmux behind luit (code page 437 to UTF-8) and
+// connects to a small host here that negotiates as a BBS does (WILL ECHO,
+// WILL SGA, no BINARY), then hands the connected socket to the door with a
+// DOOR32.SYS naming it and -TELNET. Outside binary mode the client sends
+// Enter as CR NUL, or as CR LF after "toggle crlf"; both are one Enter.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "tests/news_support.h"
+
+namespace {
+
+using news_test::numbered_stories;
+using news_test::set_up_door_dir;
+
+std::string run(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+  pclose(p);
+  return out;
+}
+
+// A detached 80 x 25 pane on a tmux server of its own (parallel tests never
+// share one), UTF-8 whatever the caller's locale.
+class Pane {
+ public:
+  explicit Pane(const std::string& command) {
+    static std::atomic<int> count{0};
+    tmux_ =
+        "LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -f /dev/null -L gazette-telnet-" +
+        std::to_string(getpid()) + "-" + std::to_string(count++) + " ";
+    run(tmux_ + "new-session -d -x 80 -y 25 \"" + command + "; sleep 60\"");
+  }
+  ~Pane() { run(tmux_ + "kill-server 2>/dev/null"); }
+  Pane(const Pane&) = delete;
+  Pane& operator=(const Pane&) = delete;
+
+  std::string text() { return run(tmux_ + "capture-pane -p"); }
+  void keys(const std::string& keys) { run(tmux_ + "send-keys " + keys); }
+  bool shows(const std::string& text) {
+    return this->text().find(text) != std::string::npos;
+  }
+  // Waits until |done| holds for the pane's text (10 s at most).
+  bool wait(const std::function<bool(const std::string&)>& done,
+            const std::string& what) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      std::string now = text();
+      if (done(now)) return true;
+      if (std::chrono::steady_clock::now() > end) {
+        ADD_FAILURE() << what << "; the pane shows:\n" << now;
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+  }
+  bool wait_text(const std::string& text) {
+    return wait(
+        [&](const std::string& p) { return p.find(text) != std::string::npos; },
+        "never showed \"" + text + "\"");
+  }
+  bool wait_gone(const std::string& text) {
+    return wait(
+        [&](const std::string& p) { return p.find(text) == std::string::npos; },
+        "\"" + text + "\" stayed");
+  }
+  // Waits until the pane has not changed for |quiet_ms|.
+  void settle(int quiet_ms = 500) {
+    std::string last = text();
+    auto quiet_since = std::chrono::steady_clock::now();
+    auto end = quiet_since + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::string now = text();
+      if (now != last) {
+        last = now;
+        quiet_since = std::chrono::steady_clock::now();
+      } else if (std::chrono::steady_clock::now() - quiet_since >
+                 std::chrono::milliseconds(quiet_ms)) {
+        return;
+      }
+    }
+  }
+
+ private:
+  std::string tmux_;
+};
+
+// Reads from |fd| until |done| holds for all read so far (5 s at most).
+std::string read_until(int fd,
+                       const std::function<bool(const std::string&)>& done) {
+  std::string got;
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!done(got) && std::chrono::steady_clock::now() < end) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    char buffer[256];
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, std::size_t(n));
+  }
+  return got;
+}
+
+bool has(const std::string& bytes, const std::string& part) {
+  return bytes.find(part) != std::string::npos;
+}
+
+// The BBS: listens on 127.0.0.1, takes the caller and negotiates as a BBS
+// does before it starts a door, answering nothing the client asks.
+class TelnetHost {
+ public:
+  TelnetHost() {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&address), length),
+              0);
+    EXPECT_EQ(listen(listener_, 1), 0);
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~TelnetHost() {
+    if (caller_ >= 0) close(caller_);
+    close(listener_);
+  }
+  int port() const { return port_; }
+  int caller() const { return caller_; }
+
+  // Takes the caller and offers to echo and to suppress go-ahead; true once
+  // the client agreed to both (it is then in character mode).
+  bool answer_and_negotiate() {
+    pollfd p{listener_, POLLIN, 0};
+    if (poll(&p, 1, 10000) <= 0) return false;
+    caller_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (caller_ < 0) return false;
+    const std::string offers =
+        "\xff\xfb\x01\xff\xfb\x03";  // WILL ECHO, WILL SGA
+    if (write(caller_, offers.data(), offers.size()) != ssize_t(offers.size()))
+      return false;
+    std::string answers = read_until(caller_, [](const std::string& got) {
+      return has(got, "\xff\xfd\x01") &&
+             has(got, "\xff\xfd\x03");  // DO ECHO, DO SGA
+    });
+    return has(answers, "\xff\xfd\x01") && has(answers, "\xff\xfd\x03");
+  }
+
+  // Starts the door in |dir| on the caller's socket as descriptor 3, the
+  // way a host does: DOOR32.SYS names it, and -TELNET.
+  pid_t start_door(const ScratchDir& dir) {
+    std::string gazette = build_path("news/gazette");
+    std::string drop = dir.file("DOOR32.SYS");
+    std::string log = dir.file("door.log");
+    pid_t pid = fork();
+    if (pid == 0) {
+      int null_fd = open("/dev/null", O_RDONLY);
+      int log_fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (null_fd < 0 || log_fd < 0 || dup2(null_fd, 0) < 0 ||
+          dup2(log_fd, 1) < 0 || dup2(log_fd, 2) < 0 || dup2(caller_, 3) < 0 ||
+          chdir(dir.path().c_str()) != 0)
+        _exit(127);
+      execl(gazette.c_str(), gazette.c_str(), "-D", drop.c_str(), "-TELNET",
+            nullptr);
+      _exit(127);
+    }
+    // The door has the caller now; the host keeps no copy, so the call ends
+    // when the door ends.
+    close(caller_);
+    caller_ = -1;
+    return pid;
+  }
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
+  int caller_ = -1;
+};
+
+// The door's exit status, or -1 when it has not ended within 10 s.
+int wait_exit(pid_t pid) {
+  for (int i = 0; i < 1000; ++i) {
+    int status;
+    pid_t got = waitpid(pid, &status, WNOHANG);
+    if (got == pid)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (got < 0 && errno != EINTR) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+// DOOR32.SYS as a host writes it for a caller on its socket: comm type 2
+// (telnet), the descriptor, the rate, the board, the caller, ANSI.
+std::string door32_sys(int handle) {
+  std::string text;
+  for (std::string line :
+       {std::string("2"), std::to_string(handle), std::string("38400"),
+        std::string("Gazette BBS"), std::string("1"),
+        std::string("Jane Caller"), std::string("jcaller"), std::string("20"),
+        std::string("45"), std::string("1"), std::string("1")})
+    text += line + "\r\n";
+  return text;
+}
+
+struct ClientCase {
+  const char* name;
+  bool toggle_crlf;  // ^] "toggle crlf" before the door starts
+};
+
+TEST(TelnetClient, SessionThroughARealTelnetClient) {
+  const ClientCase cases[] = {
+      {"CR NUL (not binary)", false},
+      {"CR LF (toggle crlf)", true},
+  };
+  ASSERT_EQ(
+      std::system("command -v telnet >/dev/null && command -v luit >/dev/null"),
+      0)
+      << "telnet and luit are needed: scripts/install-deps installs them";
+  for (const ClientCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // What the client sends for Enter.
+    const std::string enter =
+        c.toggle_crlf ? std::string("\r\n") : std::string("\r\0", 2);
+    ScratchDir dir;
+    set_up_door_dir(dir, numbered_stories(3));
+    std::remove(dir.file("DOOR.SYS").c_str());
+    dir.write("DOOR32.SYS", door32_sys(3));
+
+    TelnetHost host;
+    Pane pane("luit -encoding CP437 telnet 127.0.0.1 " +
+              std::to_string(host.port()));
+    ASSERT_TRUE(host.answer_and_negotiate()) << pane.text();
+    ASSERT_TRUE(pane.wait_text("Escape character is"));
+    if (c.toggle_crlf) {
+      pane.keys("C-]");
+      ASSERT_TRUE(pane.wait_text("telnet>"));
+      pane.keys("'toggle crlf' Enter");
+      ASSERT_TRUE(pane.wait_text("<CR><LF>"));
+    }
+    // The client's Enter as the host sees it, before the door has the line.
+    pane.keys("Enter");
+    std::string sent = read_until(host.caller(), [&](const std::string& got) {
+      return got.size() >= enter.size();
+    });
+    ASSERT_EQ(sent, enter);
+
+    pid_t door = host.start_door(dir);
+    ASSERT_GT(door, 0);
+    ASSERT_TRUE(pane.wait_text("Hit any key"));
+    EXPECT_TRUE(pane.shows("\u2588\u2588\u2588\u2588"))
+        << pane.text();  // CP437 blocks
+    pane.keys("x");
+    ASSERT_TRUE(pane.wait_text("Select from the headlines"));
+    pane.settle();
+    pane.keys("s");
+    ASSERT_TRUE(pane.wait_text("Headline 3"));
+    ASSERT_TRUE(pane.wait_text("Movement Keys"));
+    pane.settle();
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.wait_text("Story number 1 body."));
+    // The second byte of the Enter did not close the article: it stays
+    // until a key, in its frame.
+    pane.settle(800);
+    std::string article = pane.text();
+    EXPECT_TRUE(has(article, "Story number 1 body.")) << article;
+    // Single and double frame lines, corners and shades as code page 437
+    // draws them.
+    for (const char* box :
+         {"\u250c", "\u2510", "\u2514", "\u2518", "\u2500", "\u2502", "\u2550",
+          "\u2557", "\u255d", "\u2592", "\u2580", "\u2584"})
+      EXPECT_TRUE(has(article, box)) << "no " << box << " in\n" << article;
+    pane.keys("x");
+    ASSERT_TRUE(pane.wait_gone("Story number 1 body."));
+    pane.settle();
+    pane.keys("q");
+    ASSERT_TRUE(pane.wait_text("Select from the headlines"));
+    pane.settle();
+    pane.keys("Q");
+    EXPECT_EQ(wait_exit(door), 0) << dir.read("door.log");
+  }
+}
+
+}  // namespace
