@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -335,9 +336,16 @@ constexpr std::size_t window_tail = 32768 + lzw_stack_size + 64;
 // Positions are rebased to the window's start before they come near 2^32.
 constexpr uint32_t rebase_from = uint32_t{1} << 30;
 
+// The spans come zeroed from calloc: a large block is then fresh pages of
+// the system's, which a short run of the door or the tool never touches
+// beyond the few codes it uses.
+struct FreeSpans {
+  void operator()(CodeSpan* spans) const { std::free(spans); }
+};
+
 struct Window {
   std::unique_ptr<unsigned char[]> bytes;
-  std::unique_ptr<CodeSpan[]> spans;
+  std::unique_ptr<CodeSpan[], FreeSpans> spans;
   std::size_t span_count = 0;
   std::size_t slide_from = 0;  // a call that starts beyond this slides first
   std::size_t keep = 0;        // bytes kept when it slides
@@ -376,14 +384,17 @@ void allocate_window(std::size_t codes) {
   } catch (const std::bad_alloc&) {
     return;
   }
-  window.spans = allocate<CodeSpan>('c', 0, codes);
+  if (!lzw_fail_allocation ||
+      !lzw_fail_allocation('c', 0, codes * sizeof(CodeSpan)))
+    window.spans.reset(
+        static_cast<CodeSpan*>(std::calloc(codes, sizeof(CodeSpan))));
   if (!window.spans) {
     release_window();
     return;
   }
   window.span_count = codes;
-  for (std::size_t c = 0; c < codes; ++c)
-    window.spans[c] = {nowhere, c < 256 ? 1u : 0u};
+  // Entries from 256 on are made before any code names them.
+  for (std::size_t c = 0; c < 256; ++c) window.spans[c] = {nowhere, 1};
   window.slide_from = kept;
   window.keep = kept / 2;
   window.base = 0;

@@ -1,13 +1,37 @@
 // gazette-tool: the sysop's utility for the door's news files. This file
-// only dispatches; each command lives in its own file.
+// only dispatches; each command lives in its own file. pack and import run
+// in gazette-tool-writer, beside this program (see tools/CMakeLists.txt).
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
-#include "tools/import.h"
 #include "tools/tool.h"
 
 namespace {
+
+// Runs the command |argv|[0] in gazette-tool-writer, found in the directory
+// of this program; returns only when it cannot be started.
+int run_writer(int argc, char** argv) {
+  std::string path = "gazette-tool-writer";
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    std::string exe(self, std::size_t(n));
+    path = exe.substr(0, exe.rfind('/') + 1) + path;
+  }
+  std::vector<char*> args = {path.data()};
+  args.insert(args.end(), argv, argv + argc);
+  args.push_back(nullptr);
+  execv(path.c_str(), args.data());
+  std::fprintf(stderr, "gazette-tool %s: cannot run %s: %s\n", argv[0],
+               path.c_str(), std::strerror(errno));
+  return tool_exit_file_error;
+}
 
 struct Command {
   std::string_view name;
@@ -16,8 +40,8 @@ struct Command {
 };
 
 constexpr Command commands[] = {
-    {"pack", pack_main, "build gazette.idx and gazette.dat from text files"},
-    {"import", import_main, "build them from RSS and Atom feeds"},
+    {"pack", run_writer, "build gazette.idx and gazette.dat from text files"},
+    {"import", run_writer, "build them from RSS and Atom feeds"},
     {"list", list_main, "list the headlines in the order the door shows them"},
     {"cat", cat_main, "write one article's text to standard output"},
     {"verify", verify_main, "check the news files the way the door reads them"},

@@ -1,11 +1,10 @@
-// Reading and writing gazette.idx and gazette.dat for the sysop's tools:
-// article texts in the form the door's viewer reads, .Z streams through
-// libarchive's compress filter, decoding through the door's own decoder, and
-// the atomic replacement of both files.
+// Reading gazette.idx and gazette.dat for the sysop's tools: article texts in
+// the form the door's viewer reads, cleaning, and decoding through the door's
+// own decoder. Writing them (libarchive's compress filter and the atomic
+// replacement of both files) is news_write.cc, apart, so that the commands
+// that only read do not load libarchive.
 #include "tools/news_files.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -56,86 +55,6 @@ class UniqueFd {
 
  private:
   int fd_;
-};
-
-// A file created exclusively beside its final name and removed again unless
-// it has been renamed into place.
-class TempFile {
- public:
-  TempFile() = default;
-  ~TempFile() {
-    if (fd_ >= 0) close(fd_);
-    if (!path_.empty()) unlink(path_.c_str());
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-
-  bool create(const std::string& directory, const std::string& final_name,
-              std::string* err) {
-    std::string pattern = join_path(directory, "." + final_name + ".XXXXXX");
-    fd_ = mkstemp(pattern.data());
-    if (fd_ < 0) {
-      *err = "cannot create a temporary file in " +
-             (directory.empty() ? std::string(".") : directory) + ": " +
-             system_reason();
-      return false;
-    }
-    path_ = pattern;
-    return true;
-  }
-
-  bool write_all(std::string_view bytes, std::string* err) {
-    while (!bytes.empty()) {
-      ssize_t n = write(fd_, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        *err = "cannot write " + path_ + ": " + system_reason();
-        return false;
-      }
-      bytes.remove_prefix(std::size_t(n));
-    }
-    return true;
-  }
-
-  // Gives the file the mode a new file would get (mkstemp makes it private,
-  // but the door may run as another user than the sysop), or the mode of the
-  // file it replaces; flushes it to disk and closes it.
-  bool finish(const std::string& final_path, std::string* err) {
-    struct stat old;
-    mode_t mode;
-    if (stat(final_path.c_str(), &old) == 0) {
-      mode = old.st_mode & 07777;
-    } else {
-      mode_t mask = umask(0);
-      umask(mask);
-      mode = 0666 & ~mask;
-    }
-    if (fchmod(fd_, mode) != 0 || fsync(fd_) != 0) {
-      *err = "cannot write " + path_ + ": " + system_reason();
-      return false;
-    }
-    int fd = fd_;
-    fd_ = -1;
-    if (close(fd) != 0) {
-      *err = "cannot write " + path_ + ": " + system_reason();
-      return false;
-    }
-    return true;
-  }
-
-  bool rename_to(const std::string& final_path, std::string* err) {
-    if (rename(path_.c_str(), final_path.c_str()) != 0) {
-      *err = "cannot rename " + path_ + " to " + final_path + ": " +
-             system_reason();
-      return false;
-    }
-    path_.clear();
-    return true;
-  }
-
- private:
-  int fd_ = -1;
-  std::string path_;
 };
 
 // Replaces every |from| in |text| by |to|; returns how many were replaced.
@@ -228,13 +147,6 @@ int16_t open_stream(std::span<const unsigned char> stream) {
   source_pos = stream.data();
   source_end = stream.data() + stream.size();
   return lzw_open(memory_source);
-}
-
-la_ssize_t append_to_string(struct archive*, void* target, const void* bytes,
-                            std::size_t length) {
-  static_cast<std::string*>(target)->append(static_cast<const char*>(bytes),
-                                            length);
-  return la_ssize_t(length);
 }
 
 // Where the door takes an article's bytes from, or false when they lie
@@ -424,138 +336,6 @@ bool clean_article(Article* article, std::vector<std::string>* notes,
                               changes.controls,
                               changes.controls == 1 ? "" : "s"));
   }
-  return true;
-}
-
-bool compress_article(const std::string& text, std::string* stream,
-                      std::string* err) {
-  stream->clear();
-  std::unique_ptr<archive, int (*)(archive*)> a(archive_write_new(),
-                                                archive_write_free);
-  std::unique_ptr<archive_entry, void (*)(archive_entry*)> entry(
-      archive_entry_new(), archive_entry_free);
-  if (!a || !entry) {
-    *err = "out of memory for the compressor";
-    return false;
-  }
-  // A raw stream (no archive format around it), written unblocked so no
-  // padding follows the last code.
-  if (archive_write_add_filter_compress(a.get()) != ARCHIVE_OK ||
-      archive_write_set_format_raw(a.get()) != ARCHIVE_OK ||
-      archive_write_set_bytes_per_block(a.get(), 0) != ARCHIVE_OK ||
-      archive_write_open(a.get(), stream, nullptr, append_to_string,
-                         nullptr) != ARCHIVE_OK) {
-    *err = std::string("cannot set up the compressor: ") +
-           archive_error_string(a.get());
-    return false;
-  }
-  archive_entry_set_filetype(entry.get(), AE_IFREG);
-  archive_entry_set_size(entry.get(), la_int64_t(text.size()));
-  if (archive_write_header(a.get(), entry.get()) != ARCHIVE_OK ||
-      (!text.empty() &&
-       archive_write_data(a.get(), text.data(), text.size()) !=
-           la_ssize_t(text.size())) ||
-      archive_write_close(a.get()) != ARCHIVE_OK) {
-    const char* reason = archive_error_string(a.get());
-    *err = std::string("cannot compress: ") + (reason ? reason : "unknown");
-    return false;
-  }
-  return true;
-}
-
-bool write_news_files(const std::string& directory,
-                      const std::vector<Article>& articles, std::string* err) {
-  bool bad_input;
-  return write_news_files(directory, articles, err, &bad_input);
-}
-
-bool write_news_files(const std::string& directory,
-                      const std::vector<Article>& articles, std::string* err,
-                      bool* bad_input) {
-  *bad_input = true;
-  if (articles.size() > std::size_t(max_articles)) {
-    *err = format("%zu articles are more than the door can list (%d)",
-                  articles.size(), max_articles);
-    return false;
-  }
-  *bad_input = false;
-  // Two writers at once (a sysop's pack beside a scheduled import) could
-  // otherwise rename one's data file with the other's index. The lock is
-  // advisory and taken on the directory itself, so no lock file is left;
-  // where the file system cannot lock, writing goes on without it.
-  UniqueFd dir(open(directory.empty() ? "." : directory.c_str(),
-                    O_RDONLY | O_DIRECTORY));
-  if (dir.get() >= 0) flock(dir.get(), LOCK_EX);
-  std::string data_path = news_file_path(directory, "gazette.dat");
-  std::string index_path = news_file_path(directory, "gazette.idx");
-  TempFile data;
-  TempFile index;
-  if (!data.create(directory, "gazette.dat", err) ||
-      !index.create(directory, "gazette.idx", err))
-    return false;
-
-  std::string index_bytes;
-  index_bytes.reserve(articles.size() * index_record_size);
-  uint64_t offset = 0;
-  for (std::size_t i = 0; i < articles.size(); ++i) {
-    Article article = articles[i];
-    std::string why;
-    std::string text;
-    std::string stream;
-    bool ok = clean_article(&article, nullptr, &why);
-    if (ok) {
-      text = article_text(article);
-      if (text.size() > max_text_length) {
-        why = format("its text is %zu bytes, more than the door reads (%zu)",
-                     text.size(), max_text_length);
-        ok = false;
-      }
-    }
-    if (ok) ok = compress_article(text, &stream, &why);
-    if (ok && stream.size() > max_compressed_length) {
-      why = format("it compresses to %zu bytes, more than the door fetches "
-                   "(%" PRIu32 ")",
-                   stream.size(), max_compressed_length);
-      ok = false;
-    }
-    // data_position holds the offset + 1 in 32 bits.
-    if (ok && offset + stream.size() > UINT32_MAX) {
-      why = "the data file would pass 4 GiB";
-      ok = false;
-    }
-    if (!ok) {
-      *bad_input = true;
-      *err = format("article %zu (\"%.40s\"): ", i + 1,
-                    articles[i].headline.c_str()) +
-             why;
-      return false;
-    }
-    if (!data.write_all(stream, err)) {
-      *bad_input = false;
-      return false;
-    }
-    IndexRecord record{};
-    record.reserved = 0;
-    record.compressed_length = uint32_t(stream.size());
-    record.data_position = uint32_t(offset + 1);
-    std::memcpy(record.headline, article.headline.data(),
-                article.headline.size());
-    std::array<unsigned char, index_record_size> bytes;
-    index_record_encode(record, bytes);
-    index_bytes.append(reinterpret_cast<const char*>(bytes.data()),
-                       bytes.size());
-    offset += stream.size();
-  }
-  if (!index.write_all(index_bytes, err) || !data.finish(data_path, err) ||
-      !index.finish(index_path, err))
-    return false;
-  // The data file goes into place first. A door opens both files once when
-  // a caller starts it, under a shared lock on the directory, and keeps
-  // them for the session, so it never pairs an index with the other
-  // refresh's data.
-  if (!data.rename_to(data_path, err) || !index.rename_to(index_path, err))
-    return false;
-  if (dir.get() >= 0) fsync(dir.get());  // best effort: the renames persist
   return true;
 }
 

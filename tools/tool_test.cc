@@ -466,6 +466,29 @@ TEST(Unz, DecodesLikeCompressAndStopsAtCorruptionWithWhatDecoded) {
   }
 }
 
+// pack and import run in gazette-tool-writer beside gazette-tool; a copy of
+// gazette-tool alone still reads and decodes, and says what pack misses.
+TEST(Tool, WritingCommandsRunTheWriterBesideIt) {
+  ScratchDir dir;
+  dir.write("a.txt", "Alpha\nBody.\n");
+  ASSERT_EQ(tool(dir.path(), {"pack", "a.txt"}).status, 0);
+  ScratchDir alone;
+  std::filesystem::copy_file(build_path("tools/gazette-tool"),
+                             alone.file("gazette-tool"));
+  std::string copy = alone.file("gazette-tool");
+  Result listed = run({copy, "list"}, dir.path());
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find("Alpha"), std::string::npos);
+  for (const char* command : {"pack", "import"}) {
+    Result r = run({copy, command, "a.txt"}, dir.path());
+    EXPECT_EQ(r.status, 3) << command;
+    EXPECT_NE(r.err.find(std::string("gazette-tool ") + command +
+                         ": cannot run " + alone.file("gazette-tool-writer")),
+              std::string::npos)
+        << r.err;
+  }
+}
+
 TEST(Tool, HelpAndCommandLineErrors) {
   ScratchDir dir;
   dir.write("a.txt", "Alpha\nBody.\n");

@@ -1,0 +1,19 @@
+// gazette-tool-writer: the commands of gazette-tool that write the news files
+// (pack, import). gazette-tool runs it for them, so that its other commands
+// do without the libraries these two need.
+#include <cstdio>
+#include <string_view>
+
+#include "tools/import.h"
+#include "tools/tool.h"
+
+int main(int argc, char** argv) {
+  std::string_view name = argc > 1 ? argv[1] : "";
+  if (name == "pack") return pack_main(argc - 1, argv + 1);
+  if (name == "import") return import_main(argc - 1, argv + 1);
+  std::fputs(
+      "gazette-tool-writer runs \"gazette-tool pack\" and \"gazette-tool "
+      "import\"; call gazette-tool.\n",
+      stderr);
+  return tool_exit_usage;
+}
