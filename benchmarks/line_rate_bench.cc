@@ -1,0 +1,262 @@
+// How long each screen of the news door takes to reach a caller on a slow
+// line (the door's end of the socket holding 4 KB, the caller taking bytes
+// at 2400, 9600 and 38400 bit/s), beside the time its bytes need at that
+// rate. Prints figures; not a test. Usage: line_rate_bench GAZETTE_BINARY
+// SAMPLES_DOOR_DIR
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "news/index_record.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string compress_text(const fs::path& scratch, const std::string& text) {
+  write_file(scratch / "text", text);
+  std::string cmd = "compress -c '" + (scratch / "text").string() + "' > '" +
+                    (scratch / "text.Z").string() + "'";
+  (void)std::system(cmd.c_str());
+  return read_file(scratch / "text.Z");
+}
+
+std::string record(uint32_t length, uint32_t position,
+                   const std::string& headline) {
+  IndexRecord r{};
+  r.compressed_length = length;
+  r.data_position = position;
+  std::snprintf(r.headline, sizeof r.headline, "%s", headline.c_str());
+  unsigned char bytes[index_record_size];
+  index_record_encode(r, std::span<unsigned char, index_record_size>(bytes));
+  return std::string(reinterpret_cast<char*>(bytes), sizeof bytes);
+}
+
+std::string door_sys() {
+  const char* lines[] = {"COM1:",   "38400",    "8",    "1",  "38400",
+                         "Y",       "Y",        "Y",    "Y",  "Bench Caller",
+                         "Here",    "1",        "2",    "X",  "100",
+                         "1",       "01/01/24", "3600", "60", "GR",
+                         "23",      "N",        "1",    "1",  "12/31/99",
+                         "1",       "0",        "0",    "0",  "0",
+                         "01/01/24"};
+  std::string out;
+  for (const char* l : lines) out += std::string(l) + "\r\n";
+  return out;
+}
+
+// The door directory: the shipped screens, a DOOR.SYS, an article of twenty
+// lines and one too wide for a window (its error window).
+void set_up(const fs::path& dir, const fs::path& samples) {
+  fs::create_directories(dir);
+  for (const auto& entry : fs::directory_iterator(samples))
+    fs::copy_file(entry.path(), dir / entry.path().filename(),
+                  fs::copy_options::overwrite_existing);
+  write_file(dir / "DOOR.SYS", door_sys());
+  std::string lines;
+  for (int i = 1; i <= 20; ++i) {
+    char word[16];
+    std::snprintf(word, sizeof word, "Line%02d", i);
+    lines += std::string(word) + std::string(30, '-') + " ";
+  }
+  std::string wide = compress_text(dir, "Day~" + std::string(74, 'W') + "~");
+  std::string twenty = compress_text(dir, "Day~" + lines + "~");
+  write_file(dir / "gazette.dat", wide + twenty);
+  write_file(dir / "gazette.idx",
+             record(uint32_t(wide.size()), 1, "Too wide") +
+                 record(uint32_t(twenty.size()), uint32_t(wide.size() + 1),
+                        "Twenty lines"));
+}
+
+// The door on a socketpair whose door end holds |send_buffer| bytes (0: the
+// system's), read at |bytes_per_second| (0: as fast as it comes).
+class Door {
+ public:
+  Door(const std::string& binary, const fs::path& dir, int send_buffer,
+       int bytes_per_second)
+      : rate_(bytes_per_second) {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) std::exit(1);
+    if (send_buffer > 0)
+      setsockopt(pair[1], SOL_SOCKET, SO_SNDBUF, &send_buffer,
+                 sizeof send_buffer);
+    pid_ = fork();
+    if (pid_ == 0) {
+      int null_fd = open("/dev/null", O_RDWR);
+      dup2(null_fd, 0);
+      dup2(null_fd, 1);
+      dup2(null_fd, 2);
+      dup2(pair[1], 3);
+      if (chdir(dir.c_str()) != 0) _exit(127);
+      execl(binary.c_str(), binary.c_str(), "-HANDLE", "3", (char*)nullptr);
+      _exit(127);
+    }
+    close(pair[1]);
+    fd_ = pair[0];
+    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+    last_ = Clock::now();
+  }
+  ~Door() {
+    close(fd_);
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  void send(const std::string& keys) {
+    if (!keys.empty() && write(fd_, keys.data(), keys.size()) < 0) std::exit(1);
+  }
+  // Reads for at most |ms| as the caller's rate allows (a 16-byte burst, a
+  // UART's FIFO); false once the door has closed the line.
+  bool read_for(int ms) {
+    std::size_t most = 65536;
+    if (rate_ > 0) {
+      auto now = Clock::now();
+      allowance_ = std::min(
+          16.0, allowance_ +
+                    std::chrono::duration<double>(now - last_).count() * rate_);
+      last_ = now;
+      if (allowance_ < 1) {
+        poll(nullptr, 0, std::min(ms, int(1000 / rate_) + 1));
+        return true;
+      }
+      most = std::size_t(allowance_);
+    }
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0) return true;
+    char buffer[65536];
+    ssize_t n = read(fd_, buffer, most);
+    if (n == 0) return false;
+    if (n > 0) {
+      output_.append(buffer, std::size_t(n));
+      allowance_ -= double(n);
+    }
+    return true;
+  }
+  // Reads until nothing comes for |quiet_ms|.
+  void settle(int quiet_ms) {
+    for (;;) {
+      std::size_t before = output_.size();
+      read_for(quiet_ms);
+      if (output_.size() == before) return;
+    }
+  }
+  const std::string& output() const { return output_; }
+
+ private:
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  int rate_;
+  double allowance_ = 0;
+  Clock::time_point last_;
+  std::string output_;
+};
+
+struct Step {
+  const char* screen;
+  const char* keys;
+};
+const Step steps[] = {
+    {"title", ""},           {"main screen", " "}, {"list", "s"},
+    {"article", "\r"},       {"article end", "x"}, {"list again", "x"},
+    {"error window", "d\r"},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr,
+                 "usage: line_rate_bench GAZETTE_BINARY SAMPLES_DOOR_DIR\n");
+    return 1;
+  }
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  std::string binary = fs::absolute(argv[1]).string();
+  char scratch_name[] = "/tmp/gazette-rate-bench-XXXXXX";
+  if (!mkdtemp(scratch_name)) return 1;
+  fs::path dir = scratch_name;
+  set_up(dir, argv[2]);
+
+  // The bytes of each screen, read at full speed from a roomy socket.
+  std::vector<std::string> screens;
+  {
+    Door door(binary, dir, 0, 0);
+    for (const Step& step : steps) {
+      std::size_t before = door.output().size();
+      door.send(step.keys);
+      door.settle(500);
+      screens.push_back(door.output().substr(before));
+    }
+  }
+
+  std::printf(
+      "Each screen on a slow line (send buffer 4 KB): seconds until it"
+      " arrived whole,\nbeside the seconds its bytes need at the rate"
+      " (8N1, ten bits a byte)\n\n%-13s %6s",
+      "screen", "bytes");
+  const int rates[] = {2400, 9600, 38400};
+  for (int rate : rates) {
+    char heading[40];
+    std::snprintf(heading, sizeof heading, "%d bit/s: arrived / need", rate);
+    std::printf("   %-30s", heading);
+  }
+  std::printf("\n");
+  std::vector<std::vector<double>> took(std::size(steps));
+  for (int rate : rates) {
+    Door door(binary, dir, 4096, rate / 10);
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+      std::size_t before = door.output().size();
+      auto start = Clock::now();
+      door.send(steps[i].keys);
+      double limit = 30 + 3.0 * double(screens[i].size()) * 10 / rate;
+      while (door.output().size() - before < screens[i].size() &&
+             seconds_since(start) < limit)
+        if (!door.read_for(20)) break;
+      double seconds = seconds_since(start);
+      bool whole =
+          door.output().compare(before, std::string::npos, screens[i]) == 0;
+      took[i].push_back(whole ? seconds : -1);
+    }
+  }
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    std::printf("%-13s %6zu", steps[i].screen, screens[i].size());
+    for (std::size_t r = 0; r < std::size(rates); ++r) {
+      double need = double(screens[i].size()) * 10 / rates[r];
+      if (took[i][r] < 0)
+        std::printf("   %7s / %6.2f (ratio   - )", "never", need);
+      else
+        std::printf("   %7.2f / %6.2f (ratio %4.2f)", took[i][r], need,
+                    took[i][r] / need);
+    }
+    std::printf("\n");
+  }
+  fs::remove_all(dir);
+  return 0;
+}
