@@ -4,6 +4,7 @@
 // news.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,21 +38,29 @@ std::vector<PackedStory> generation(int g, int count) {
   return stories;
 }
 
-// Packs |stories| into |dir| with the real gazette-tool, as the sysop's cron
-// job does: both news files replaced by rename under a running door.
-void pack(const ScratchDir& dir, const std::vector<PackedStory>& stories) {
-  ScratchDir source;
-  // The index holds the stories in file order and the door lists the last
-  // one first: the files go in reverse, named so that name order is file
-  // order.
+// Writes |stories| into |source| as pack's text files. The index holds the
+// stories in file order and the door lists the last one first: the files go
+// in reverse, named so that name order is file order.
+void write_sources(const ScratchDir& source,
+                   const std::vector<PackedStory>& stories) {
   for (size_t i = 0; i < stories.size(); ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "%03zu.txt", stories.size() - i);
     source.write(name, stories[i].headline + "\n" + stories[i].body);
   }
-  std::string cmd = "'" + build_path("tools/gazette-tool") +
-                    "' pack --directory '" + dir.path() + "' --date Today '" +
-                    source.path() + "' >/dev/null";
+}
+
+std::string pack_command(const ScratchDir& dir, const ScratchDir& source) {
+  return "'" + build_path("tools/gazette-tool") + "' pack --directory '" +
+         dir.path() + "' --date Today '" + source.path() + "' >/dev/null";
+}
+
+// Packs |stories| into |dir| with the real gazette-tool, as the sysop's cron
+// job does: both news files replaced by rename under a running door.
+void pack(const ScratchDir& dir, const std::vector<PackedStory>& stories) {
+  ScratchDir source;
+  write_sources(source, stories);
+  std::string cmd = pack_command(dir, source);
   int status = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
 }
@@ -215,6 +224,87 @@ TEST(NewsRefresh, StartUpWaitsForARefreshUnderWay) {
   door.settle();
   door.send("q");
   EXPECT_EQ(door.exit_code(), 0);
+}
+
+// Refreshes one after another, as fast as the tool packs, for as long as it
+// lives; the test started it and ends it.
+class Refresher {
+ public:
+  Refresher(const ScratchDir& dir, const ScratchDir& a, const ScratchDir& b) {
+    std::string loop = "while :; do " + pack_command(dir, a) + "; " +
+                       pack_command(dir, b) + "; done";
+    pid_ = fork();
+    if (pid_ == 0) {
+      setpgid(0, 0);  // the loop and the pack under way end together
+      execl("/bin/sh", "sh", "-c", loop.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~Refresher() {
+    if (pid_ <= 0) return;
+    kill(-pid_, SIGTERM);
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+TEST(NewsRefresh, RefreshesRacingTheCallersKeys) {
+  // The news is replaced over and over while two callers start the door,
+  // open articles and read at random: each session lists one refresh's news
+  // and shows every article of it whole and right.
+  ScratchDir dir, seven, eight;
+  news_test::set_up_door_dir(dir, {});
+  pack(dir, generation(7, 5));
+  write_sources(seven, generation(7, 5));
+  write_sources(eight, generation(8, 9));
+  Refresher refresher(dir, seven, eight);
+  Door first(dir), second(dir);
+  for (Door* door : {&first, &second}) {
+    door->to_menu();
+    door->send("s");
+    ASSERT_TRUE(
+        door->wait([&] { return listed(*door, 2).ends_with(" story 1"); }));
+    door->settle();
+    std::string g = listed(*door, 2).substr(0, 2);
+    int count = g == "G7" ? 5 : 9;
+    for (int k = 1; k <= count; ++k) {
+      SCOPED_TRACE(k);
+      door->send(k == 1 ? "\r" : "d\r");
+      expect_article(*door, g + " story " + std::to_string(k), 3);
+      door->send("x");
+      ASSERT_TRUE(door->wait([&] {
+        return door->screen().text().find("end-") == std::string::npos;
+      }));
+    }
+    door->send("q");
+    ASSERT_TRUE(door->wait_text("Select from the headlines"));
+    door->settle();
+    std::string key = "r";
+    for (int draw = 0; draw < 4; ++draw) {
+      size_t before = door->process().output().size();
+      door->send(key);
+      key = " ";
+      ASSERT_TRUE(door->wait([&] {
+        return door->process().output().find("end-" + g + "-", before) !=
+               std::string::npos;
+      })) << door->screen().text();
+      door->settle();
+      std::string headline = door->screen().row_text(2).substr(3, 10);
+      ASSERT_EQ(headline.substr(0, 9), g + " story ") << door->screen().text();
+      expect_article(*door, headline, 2);
+    }
+    door->send("q");
+    ASSERT_TRUE(door->wait_text("Select from the headlines"));
+    door->settle();
+  }
+  for (Door* door : {&first, &second}) {
+    door->send("q");
+    EXPECT_EQ(door->exit_code(), 0);
+  }
+  EXPECT_TRUE(news_test::working_files(dir).empty());
 }
 
 }  // namespace
