@@ -264,10 +264,14 @@ TEST(TelnetClient, SessionThroughARealTelnetClient) {
     }
     // The client's Enter as the host sees it, before the door has the line.
     pane.keys("Enter");
+    // (A late answer to the negotiation may come first.)
     std::string sent = read_until(host.caller(), [&](const std::string& got) {
-      return got.size() >= enter.size();
+      std::size_t cr = got.find('\r');
+      return cr != std::string::npos && got.size() >= cr + enter.size();
     });
-    ASSERT_EQ(sent, enter);
+    std::size_t cr = sent.find('\r');
+    ASSERT_NE(cr, std::string::npos);
+    ASSERT_EQ(sent.substr(cr), enter);
 
     pid_t door = host.start_door(dir);
     ASSERT_GT(door, 0);
