@@ -37,15 +37,17 @@ bool read_file(const char* path, std::vector<unsigned char>* bytes) {
 }
 
 void usage() {
-  std::fprintf(stderr,
-               "usage: lzw_bench [-b BYTES] [-m] [-r ROUNDS] [-w] FILE.Z...\n"
-               "  -b BYTES   lzw_read piece size, 1..32767 (default 32767)\n"
-               "  -m         byte source over the file in memory (default: "
-               "getc_unlocked on the open file)\n"
-               "  -r ROUNDS  decode everything ROUNDS times, report the best "
-               "(default 3)\n"
-               "  -w         write the decoded bytes to standard output (one "
-               "round)\n");
+  std::fprintf(
+      stderr,
+      "usage: lzw_bench [-b BYTES] [-m] [-r ROUNDS] [-s] [-w] FILE.Z...\n"
+      "  -b BYTES   lzw_read piece size, 1..32767 (default 32767)\n"
+      "  -m         byte source over the file in memory (default: "
+      "getc_unlocked on the open file)\n"
+      "  -r ROUNDS  decode everything ROUNDS times, report the best "
+      "(default 3)\n"
+      "  -s         print only the best time, in seconds\n"
+      "  -w         write the decoded bytes to standard output (one "
+      "round)\n");
 }
 
 // Decodes |path| once; adds to |*out_bytes|. False with a message on failure.
@@ -97,6 +99,7 @@ int main(int argc, char** argv) {
   int rounds = 3;
   bool in_memory = false;
   bool write_out = false;
+  bool seconds_only = false;
   std::vector<const char*> paths;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "-b") && i + 1 < argc) {
@@ -105,6 +108,8 @@ int main(int argc, char** argv) {
       rounds = std::atoi(argv[++i]);
     } else if (!std::strcmp(argv[i], "-m")) {
       in_memory = true;
+    } else if (!std::strcmp(argv[i], "-s")) {
+      seconds_only = true;
     } else if (!std::strcmp(argv[i], "-w")) {
       write_out = true;
     } else if (argv[i][0] == '-') {
@@ -148,6 +153,10 @@ int main(int argc, char** argv) {
     if (round == 0 || seconds < best) best = seconds;
   }
   if (write_out) return 0;
+  if (seconds_only) {
+    std::printf("%.6f\n", best);
+    return 0;
+  }
   double megabytes = static_cast<double>(out_bytes) / 1e6;
   std::printf(
       "lzw_bench: %zu stream(s), %.2f MB in, %.2f MB out, pieces of %d, %s "

@@ -1,7 +1,13 @@
-// Speed of "gazette-tool unz" beside "compress -dc" and "gzip -dc" on the
-// same .Z file, written by ncompress from generated text. Prints the best of
-// three wall-clock runs of each; asserts nothing.
-//   tool_unz_bench [PATH-TO-gazette-tool] [MEGABYTES]
+// Runs decoders side by side: each round runs every row's command once, in
+// turn (interleaved, so a busy moment of the machine hits all rows alike),
+// output to /dev/null; prints each row's best time as MB/s of output and as
+// a ratio over the faster of the rows named compress... and gzip.... Figures
+// only; it asserts nothing. Used by benchmarks/lzw_bench.sh.
+//   tool_unz_bench ROUNDS OUTPUT_BYTES ROW...
+// A ROW is "LABEL=COMMAND ARG..." (split at blanks). A LABEL ending in "*"
+// is timed by the number its command prints (seconds, as lzw_bench -s does),
+// not by the process's wall time: the in-process decoder.
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,60 +15,106 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
-double run_seconds(const std::string& command) {
+struct Row {
+  std::string label;
+  std::vector<std::string> argv;
+  bool self_timed = false;
+  double best = 1e30;
+};
+
+// Runs |row| once; its time in seconds, or a negative number on failure.
+double run_once(const Row& row) {
+  int pipe_fds[2];
+  if (row.self_timed && pipe(pipe_fds) != 0) return -1;
   auto start = std::chrono::steady_clock::now();
-  int status = std::system(command.c_str());
-  auto end = std::chrono::steady_clock::now();
-  if (status != 0) {
-    std::fprintf(stderr, "failed: %s\n", command.c_str());
-    std::exit(1);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null_fd = open("/dev/null", O_RDWR);
+    dup2(null_fd, 0);
+    dup2(row.self_timed ? pipe_fds[1] : null_fd, 1);
+    if (row.self_timed) {
+      close(pipe_fds[0]);
+      close(pipe_fds[1]);
+    }
+    std::vector<char*> args;
+    for (const std::string& a : row.argv)
+      args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
   }
-  return std::chrono::duration<double>(end - start).count();
+  std::string printed;
+  if (row.self_timed) {
+    close(pipe_fds[1]);
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0)
+      printed.append(buffer, n);
+    close(pipe_fds[0]);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+          .count();
+  // compress exits 2 when it only warns; anything else beyond 1 is a failure.
+  if (!WIFEXITED(status) || WEXITSTATUS(status) > 2) return -1;
+  return row.self_timed ? std::atof(printed.c_str()) : wall;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* build = std::getenv("GAZETTE_BUILD");
-  std::string tool = argc > 1 ? argv[1]
-                     : build  ? std::string(build) + "/tools/gazette-tool"
-                              : "build/release/tools/gazette-tool";
-  long megabytes = argc > 2 ? std::atol(argv[2]) : 64;
-  char dir[] = "/tmp/gazette-bench-XXXXXX";
-  if (!mkdtemp(dir)) return 1;
-  std::string text = std::string(dir) + "/text";
-  std::string z = text + ".Z";
-
-  // News-like text: repeated words with varying numbers, so the dictionary
-  // fills and the encoder clears it now and then.
-  std::FILE* out = std::fopen(text.c_str(), "wb");
-  if (!out) return 1;
-  long bytes = 0;
-  for (long i = 0; bytes < megabytes * 1000000; ++i)
-    bytes += std::fprintf(out, "Item %ld of the Harrow Creek bulletin, line %ld\n",
-                          i * 7919 % 100003, i);
-  std::fclose(out);
-  run_seconds("compress -c " + text + " > " + z);
-
-  struct Decoder {
-    const char* name;
-    std::string command;
-  };
-  const Decoder decoders[] = {
-      {"gazette-tool unz", "'" + tool + "' unz " + z + " > /dev/null"},
-      {"compress -dc", "compress -dc < " + z + " > /dev/null"},
-      {"gzip -dc", "gzip -dc < " + z + " > /dev/null"},
-  };
-  std::printf("%.1f MB of text, .Z of %s\n", bytes / 1e6, z.c_str());
-  for (const Decoder& d : decoders) {
-    double best = 1e9;
-    for (int i = 0; i < 3; ++i) best = std::min(best, run_seconds(d.command));
-    std::printf("%-18s %7.3f s  %7.1f MB/s\n", d.name, best, bytes / 1e6 / best);
+  if (argc < 4) {
+    std::fprintf(
+        stderr, "usage: tool_unz_bench ROUNDS OUTPUT_BYTES LABEL=COMMAND...\n");
+    return 2;
   }
-  std::system(("rm -rf " + std::string(dir)).c_str());
+  int rounds = std::atoi(argv[1]);
+  double bytes = std::atof(argv[2]);
+  std::vector<Row> rows;
+  for (int i = 3; i < argc; ++i) {
+    std::string spec = argv[i];
+    std::size_t equals = spec.find('=');
+    if (equals == std::string::npos) {
+      std::fprintf(stderr, "tool_unz_bench: %s is not LABEL=COMMAND\n",
+                   argv[i]);
+      return 2;
+    }
+    Row row;
+    row.label = spec.substr(0, equals);
+    if (!row.label.empty() && row.label.back() == '*') {
+      row.self_timed = true;
+      row.label.pop_back();
+      row.label += " (in process)";
+    }
+    std::istringstream words(spec.substr(equals + 1));
+    for (std::string word; words >> word;) row.argv.push_back(word);
+    rows.push_back(row);
+  }
+  for (int r = 0; r < rounds; ++r) {
+    for (Row& row : rows) {
+      double t = run_once(row);
+      if (t <= 0) {
+        std::fprintf(stderr, "tool_unz_bench: %s failed\n", row.label.c_str());
+        return 1;
+      }
+      if (t < row.best) row.best = t;
+    }
+  }
+  double peer = 1e30;
+  for (const Row& row : rows)
+    if (row.label.rfind("compress", 0) == 0 || row.label.rfind("gzip", 0) == 0)
+      peer = std::min(peer, row.best);
+  std::printf("  %-44s %9s %9s  %s\n", "", "best s", "MB/s", "vs faster peer");
+  for (const Row& row : rows)
+    std::printf("  %-44s %9.4f %9.1f  %5.2fx\n", row.label.c_str(), row.best,
+                bytes / row.best / 1e6, peer / row.best);
   return 0;
 }

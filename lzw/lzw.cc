@@ -353,14 +353,12 @@ struct Window {
   std::size_t end = 0;         // the output so far ends here
   std::size_t delivered = 0;   // bytes up to here went to the caller
   // The strings of prev_code and cur_code where they were just produced
-  // (cur's while it is still being delivered), and whether each has a
-  // fixed length.
+  // (cur's while it is still being delivered), with their lengths, or 0
+  // for a string that is always walked.
   std::size_t prev_at = 0;
   uint32_t prev_length = 0;
-  bool prev_fixed = true;
   std::size_t cur_at = 0;
   uint32_t cur_length = 0;
-  bool cur_fixed = true;
 };
 
 Window window;
@@ -439,22 +437,21 @@ inline void copy_chunks(unsigned char* out, const unsigned char* from,
   }
 }
 
-// Makes entry |next_code|, which follows the string just delivered: the
-// previous string (at |prev_at|, |prev_length| long, |prev_fixed| when its
-// length is fixed) and the current one's first byte.
+// Makes entry |next_code|: the previous string |prev_code| (at |prev_at|,
+// |prev_length| long, 0 when it is walked) and the current one's |first|
+// byte, which follows it.
 inline void make_window_entry(const Tables& t, CodeSpan* spans, uint32_t base,
-                              bool block_mode, uint32_t next_code,
-                              uint32_t prev_code, uint32_t first,
-                              std::size_t prev_at, uint32_t prev_length,
-                              bool prev_fixed) {
+                              uint32_t next_code, uint32_t prev_code,
+                              uint32_t first, std::size_t prev_at,
+                              uint32_t prev_length) {
   uint32_t k = next_code >> chunk_shift;
   uint32_t at = next_code & chunk_mask;
   t.prefix[k][at] = static_cast<uint16_t>(prev_code);
   t.suffix[k][at] = static_cast<unsigned char>(first);
-  bool fixed = prev_fixed && !(block_mode && next_code == clear_code);
   spans[next_code] =
-      fixed ? CodeSpan{base + static_cast<uint32_t>(prev_at), prev_length + 1}
-            : CodeSpan{nowhere, 0};
+      prev_length
+          ? CodeSpan{base + static_cast<uint32_t>(prev_at), prev_length + 1}
+          : CodeSpan{nowhere, 0};
 }
 
 // lzw_read with the window: the same bytes, the same calls of the byte
@@ -476,7 +473,6 @@ int16_t window_read(unsigned char* buffer, int count) {
     w.spans[c].at = w.base + static_cast<uint32_t>(w.end);
     w.prev_at = w.end;
     w.prev_length = 1;
-    w.prev_fixed = true;
     ++w.end;
     w.delivered = w.end;
     buffer[n++] = static_cast<unsigned char>(c);
@@ -497,17 +493,15 @@ int16_t window_read(unsigned char* buffer, int count) {
     w.delivered += take;
     if (w.delivered < w.end) return static_cast<int16_t>(n);
     if (s.next_code < s.code_limit) {
-      make_window_entry(t, w.spans.get(), w.base, s.block_mode,
-                        static_cast<uint32_t>(s.next_code),
-                        static_cast<uint32_t>(s.prev_code),
-                        static_cast<uint32_t>(s.last_char) & 0xFF, w.prev_at,
-                        w.prev_length, w.prev_fixed);
+      make_window_entry(
+          t, w.spans.get(), w.base, static_cast<uint32_t>(s.next_code),
+          static_cast<uint32_t>(s.prev_code),
+          static_cast<uint32_t>(s.last_char) & 0xFF, w.prev_at, w.prev_length);
       ++s.next_code;
     }
     s.prev_code = s.cur_code;
     w.prev_at = w.cur_at;
     w.prev_length = w.cur_length;
-    w.prev_fixed = w.cur_fixed;
   }
   if (w.end > w.slide_from) slide_window();
 
@@ -521,13 +515,10 @@ int16_t window_read(unsigned char* buffer, int count) {
   uint32_t prev_code = static_cast<uint32_t>(s.prev_code);
   uint32_t cur_code = static_cast<uint32_t>(s.cur_code);
   uint32_t last_char = static_cast<uint32_t>(s.last_char) & 0xFF;
+  bool reset_pending = s.reset_pending;
   std::size_t end = w.end;
   std::size_t prev_at = w.prev_at;
   uint32_t prev_length = w.prev_length;
-  bool prev_fixed = w.prev_fixed;
-  std::size_t cur_at = w.cur_at;
-  uint32_t cur_length = w.cur_length;
-  bool cur_fixed = w.cur_fixed;
   int bit_pos = s.bit_pos;
   int bit_end = s.bit_end;
   int code_width = s.code_width;
@@ -545,27 +536,21 @@ int16_t window_read(unsigned char* buffer, int count) {
     s.prev_code = static_cast<int32_t>(prev_code);
     s.cur_code = static_cast<int32_t>(cur_code);
     s.last_char = static_cast<int16_t>(last_char);
+    s.reset_pending = reset_pending;
     s.bit_pos = static_cast<int16_t>(bit_pos);
     s.bit_end = static_cast<int16_t>(bit_end);
     s.code_width = static_cast<int16_t>(code_width);
     w.end = end;
     w.prev_at = prev_at;
     w.prev_length = prev_length;
-    w.prev_fixed = prev_fixed;
-    w.cur_at = cur_at;
-    w.cur_length = cur_length;
-    w.cur_fixed = cur_fixed;
   };
-  auto next = [&]() -> int32_t {
-    if (bit_pos < bit_end && next_code <= width_max_code && !s.reset_pending) {
-      uint32_t code =
-          (load_le32(group + (bit_pos >> 3)) >> (bit_pos & 7)) & code_mask;
-      bit_pos += code_width;
-      return static_cast<int32_t>(code);
-    }
+  // The next code through the code reader, which starts a new group (a
+  // width change, a clear, or the group used up); -1 at the end.
+  auto next_from_new_group = [&]() -> int32_t {
     save();
-    int32_t code = get_code(s);  // a new group: width change, clear or end
+    int32_t code = get_code(s);
     std::memcpy(group, s.group_buffer, 16);
+    reset_pending = s.reset_pending;
     bit_pos = s.bit_pos;
     bit_end = s.bit_end;
     code_width = s.code_width;
@@ -583,51 +568,57 @@ int16_t window_read(unsigned char* buffer, int count) {
   // one that runs past the buffer's end waits, with its entry, for the next
   // call. A string that ends exactly at the buffer's end is followed by
   // one more, as the walking reader decodes one ahead.
-  while (end <= limit) {
-    int32_t got = next();
-    if (got < 0) break;
-    if (got == clear_code && block_mode) {
-      for (int c = 255; c >= 0; --c) t.prefix[0][c] = 0;
-      s.reset_pending = true;
-      next_code = 256;
-      got = next();
+  for (;;) {
+    uint32_t code;
+    if (bit_pos < bit_end && next_code <= width_max_code && !reset_pending) {
+      code = (load_le32(group + (bit_pos >> 3)) >> (bit_pos & 7)) & code_mask;
+      bit_pos += code_width;
+    } else {
+      int32_t got = next_from_new_group();
       if (got < 0) break;
+      code = static_cast<uint32_t>(got);
     }
-    uint32_t code = static_cast<uint32_t>(got);
+    if (code == clear_code && block_mode) {
+      for (int c = 255; c >= 0; --c) t.prefix[0][c] = 0;
+      reset_pending = true;
+      next_code = 256;
+      // Entry 256 links to the code before the clear, which the stream
+      // goes on to redefine: it is always walked.
+      prev_length = 0;
+      int32_t got = next_from_new_group();
+      if (got < 0) break;
+      code = static_cast<uint32_t>(got);
+    }
     cur_code = code;
     unsigned char* out = bytes + end;
-    uint32_t length;
-    bool fixed;
+    uint32_t length;        // of this string
+    uint32_t fixed_length;  // the same, or 0 when it is always walked
+    bool copied = false;
     bool self_defined = code >= next_code;
-    if (self_defined) {
+    if (!self_defined) {
+      CodeSpan span = spans[code];
+      uint32_t from = span.at - base;  // past |end| when it slid out
+      fixed_length = span.length;
+      if (from < end) {
+        length = fixed_length;
+        if (length > static_cast<uint32_t>(lzw_stack_size)) return fail();
+        copy_chunks(out, bytes + from, length);
+        copied = true;
+      }
+    } else {
       // Equal to next_code is the entry this very code defines, which a
       // full dictionary can no longer make: later codes would follow it.
       if (code > next_code || next_code >= code_limit) return fail();
-    }
-    // A self-defined string is the previous one and its first byte; it is
-    // where the previous string was just made, unless that one is walked.
-    // Its entry (made once it is delivered) is walked like the previous
-    // one, and always when it is the entry made right after a clear.
-    CodeSpan span;
-    if (self_defined) {
-      span = {base + static_cast<uint32_t>(prev_at),
-              prev_fixed ? prev_length + 1 : 0};
-      fixed = prev_fixed && !(block_mode && code == clear_code);
-    } else {
-      span = spans[code];
-      fixed = span.length != 0;
-    }
-    uint32_t from = span.at - base;
-    if (from < end && span.length != 0) {
-      length = span.length;
-      if (length > static_cast<uint32_t>(lzw_stack_size)) return fail();
-      copy_chunks(out, bytes + from, self_defined ? length - 1 : length);
-      if (self_defined) {
-        out[length - 1] = bytes[from];
-      } else {
-        spans[code].at = base + static_cast<uint32_t>(end);
+      fixed_length = prev_length ? prev_length + 1 : 0;
+      if (prev_length) {
+        length = fixed_length;
+        if (length > static_cast<uint32_t>(lzw_stack_size)) return fail();
+        copy_chunks(out, bytes + prev_at, prev_length);
+        out[prev_length] = bytes[prev_at];
+        copied = true;
       }
-    } else {
+    }
+    if (!copied) {
       // Walked onto the decode stack as the walking reader does, then
       // turned around into the window.
       unsigned char* const stack = s.decode_stack;
@@ -651,24 +642,25 @@ int16_t window_read(unsigned char* buffer, int count) {
       } else {
         for (uint32_t k = 0; k < length; ++k) out[k] = stack[length - 1 - k];
       }
-      if (!self_defined && fixed)
-        spans[code].at = base + static_cast<uint32_t>(end);
     }
+    // The string is here now: where to copy it from next time.
+    if (!self_defined && fixed_length)
+      spans[code].at = base + static_cast<uint32_t>(end);
     last_char = out[0];
-    cur_at = end;
-    cur_length = length;
-    cur_fixed = fixed;
     end += length;
-    if (end > limit) break;  // delivered in part; its entry waits
+    if (end > limit) {  // delivered in part; its entry waits
+      w.cur_at = end - length;
+      w.cur_length = fixed_length;
+      break;
+    }
     if (next_code < code_limit) {
-      make_window_entry(t, spans, base, block_mode, next_code, prev_code,
-                        last_char, prev_at, prev_length, prev_fixed);
+      make_window_entry(t, spans, base, next_code, prev_code, last_char,
+                        prev_at, prev_length);
       ++next_code;
     }
     prev_code = cur_code;
-    prev_at = cur_at;
-    prev_length = cur_length;
-    prev_fixed = cur_fixed;
+    prev_at = end - length;
+    prev_length = fixed_length;
   }
   save();
   std::size_t ready = std::min(end, limit) - start;
