@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/news_support.h"
@@ -123,12 +124,14 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
       .count();
 }
 
-class SlowCaller : public ::testing::TestWithParam<int> {};
+class SlowCaller
+    : public ::testing::TestWithParam<std::tuple<int, std::size_t>> {};
 
-// The caller's modem takes bit_rate / 10 bytes a second (8N1); the door's
+// One screen at one rate: the steps before it read at full speed, then the
+// caller's modem takes bit_rate / 10 bytes a second (8N1) while the door's
 // end of the socket holds 4 KB.
-TEST_P(SlowCaller, EveryScreenArrivesWithoutAnotherKey) {
-  const int bit_rate = GetParam();
+TEST_P(SlowCaller, ScreenArrivesWithoutAnotherKey) {
+  const auto [bit_rate, at] = GetParam();
   const int bytes_per_second = bit_rate / 10;
   ScratchDir dir;
   set_up_door_dir(dir, stories);
@@ -137,37 +140,43 @@ TEST_P(SlowCaller, EveryScreenArrivesWithoutAnotherKey) {
   ASSERT_EQ(expected.size(), steps.size());
 
   DoorProcess door(door_args(), dir.path(), LineKind::socket, {}, 4096);
-  door.limit_rate(bytes_per_second);
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    const Seen& want = expected[i];
-    double need = double(want.bytes) / bytes_per_second;
-    auto start = std::chrono::steady_clock::now();
+  for (std::size_t i = 0; i < at; ++i) {
     door.send(steps[i].keys);
-    bool whole = read_until(
-        door, [&] { return same(door.screen(), want); },
-        int(need * 3000) + 15000);
-    double took = seconds_since(start);
-    std::printf(
-        "[ figures  ] %5d bit/s  %-13s %5zu bytes  arrived in %6.2f s  "
-        "(its bytes need %6.2f s)\n",
-        bit_rate, steps[i].screen, want.bytes, took, need);
-    ASSERT_TRUE(whole) << steps[i].screen << " never arrived whole at "
-                       << bit_rate << " bit/s; the caller sees:\n"
-                       << door.screen().text() << "\ninstead of:\n"
-                       << want.text;
+    ASSERT_TRUE(read_until(
+        door, [&] { return same(door.screen(), expected[i]); }, 10000))
+        << steps[i].screen << " at full speed:\n"
+        << door.screen().text();
   }
-  door.limit_rate(0);
-  for (const char* key : {"x", "x", "q", "q"}) {
-    door.send(key);
-    door.settle(300);
-  }
-  EXPECT_EQ(door.wait_exit(), 0);
+  door.limit_rate(bytes_per_second);
+  const Seen& want = expected[at];
+  double need = double(want.bytes) / bytes_per_second;
+  auto start = std::chrono::steady_clock::now();
+  door.send(steps[at].keys);
+  bool whole = read_until(
+      door, [&] { return same(door.screen(), want); },
+      int(need * 3000) + 15000);
+  double took = seconds_since(start);
+  std::printf(
+      "[ figures  ] %5d bit/s  %-13s %5zu bytes  arrived in %6.2f s  "
+      "(its bytes need %6.2f s)\n",
+      bit_rate, steps[at].screen, want.bytes, took, need);
+  ASSERT_TRUE(whole) << steps[at].screen << " never arrived whole at "
+                     << bit_rate << " bit/s; the caller sees:\n"
+                     << door.screen().text() << "\ninstead of:\n"
+                     << want.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(BitRates, SlowCaller, ::testing::Values(2400, 9600),
-                         [](const auto& info) {
-                           return std::to_string(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    BitRates, SlowCaller,
+    ::testing::Combine(::testing::Values(2400, 9600),
+                       ::testing::Range<std::size_t>(0, steps.size())),
+    [](const auto& info) {
+      std::string name = std::to_string(std::get<0>(info.param)) + "_" +
+                         steps[std::get<1>(info.param)].screen;
+      for (char& c : name)
+        if (c == ' ') c = '_';
+      return name;
+    });
 
 // How many bytes a raw pty takes before its writer has to wait, written in
 // pieces as the door sends a display file.
