@@ -78,11 +78,45 @@ int fill(LzwByteSource source, unsigned char* buffer, int length) {
   return stored;
 }
 
+// Reads up to |length| (at most 16) bytes from |source| as lzw_fill does,
+// into |group| and, when not null, |copy|. The bytes are gathered in two
+// words and stored whole: a group read back as words right after sixteen
+// single-byte stores would wait for them to reach the cache.
+inline int fill_group(LzwByteSource source, unsigned char* group,
+                      unsigned char* copy, int length) {
+  uint64_t low = 0;  // bytes 0 to 7, in registers
+  uint64_t high = 0;
+  int stored = 0;
+  int value = 0;
+  for (int end = std::min(length, 8); stored < end; ++stored) {
+    value = source();
+    if (value == -1) break;
+    low |= uint64_t{static_cast<unsigned char>(value)} << 8 * stored;
+  }
+  for (; value != -1 && stored < length; ++stored) {
+    value = source();
+    if (value == -1) break;
+    high |= uint64_t{static_cast<unsigned char>(value)} << 8 * (stored - 8);
+  }
+  for (unsigned char* to : {group, copy}) {
+    if (!to) continue;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(to, &low, 8);
+      std::memcpy(to + 8, &high, 8);
+    } else {
+      for (int i = 0; i < 16; ++i)
+        to[i] = static_cast<unsigned char>((i < 8 ? low : high) >> 8 * (i & 7));
+    }
+  }
+  return stored;
+}
+
 // Starts a new code group when the next code needs one: when the width
 // changes, after a clear code, or when the group is used up. False when no
 // whole code remains: a group too short for one whole code ends the codes,
-// its bits were never written as a code.
-inline bool start_group(LzwState& s) {
+// its bits were never written as a code. A new group is also stored at
+// |copy| when that is not null.
+inline bool start_group(LzwState& s, unsigned char* copy = nullptr) {
   if (s.reset_pending || s.bit_pos >= s.bit_end ||
       s.next_code > s.width_max_code) {
     if (s.next_code > s.width_max_code) {
@@ -96,16 +130,17 @@ inline bool start_group(LzwState& s) {
       s.width_max_code = 511;
       s.reset_pending = false;
     }
-    int got = fill(s.byte_source, s.group_buffer, s.code_width);
+    int got = fill_group(s.byte_source, s.group_buffer, copy, s.code_width);
     s.bit_pos = 0;
     s.bit_end = static_cast<int16_t>(8 * got - (s.code_width - 1));
   }
   return s.bit_end > 0 && s.bit_pos < s.bit_end;
 }
 
-// Next code of the current width from |s|'s group buffer, or -1.
-inline int32_t get_code(LzwState& s) {
-  if (!start_group(s)) return -1;
+// Next code of the current width from |s|'s group buffer, or -1. A new
+// group is also stored at |copy| when that is not null.
+inline int32_t get_code(LzwState& s, unsigned char* copy = nullptr) {
+  if (!start_group(s, copy)) return -1;
   // A code spans at most three bytes. The third is taken only from inside the
   // buffer: where the index would pass its end, the code needs two bytes and
   // the stand-in is masked away.
@@ -548,8 +583,7 @@ int16_t window_read(unsigned char* buffer, int count) {
   // width change, a clear, or the group used up); -1 at the end.
   auto next_from_new_group = [&]() -> int32_t {
     save();
-    int32_t code = get_code(s);
-    std::memcpy(group, s.group_buffer, 16);
+    int32_t code = get_code(s, group);
     reset_pending = s.reset_pending;
     bit_pos = s.bit_pos;
     bit_end = s.bit_end;
@@ -870,8 +904,8 @@ int16_t walk_read(unsigned char* buffer, int16_t count) {
       return static_cast<int32_t>(code);
     }
     save();
-    int32_t code = get_code(s);  // a new group: width change, clear or end
-    std::memcpy(group, s.group_buffer, 16);
+    int32_t code =
+        get_code(s, group);  // a new group: width change, clear or end
     bit_pos = s.bit_pos;
     bit_end = s.bit_end;
     code_width = s.code_width;
@@ -883,8 +917,7 @@ int16_t walk_read(unsigned char* buffer, int16_t count) {
   // start it the same way then).
   auto refill = [&] {
     save();
-    start_group(s);
-    std::memcpy(group, s.group_buffer, 16);
+    start_group(s, group);
     bit_pos = s.bit_pos;
     bit_end = s.bit_end;
     code_width = s.code_width;
