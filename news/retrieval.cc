@@ -111,6 +111,15 @@ int fetch_article(int16_t random) {
     report_error(3, "Cannot get filesize of temporary file!", 1);
 
   int16_t opened = lzw_open(read_temp_byte);
+  if (opened > 0 && lzw_state.decode_stack) {
+    // The tables kept from an earlier article were sized for its narrower
+    // codes; they are made anew for this stream's width, read again from
+    // its start. Only a real shortage of memory is reported below.
+    lzw_free_tables();
+    if (std::fseek(temp_stream, 0, SEEK_SET) != 0)
+      report_error(2, "Error re-opening temporary file!", 1);
+    opened = lzw_open(read_temp_byte);
+  }
   if (opened == -1)
     report_error(3, "Error uncompressing data! Not a compressed format?", 0);
   else if (opened != 0)

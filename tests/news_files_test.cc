@@ -159,6 +159,43 @@ TEST(NewsFiles, CorruptStreamShowsWhatDecodedBeforeItsLastFullPiece) {
   quit_from_browser(*door);
 }
 
+TEST(NewsFiles, NarrowStreamFirstThenAWideOne) {
+  // An article packed with 12-bit codes read first does not keep the
+  // 16-bit articles after it from being read: the decoder's tables, sized
+  // for the first stream, are made anew for a wider one.
+  ScratchDir tmp;
+  tmp.write("narrow", "Day~Twelve bit codes.~");
+  std::string cmd = "compress -b 12 -c '" + tmp.file("narrow") + "' > '" +
+                    tmp.file("narrow.Z") + "'";
+  int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 1) << cmd;
+  std::string narrow = tmp.read("narrow.Z");
+  ASSERT_EQ(narrow.substr(0, 3), "\x1F\x9D\x8C");  // block mode, 12 bits
+  std::string wide = compress_text("Day~Sixteen bit codes.~");
+  ASSERT_EQ(wide.substr(0, 3), "\x1F\x9D\x90");
+  ScratchDir dir;
+  set_up_door_dir(dir, {});
+  dir.write(
+      "gazette.idx",
+      index_bytes(uint32_t(wide.size()), uint32_t(narrow.size() + 1), "Wide") +
+          index_bytes(uint32_t(narrow.size()), 1, "Narrow"));
+  dir.write("gazette.dat", narrow + wide);
+  auto door = at_browser(dir);
+  for (const char* keys : {"\r", "d\r", "u\r"}) {
+    SCOPED_TRACE(keys);
+    door->send(keys);
+    const char* shown =
+        keys[0] == 'd' ? "Sixteen bit codes." : "Twelve bit codes.";
+    ASSERT_TRUE(door->wait_row(5, shown));
+    door->settle();
+    EXPECT_EQ(door->screen().text().find("Not enough memory"),
+              std::string::npos);
+    door->send("x");
+    door->settle();
+  }
+  quit_from_browser(*door);
+}
+
 TEST(NewsFiles, SlicesPositionsAndLargeArticles) {
   // Record order in the file: the big article, then two small ones sharing
   // the start of the data file (positions 0 and 1), then one at an offset
