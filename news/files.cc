@@ -102,8 +102,9 @@ FilesNewsLock::FilesNewsLock(int wait_ms) {
   fd_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0) return;
   // Never a blocking wait: a refresh that takes longer than |wait_ms| must
-  // not keep the caller waiting.
-  constexpr int step_ms = 20;
+  // not keep the caller waiting. The steps are short, so that refreshes
+  // one right after another still leave the door a moment between them.
+  constexpr int step_ms = 2;
   for (int waited = 0;; waited += step_ms) {
     if (flock(fd_, LOCK_SH | LOCK_NB) == 0) return;
     if (errno != EWOULDBLOCK && errno != EINTR) break;
