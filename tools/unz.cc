@@ -24,33 +24,40 @@ const char help[] =
     "Example: gazette-tool unz story.Z > story.txt\n";
 
 // Output is gathered into large writes; the decoder hands over pieces of at
-// most 32767 bytes.
+// most 32767 bytes. A large piece with nothing waiting before it is written
+// as it is: copying it first costs more than the write.
 class Output {
  public:
   bool append(std::span<const unsigned char> bytes) {
+    if (used_ == 0 && bytes.size() >= 16384) return write_all(bytes);
     if (used_ + bytes.size() > sizeof buffer_ && !flush()) return false;
     std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
     return true;
   }
   bool flush() {
-    std::size_t done = 0;
-    while (done < used_) {
-      ssize_t n = write(STDOUT_FILENO, buffer_ + done, used_ - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        error_ = errno;
-        used_ = 0;
-        return false;
-      }
-      done += std::size_t(n);
-    }
+    std::size_t used = used_;
     used_ = 0;
-    return true;
+    return write_all(std::span<const unsigned char>(buffer_, used));
   }
   int error() const { return error_; }
 
  private:
+  bool write_all(std::span<const unsigned char> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n =
+          write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error_ = errno;
+        return false;
+      }
+      done += std::size_t(n);
+    }
+    return true;
+  }
+
   unsigned char buffer_[1 << 20];
   std::size_t used_ = 0;
   int error_ = 0;
