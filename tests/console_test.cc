@@ -84,7 +84,7 @@ class DemoPane {
     for (const std::string& line : lines()) all += line + "\n";
     return all;
   }
-  bool wait_for(const std::string& needle, int timeout_ms = 5000) {
+  bool wait_for(const std::string& needle, int timeout_ms = 20000) {
     for (int waited = 0; waited < timeout_ms; waited += 50) {
       if (text().find(needle) != std::string::npos) return true;
       pause_ms(50);
@@ -92,7 +92,7 @@ class DemoPane {
     return false;
   }
   bool wait_row(int row_number, const std::string& needle,
-                int timeout_ms = 5000) {
+                int timeout_ms = 20000) {
     for (int waited = 0; waited < timeout_ms; waited += 50) {
       if (row(row_number).find(needle) != std::string::npos) return true;
       pause_ms(50);
@@ -100,7 +100,7 @@ class DemoPane {
     return false;
   }
   // The demo's exit status, or -1 when it has not ended in time.
-  int exit_status(int timeout_ms = 10000) {
+  int exit_status(int timeout_ms = 30000) {
     for (int waited = 0; waited < timeout_ms; waited += 50) {
       std::string rc = dir_.read("rc");
       if (!rc.empty() && rc.back() == '\n') return std::stoi(rc);

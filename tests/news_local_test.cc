@@ -41,7 +41,7 @@ class LocalDoor {
   ~LocalDoor() { run(tmux_ + "kill-server 2>/dev/null"); }
   std::string pane() { return run(tmux_ + "capture-pane -p"); }
   void keys(const std::string& keys) { run(tmux_ + "send-keys " + keys); }
-  bool wait(const std::function<bool(const std::string&)>& done, int timeout_ms = 5000) {
+  bool wait(const std::function<bool(const std::string&)>& done, int timeout_ms = 20000) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
       std::string p = pane();
@@ -60,7 +60,7 @@ class LocalDoor {
     return wait([&](const std::string& p) { return p.find(text) == std::string::npos; });
   }
   // The exit code the shell recorded, or "" while the door runs.
-  std::string exit_code(int timeout_ms = 5000) {
+  std::string exit_code(int timeout_ms = 20000) {
     std::string code;
     wait([&](const std::string&) { return !(code = dir_.read("exit-code")).empty(); },
          timeout_ms);

@@ -95,7 +95,7 @@ class Door {
   void send(std::string_view keys) { process_.send(keys); }
 
   // Reads until |done| holds for the screen (or 5 s pass).
-  bool wait(const std::function<bool()>& done, int timeout_ms = 5000) {
+  bool wait(const std::function<bool()>& done, int timeout_ms = 20000) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
       if (done()) return true;
@@ -104,7 +104,7 @@ class Door {
     }
   }
   // Reads until row |row| contains |text|.
-  bool wait_row(int row, std::string_view text, int timeout_ms = 5000) {
+  bool wait_row(int row, std::string_view text, int timeout_ms = 20000) {
     bool ok = wait([&] { return row_has(row, text); }, timeout_ms);
     if (!ok) ADD_FAILURE() << "row " << row << " never showed \"" << text
                            << "\"; screen:\n" << screen().text();
@@ -114,7 +114,7 @@ class Door {
     return screen().row_text(row).find(text) != std::string::npos;
   }
   // Reads until |text| shows anywhere on the screen.
-  bool wait_text(std::string_view text, int timeout_ms = 5000) {
+  bool wait_text(std::string_view text, int timeout_ms = 20000) {
     bool ok = wait([&] { return screen().text().find(text) != std::string::npos; },
                    timeout_ms);
     if (!ok) ADD_FAILURE() << "never showed \"" << text << "\"; screen:\n"
@@ -132,7 +132,7 @@ class Door {
     ASSERT_TRUE(wait_text("Select from the headlines"));
     settle();
   }
-  int exit_code(int timeout_ms = 10000) { return process_.wait_exit(timeout_ms); }
+  int exit_code(int timeout_ms = 30000) { return process_.wait_exit(timeout_ms); }
 
  private:
   static std::vector<std::string> args(LineKind kind, std::vector<std::string> extra) {

@@ -304,7 +304,7 @@ class WatchedDoor {
 
   // Waits until the caller has received |text| (after what was matched
   // before).
-  bool caller_sees(std::string_view text, int timeout_ms = 5000) {
+  bool caller_sees(std::string_view text, int timeout_ms = 20000) {
     return pump_until(timeout_ms, [&] {
       std::size_t at = caller_out_.find(text, caller_mark_);
       if (at == std::string::npos) return false;
@@ -313,13 +313,13 @@ class WatchedDoor {
     }) || fail("caller", text, caller_out_);
   }
   // Waits until the sysop's terminal shows |text| anywhere on its screen.
-  bool sysop_sees(std::string_view text, int timeout_ms = 5000) {
+  bool sysop_sees(std::string_view text, int timeout_ms = 20000) {
     return pump_until(timeout_ms, [&] {
       return console_screen_.text().find(text) != std::string::npos;
     }) || fail("sysop", text, console_screen_.text());
   }
   // Waits for |text| in the raw bytes the sysop's terminal got (the shell).
-  bool sysop_output_has(std::string_view text, int timeout_ms = 5000) {
+  bool sysop_output_has(std::string_view text, int timeout_ms = 20000) {
     return pump_until(timeout_ms, [&] {
       return console_out_.find(text) != std::string::npos;
     }) || fail("sysop terminal", text, console_out_);

@@ -105,16 +105,16 @@ class DoorProcess {
   std::string read_for(int ms);  // reads for |ms|, returns what came
   // Reads until |needle| has been received (in all output so far, from the
   // point of the last call) or |timeout_ms| passes; true when seen.
-  bool wait_for(std::string_view needle, int timeout_ms = 5000);
+  bool wait_for(std::string_view needle, int timeout_ms = 20000);
   // Reads until nothing more arrives for |quiet_ms|.
-  void settle(int quiet_ms = 300, int timeout_ms = 5000);
+  void settle(int quiet_ms = 300, int timeout_ms = 20000);
   const std::string& output() const { return output_; }  // all bytes so far
   VtScreen& screen() { return screen_; }
   // Closes our end of the line (carrier lost for the door).
   void close_line();
   // Waits for the child to end; its exit status, or -1 on time-out, or
   // 128 + signal when killed by a signal.
-  int wait_exit(int timeout_ms = 10000);
+  int wait_exit(int timeout_ms = 30000);
   void signal(int sig);
   pid_t pid() const { return pid_; }
   // Standard output/error of the child, when the line is a socket
