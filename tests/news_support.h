@@ -94,7 +94,7 @@ class Door {
   VtScreen& screen() { return process_.screen(); }
   void send(std::string_view keys) { process_.send(keys); }
 
-  // Reads until |done| holds for the screen (or 5 s pass).
+  // Reads until |done| holds for the screen (or 20 s pass).
   bool wait(const std::function<bool()>& done, int timeout_ms = 20000) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
