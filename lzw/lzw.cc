@@ -363,6 +363,17 @@ struct CodeSpan {
   uint32_t length;
 };
 
+// Stores |span| at |to| as one 8-byte word: a span is read back whole, and
+// a read that takes parts of two stores waits for both to reach the cache.
+inline void put_span(CodeSpan* to, uint32_t at, uint32_t length) {
+  uint64_t word;
+  if constexpr (std::endian::native == std::endian::little)
+    word = at | uint64_t{length} << 32;
+  else
+    word = uint64_t{at} << 32 | length;
+  std::memcpy(to, &word, sizeof word);
+}
+
 // A position no window reaches.
 constexpr uint32_t nowhere = 0xFFFFFFFF;
 // Room after the window's end for one call's output and one more string
@@ -483,10 +494,11 @@ inline void make_window_entry(const Tables& t, CodeSpan* spans, uint32_t base,
   uint32_t at = next_code & chunk_mask;
   t.prefix[k][at] = static_cast<uint16_t>(prev_code);
   t.suffix[k][at] = static_cast<unsigned char>(first);
-  spans[next_code] =
-      prev_length
-          ? CodeSpan{base + static_cast<uint32_t>(prev_at), prev_length + 1}
-          : CodeSpan{nowhere, 0};
+  if (prev_length)
+    put_span(spans + next_code, base + static_cast<uint32_t>(prev_at),
+             prev_length + 1);
+  else
+    put_span(spans + next_code, nowhere, 0);
 }
 
 // lzw_read with the window: the same bytes, the same calls of the byte
@@ -602,7 +614,40 @@ int16_t window_read(unsigned char* buffer, int count) {
   // one that runs past the buffer's end waits, with its entry, for the next
   // call. A string that ends exactly at the buffer's end is followed by
   // one more, as the walking reader decodes one ahead.
+  // The code that clears, or one no code reaches.
+  const uint32_t clear_value = block_mode ? clear_code : ~uint32_t{0};
   for (;;) {
+    // Most codes: in the group, an entry made before, its string in the
+    // window and wholly in the buffer.
+    if (bit_pos < bit_end && next_code <= width_max_code && !reset_pending) {
+      uint32_t code =
+          (load_le32(group + (bit_pos >> 3)) >> (bit_pos & 7)) & code_mask;
+      if (code < next_code && code != clear_value) {
+        CodeSpan span = spans[code];
+        uint32_t from = span.at - base;
+        uint32_t length = span.length;
+        if (from < end && length <= static_cast<uint32_t>(lzw_stack_size) &&
+            end + length <= limit) {
+          bit_pos += code_width;
+          copy_chunks(bytes + end, bytes + from, length);
+          uint32_t first = bytes[from];
+          put_span(spans + code, base + static_cast<uint32_t>(end), length);
+          if (next_code < code_limit) {
+            make_window_entry(t, spans, base, next_code, prev_code, first,
+                              prev_at, prev_length);
+            ++next_code;
+          }
+          prev_code = code;
+          cur_code = code;
+          prev_at = end;
+          prev_length = length;
+          last_char = first;
+          end += length;
+          continue;
+        }
+      }
+    }
+
     uint32_t code;
     if (bit_pos < bit_end && next_code <= width_max_code && !reset_pending) {
       code = (load_le32(group + (bit_pos >> 3)) >> (bit_pos & 7)) & code_mask;
@@ -679,7 +724,7 @@ int16_t window_read(unsigned char* buffer, int count) {
     }
     // The string is here now: where to copy it from next time.
     if (!self_defined && fixed_length)
-      spans[code].at = base + static_cast<uint32_t>(end);
+      put_span(spans + code, base + static_cast<uint32_t>(end), fixed_length);
     last_char = out[0];
     end += length;
     if (end > limit) {  // delivered in part; its entry waits
