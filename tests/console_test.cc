@@ -22,17 +22,6 @@ std::string shell_quoted(const std::string& text) {
   return out + "'";
 }
 
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
 void pause_ms(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -49,21 +38,22 @@ class DemoPane {
     std::string script = "cd " + shell_quoted(dir_.path()) +
                          " && stty -g > before; " + shell_quoted(demo) +
                          " -L; echo $? > rc; stty -g > after; sleep 600";
-    run(tmux() + " -f /dev/null new-session -d -x " + std::to_string(columns) +
-        " -y " + std::to_string(rows) + " " + shell_quoted(script));
+    run_command(tmux() + " -f /dev/null new-session -d -x " +
+                std::to_string(columns) + " -y " + std::to_string(rows) + " " +
+                shell_quoted(script));
   }
-  ~DemoPane() { run(tmux() + " kill-server 2>/dev/null"); }
+  ~DemoPane() { run_command(tmux() + " kill-server 2>/dev/null"); }
 
   void keys(const std::string& names) {
-    run(tmux() + " send-keys -t 0 " + names);
+    run_command(tmux() + " send-keys -t 0 " + names);
   }
   void resize(int columns, int rows) {
-    run(tmux() + " resize-window -t 0 -x " + std::to_string(columns) +
-        " -y " + std::to_string(rows));
+    run_command(tmux() + " resize-window -t 0 -x " + std::to_string(columns) +
+                " -y " + std::to_string(rows));
   }
   std::vector<std::string> lines(bool colours = false) {
     std::string text =
-        run(tmux() + " capture-pane -p -t 0" + (colours ? " -e" : ""));
+        run_command(tmux() + " capture-pane -p -t 0" + (colours ? " -e" : ""));
     std::vector<std::string> out;
     std::size_t start = 0;
     while (start < text.size()) {

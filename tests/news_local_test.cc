@@ -15,17 +15,6 @@ namespace {
 
 using news_test::set_up_door_dir;
 
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
 // One tmux server of its own, running the door in |dir|.
 class LocalDoor {
  public:
@@ -36,11 +25,13 @@ class LocalDoor {
         dir_(dir) {
     std::string command = "cd '" + dir.path() + "' && SHELL=/bin/sh '" + build_path("news/gazette") +
                           "' -L; echo $? > '" + dir.file("exit-code") + "'; sleep 30";
-    run(tmux_ + "new-session -d -x 80 -y 25 \"" + command + "\"");
+    run_command(tmux_ + "new-session -d -x 80 -y 25 \"" + command + "\"");
   }
-  ~LocalDoor() { run(tmux_ + "kill-server 2>/dev/null"); }
-  std::string pane() { return run(tmux_ + "capture-pane -p"); }
-  void keys(const std::string& keys) { run(tmux_ + "send-keys " + keys); }
+  ~LocalDoor() { run_command(tmux_ + "kill-server 2>/dev/null"); }
+  std::string pane() { return run_command(tmux_ + "capture-pane -p"); }
+  void keys(const std::string& keys) {
+    run_command(tmux_ + "send-keys " + keys);
+  }
   bool wait(const std::function<bool(const std::string&)>& done, int timeout_ms = 20000) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {

@@ -30,17 +30,6 @@ namespace {
 using news_test::numbered_stories;
 using news_test::set_up_door_dir;
 
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  pclose(p);
-  return out;
-}
-
 // A detached 80 x 25 pane on a tmux server of its own (parallel tests never
 // share one), UTF-8 whatever the caller's locale.
 class Pane {
@@ -50,14 +39,17 @@ class Pane {
     tmux_ =
         "LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -f /dev/null -L gazette-telnet-" +
         std::to_string(getpid()) + "-" + std::to_string(count++) + " ";
-    run(tmux_ + "new-session -d -x 80 -y 25 \"" + command + "; sleep 60\"");
+    run_command(tmux_ + "new-session -d -x 80 -y 25 \"" + command +
+                "; sleep 60\"");
   }
-  ~Pane() { run(tmux_ + "kill-server 2>/dev/null"); }
+  ~Pane() { run_command(tmux_ + "kill-server 2>/dev/null"); }
   Pane(const Pane&) = delete;
   Pane& operator=(const Pane&) = delete;
 
-  std::string text() { return run(tmux_ + "capture-pane -p"); }
-  void keys(const std::string& keys) { run(tmux_ + "send-keys " + keys); }
+  std::string text() { return run_command(tmux_ + "capture-pane -p"); }
+  void keys(const std::string& keys) {
+    run_command(tmux_ + "send-keys " + keys);
+  }
   bool shows(const std::string& text) {
     return this->text().find(text) != std::string::npos;
   }

@@ -46,6 +46,10 @@ class WorkingDirectory {
 // The lines of |text| without their line ends (carriage returns dropped).
 std::vector<std::string> text_lines(std::string_view text);
 
+// Runs |command| through the shell and gives what it wrote to standard
+// output ("" when it could not be started).
+std::string run_command(const std::string& command);
+
 // CP437 byte to Unicode code point, and back (0 when not in CP437).
 char32_t cp437_to_unicode(unsigned char byte);
 unsigned char unicode_to_cp437(char32_t code_point);
