@@ -69,6 +69,22 @@ inline std::vector<Story> numbered_stories(int count) {
   return stories;
 }
 
+// Word |i| of body_of_lines: "Line01" and so on, then 30 dashes, 36
+// characters in all.
+inline std::string line_word(int i) {
+  char word[16];
+  std::snprintf(word, sizeof word, "Line%02d", i);
+  return std::string(word) + std::string(30, '-');
+}
+
+// |count| lines' worth of text: words of 36 characters, as wide as the
+// article window's text, so each word closes a line alone.
+inline std::string body_of_lines(int count) {
+  std::string body;
+  for (int i = 1; i <= count; ++i) body += line_word(i) + " ";
+  return body;
+}
+
 // A DOOR.SYS (long form, 31 lines, CR LF) for a caller on node 1 whose
 // terminal is |graphics| ("GR" ANSI, "NG" plain ASCII).
 inline std::string door_sys(const char* graphics = "GR") {

@@ -7,26 +7,11 @@
 
 namespace {
 
+using news_test::body_of_lines;
 using news_test::Door;
+using news_test::line_word;
 using news_test::Story;
 using news_test::set_up_door_dir;
-
-// |count| lines of exactly 36 characters: each word closes a line alone.
-std::string body_of_lines(int count) {
-  std::string body;
-  for (int i = 1; i <= count; ++i) {
-    char word[40];
-    std::snprintf(word, sizeof word, "Line%02d", i);
-    body += std::string(word) + std::string(30, '-') + " ";
-  }
-  return body;
-}
-
-std::string line_word(int i) {
-  char word[40];
-  std::snprintf(word, sizeof word, "Line%02d", i);
-  return std::string(word) + std::string(30, '-');
-}
 
 std::string at(VtScreen& s, int row, int column, size_t length) {
   return s.row_text(row).substr(column - 1, length);

@@ -22,6 +22,7 @@
 
 namespace {
 
+using news_test::body_of_lines;
 using news_test::set_up_door_dir;
 using news_test::Story;
 
@@ -35,17 +36,6 @@ struct Step {
 
 bool shows(VtScreen& s, std::string_view text) {
   return s.text().find(text) != std::string::npos;
-}
-
-// |count| lines of 36 characters: each word fills a line of the window.
-std::string body_of_lines(int count) {
-  std::string body;
-  for (int i = 1; i <= count; ++i) {
-    char word[40];
-    std::snprintf(word, sizeof word, "Line%02d", i);
-    body += std::string(word) + std::string(30, '-') + " ";
-  }
-  return body;
 }
 
 // Title, main screen, list, an article (its first page, then its end), back
