@@ -109,6 +109,37 @@ void expect_article(Door& door, const std::string& headline, int headline_row) {
   EXPECT_EQ(begins, 1u) << screen;
 }
 
+// From the menu, draws a story at random with |key| ("r", or a blank for the
+// next draw) and waits for it: a story of generation |g| ("G1"), shown whole
+// in the random reader's window.
+void expect_random_article(Door& door, const char* key, const std::string& g) {
+  size_t before = door.process().output().size();
+  door.send(key);
+  ASSERT_TRUE(door.wait([&] {
+    return door.process().output().find("end-" + g + "-", before) !=
+           std::string::npos;
+  })) << door.screen().text();
+  door.settle();
+  std::string headline = door.screen().row_text(2).substr(3, 10);
+  ASSERT_EQ(headline.substr(0, 9), g + " story ") << door.screen().text();
+  expect_article(door, headline, 2);
+}
+
+// From the menu: the list shows generation |g| (its story 1 on top), its
+// story 2 opens whole, and the caller goes back to the menu.
+void expect_lists_generation(Door& door, int g) {
+  std::string story = "G" + std::to_string(g) + " story ";
+  door.send("s");
+  ASSERT_TRUE(door.wait_row(2, story + "1"));
+  door.send("d\r");
+  expect_article(door, story + "2", 3);
+  door.send("x");
+  door.settle();
+  door.send("q");
+  ASSERT_TRUE(door.wait_text("Select from the headlines"));
+  door.settle();
+}
+
 TEST(NewsRefresh, SessionReadsTheNewsItLoaded) {
   ScratchDir dir;
   news_test::set_up_door_dir(dir, {});
@@ -149,20 +180,10 @@ TEST(NewsRefresh, SessionReadsTheNewsItLoaded) {
   door.send("q");
   ASSERT_TRUE(door.wait_text("Select from the headlines"));
   door.settle();
-  std::string key = "r";
   for (int draw = 0; draw < 5; ++draw) {
     SCOPED_TRACE(draw);
-    size_t before = door.process().output().size();
-    door.send(key);
-    key = " ";
-    ASSERT_TRUE(door.wait([&] {
-      return door.process().output().find("end-G1-", before) !=
-             std::string::npos;
-    })) << door.screen().text();
-    door.settle();
-    std::string headline = door.screen().row_text(2).substr(3, 10);
-    ASSERT_EQ(headline.substr(0, 9), "G1 story ") << door.screen().text();
-    expect_article(door, headline, 2);
+    ASSERT_NO_FATAL_FAILURE(
+        expect_random_article(door, draw == 0 ? "r" : " ", "G1"));
     pack(dir, generation(10 + draw, 2 + draw * 3));
   }
   door.send("q");
@@ -172,14 +193,7 @@ TEST(NewsRefresh, SessionReadsTheNewsItLoaded) {
   // A new session beside the old one lists the news packed last.
   Door next(dir);
   next.to_menu();
-  next.send("s");
-  ASSERT_TRUE(next.wait_row(2, "G14 story 1"));
-  next.send("d\r");
-  expect_article(next, "G14 story 2", 3);
-  next.send("x");
-  next.settle();
-  next.send("q");
-  ASSERT_TRUE(next.wait_text("Select from the headlines"));
+  ASSERT_NO_FATAL_FAILURE(expect_lists_generation(next, 14));
   next.send("q");
   EXPECT_EQ(next.exit_code(), 0);
 
@@ -213,15 +227,7 @@ TEST(NewsRefresh, StartUpWaitsForARefreshUnderWay) {
             0);
   close(lock);
   door.settle();
-  door.send("s");
-  ASSERT_TRUE(door.wait_row(2, "G2 story 1"));
-  door.send("d\r");
-  expect_article(door, "G2 story 2", 3);
-  door.send("x");
-  door.settle();
-  door.send("q");
-  ASSERT_TRUE(door.wait_text("Select from the headlines"));
-  door.settle();
+  ASSERT_NO_FATAL_FAILURE(expect_lists_generation(door, 2));
   door.send("q");
   EXPECT_EQ(door.exit_code(), 0);
 }
@@ -282,20 +288,9 @@ TEST(NewsRefresh, RefreshesRacingTheCallersKeys) {
     door->send("q");
     ASSERT_TRUE(door->wait_text("Select from the headlines"));
     door->settle();
-    std::string key = "r";
-    for (int draw = 0; draw < 4; ++draw) {
-      size_t before = door->process().output().size();
-      door->send(key);
-      key = " ";
-      ASSERT_TRUE(door->wait([&] {
-        return door->process().output().find("end-" + g + "-", before) !=
-               std::string::npos;
-      })) << door->screen().text();
-      door->settle();
-      std::string headline = door->screen().row_text(2).substr(3, 10);
-      ASSERT_EQ(headline.substr(0, 9), g + " story ") << door->screen().text();
-      expect_article(*door, headline, 2);
-    }
+    for (int draw = 0; draw < 4; ++draw)
+      ASSERT_NO_FATAL_FAILURE(
+          expect_random_article(*door, draw == 0 ? "r" : " ", g));
     door->send("q");
     ASSERT_TRUE(door->wait_text("Select from the headlines"));
     door->settle();
