@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,12 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "news/index_record.h"
+#include "benchmarks/bench_door.h"
 
 namespace {
 
@@ -31,70 +28,25 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string compress_text(const fs::path& scratch, const std::string& text) {
-  write_file(scratch / "text", text);
-  std::string cmd = "compress -c '" + (scratch / "text").string() + "' > '" +
-                    (scratch / "text.Z").string() + "'";
-  (void)std::system(cmd.c_str());
-  return read_file(scratch / "text.Z");
-}
-
-std::string record(uint32_t length, uint32_t position,
-                   const std::string& headline) {
-  IndexRecord r{};
-  r.compressed_length = length;
-  r.data_position = position;
-  std::snprintf(r.headline, sizeof r.headline, "%s", headline.c_str());
-  unsigned char bytes[index_record_size];
-  index_record_encode(r, std::span<unsigned char, index_record_size>(bytes));
-  return std::string(reinterpret_cast<char*>(bytes), sizeof bytes);
-}
-
-std::string door_sys() {
-  const char* lines[] = {"COM1:",   "38400",    "8",    "1",  "38400",
-                         "Y",       "Y",        "Y",    "Y",  "Bench Caller",
-                         "Here",    "1",        "2",    "X",  "100",
-                         "1",       "01/01/24", "3600", "60", "GR",
-                         "23",      "N",        "1",    "1",  "12/31/99",
-                         "1",       "0",        "0",    "0",  "0",
-                         "01/01/24"};
-  std::string out;
-  for (const char* l : lines) out += std::string(l) + "\r\n";
-  return out;
-}
-
 // The door directory: the shipped screens, a DOOR.SYS, an article of twenty
 // lines and one too wide for a window (its error window).
 void set_up(const fs::path& dir, const fs::path& samples) {
-  fs::create_directories(dir);
-  for (const auto& entry : fs::directory_iterator(samples))
-    fs::copy_file(entry.path(), dir / entry.path().filename(),
-                  fs::copy_options::overwrite_existing);
-  write_file(dir / "DOOR.SYS", door_sys());
+  bench_door_dir(dir, samples);
   std::string lines;
   for (int i = 1; i <= 20; ++i) {
     char word[16];
     std::snprintf(word, sizeof word, "Line%02d", i);
     lines += std::string(word) + std::string(30, '-') + " ";
   }
-  std::string wide = compress_text(dir, "Day~" + std::string(74, 'W') + "~");
-  std::string twenty = compress_text(dir, "Day~" + lines + "~");
-  write_file(dir / "gazette.dat", wide + twenty);
-  write_file(dir / "gazette.idx",
-             record(uint32_t(wide.size()), 1, "Too wide") +
-                 record(uint32_t(twenty.size()), uint32_t(wide.size() + 1),
-                        "Twenty lines"));
+  std::string wide =
+      bench_compress_text(dir, "Day~" + std::string(74, 'W') + "~");
+  std::string twenty = bench_compress_text(dir, "Day~" + lines + "~");
+  bench_write_file(dir / "gazette.dat", wide + twenty);
+  bench_write_file(
+      dir / "gazette.idx",
+      bench_index_record(uint32_t(wide.size()), 1, "Too wide") +
+          bench_index_record(uint32_t(twenty.size()), uint32_t(wide.size() + 1),
+                             "Twenty lines"));
 }
 
 // The door on a socketpair whose door end holds |send_buffer| bytes (0: the
@@ -104,24 +56,7 @@ class Door {
   Door(const std::string& binary, const fs::path& dir, int send_buffer,
        int bytes_per_second)
       : rate_(bytes_per_second) {
-    int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) std::exit(1);
-    if (send_buffer > 0)
-      setsockopt(pair[1], SOL_SOCKET, SO_SNDBUF, &send_buffer,
-                 sizeof send_buffer);
-    pid_ = fork();
-    if (pid_ == 0) {
-      int null_fd = open("/dev/null", O_RDWR);
-      dup2(null_fd, 0);
-      dup2(null_fd, 1);
-      dup2(null_fd, 2);
-      dup2(pair[1], 3);
-      if (chdir(dir.c_str()) != 0) _exit(127);
-      execl(binary.c_str(), binary.c_str(), "-HANDLE", "3", (char*)nullptr);
-      _exit(127);
-    }
-    close(pair[1]);
-    fd_ = pair[0];
+    pid_ = bench_start_door(binary, dir, send_buffer, &fd_);
     fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
     last_ = Clock::now();
   }

@@ -2,10 +2,8 @@
 // as descriptor 3): start-up to the main menu with a full index, and Enter to
 // the first page of an article, each beside a reference tool timed in the
 // same run. Usage: news_bench GAZETTE_BINARY SAMPLES_DOOR_DIR
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,12 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "news/index_record.h"
+#include "benchmarks/bench_door.h"
 
 namespace {
 
@@ -31,30 +27,11 @@ double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // Runs |command| through the shell; its wall time in ms.
 double time_command(const std::string& command) {
   auto start = Clock::now();
   if (std::system(command.c_str()) == -1) return -1;
   return ms_since(start);
-}
-
-std::string compress_text(const fs::path& scratch, const std::string& text) {
-  write_file(scratch / "text", text);
-  std::string cmd = "compress -c '" + (scratch / "text").string() + "' > '" +
-                    (scratch / "text.Z").string() + "'";
-  (void)std::system(cmd.c_str());
-  return read_file(scratch / "text.Z");
 }
 
 // Article text of about |size| bytes of words.
@@ -72,45 +49,11 @@ std::string article(size_t size, uint32_t seed) {
   return text + "~";
 }
 
-std::string record(uint32_t length, uint32_t position, const std::string& headline) {
-  IndexRecord r{};
-  r.compressed_length = length;
-  r.data_position = position;
-  std::snprintf(r.headline, sizeof r.headline, "%s", headline.c_str());
-  unsigned char bytes[index_record_size];
-  index_record_encode(r, std::span<unsigned char, index_record_size>(bytes));
-  return std::string(reinterpret_cast<char*>(bytes), sizeof bytes);
-}
-
-std::string door_sys() {
-  const char* lines[] = {"COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y",
-                         "Bench Caller", "Here", "1", "2", "X", "100", "1",
-                         "01/01/24", "3600", "60", "GR", "23", "N", "1", "1",
-                         "12/31/99", "1", "0", "0", "0", "0", "01/01/24"};
-  std::string out;
-  for (const char* l : lines) out += std::string(l) + "\r\n";
-  return out;
-}
-
 // The door on a socketpair, read until a text arrives.
 class Door {
  public:
   Door(const std::string& binary, const fs::path& dir) {
-    int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) std::exit(1);
-    pid_ = fork();
-    if (pid_ == 0) {
-      int null_fd = open("/dev/null", O_RDWR);
-      dup2(null_fd, 0);
-      dup2(null_fd, 1);
-      dup2(null_fd, 2);
-      dup2(pair[1], 3);
-      if (chdir(dir.c_str()) != 0) _exit(127);
-      execl(binary.c_str(), binary.c_str(), "-HANDLE", "3", (char*)nullptr);
-      _exit(127);
-    }
-    close(pair[1]);
-    fd_ = pair[0];
+    pid_ = bench_start_door(binary, dir, 0, &fd_);
   }
   ~Door() {
     if (fd_ >= 0) close(fd_);
@@ -184,14 +127,6 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-void set_up(const fs::path& dir, const fs::path& samples) {
-  fs::create_directories(dir);
-  for (const auto& entry : fs::directory_iterator(samples))
-    fs::copy_file(entry.path(), dir / entry.path().filename(),
-                  fs::copy_options::overwrite_existing);
-  write_file(dir / "DOOR.SYS", door_sys());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -210,14 +145,15 @@ int main(int argc, char** argv) {
   std::printf("Start-up, index load and the browser's first page\n");
   for (int records : {32767, 100000}) {
     fs::path dir = scratch / ("index" + std::to_string(records));
-    set_up(dir, argv[2]);
-    std::string z = compress_text(scratch, article(1000, 7));
-    write_file(dir / "gazette.dat", z);
+    bench_door_dir(dir, argv[2]);
+    std::string z = bench_compress_text(scratch, article(1000, 7));
+    bench_write_file(dir / "gazette.dat", z);
     std::string index;
     index.reserve(size_t(records) * index_record_size);
     for (int i = 1; i <= records; ++i)
-      index += record(uint32_t(z.size()), 1, "Headline number " + std::to_string(i));
-    write_file(dir / "gazette.idx", index);
+      index += bench_index_record(uint32_t(z.size()), 1,
+                                  "Headline number " + std::to_string(i));
+    bench_write_file(dir / "gazette.idx", index);
     std::vector<double> door_ms, title_ms, cat_ms;
     long peak = 0;
     for (int run = 0; run < runs; ++run) {
@@ -240,11 +176,12 @@ int main(int argc, char** argv) {
   std::printf("\nEnter to the first page of an article (its pause prompt shown)\n");
   for (size_t size : {1000u, 16000u, 60000u}) {
     fs::path dir = scratch / ("article" + std::to_string(size));
-    set_up(dir, argv[2]);
-    std::string z = compress_text(scratch, article(size, 11));
-    write_file(dir / "gazette.dat", z);
-    write_file(dir / "article.Z", z);
-    write_file(dir / "gazette.idx", record(uint32_t(z.size()), 1, "The article"));
+    bench_door_dir(dir, argv[2]);
+    std::string z = bench_compress_text(scratch, article(size, 11));
+    bench_write_file(dir / "gazette.dat", z);
+    bench_write_file(dir / "article.Z", z);
+    bench_write_file(dir / "gazette.idx",
+                     bench_index_record(uint32_t(z.size()), 1, "The article"));
     std::vector<double> door_ms, compress_ms, gzip_ms;
     for (int run = 0; run < runs; ++run) {
       Door door(binary, dir);
