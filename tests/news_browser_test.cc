@@ -63,12 +63,6 @@ class NewsBrowser : public ::testing::Test {
     door_->settle();
     EXPECT_EQ(screen().text(), before) << "keys " << ::testing::PrintToString(std::string(keys));
   }
-  void quit() {
-    door_->send("q");
-    door_->settle();
-    door_->send("q");
-    EXPECT_EQ(door_->exit_code(), 0);
-  }
   ScratchDir dir_;
   std::unique_ptr<Door> door_;
 };
@@ -117,7 +111,7 @@ TEST_F(NewsBrowser, FiveHeadlines) {
   }
   expect_after("I", 1, 2, 1);
   for (int i = 1; i <= 5; ++i) EXPECT_EQ(headline_on(screen(), i + 1), h(i));
-  quit();
+  door_->quit();
 }
 
 TEST_F(NewsBrowser, LastPageLeavesNoTailOfLongHeadlines) {
@@ -141,7 +135,7 @@ TEST_F(NewsBrowser, LastPageLeavesNoTailOfLongHeadlines) {
       ASSERT_EQ(screen().attribute(row, column), 0x11) << row << "," << column;
   }
   EXPECT_EQ(screen().character(3, 51), 0xB3) << "the frame stays";
-  quit();
+  door_->quit();
 }
 
 TEST_F(NewsBrowser, TwentyOneHeadlinesFillTheAreaExactly) {
@@ -149,7 +143,7 @@ TEST_F(NewsBrowser, TwentyOneHeadlinesFillTheAreaExactly) {
   EXPECT_EQ(headline_on(screen(), 22), h(21));
   expect_after(std::string(20, 'd'), 1, 22, 21);
   expect_no_change("d");
-  quit();
+  door_->quit();
 }
 
 TEST_F(NewsBrowser, FortyTwoHeadlinesPageDownToTheLast) {
@@ -157,7 +151,7 @@ TEST_F(NewsBrowser, FortyTwoHeadlinesPageDownToTheLast) {
   expect_after("Q", 22, 22, 42);
   EXPECT_EQ(headline_on(screen(), 12), h(32));
   expect_no_change("Q");
-  quit();
+  door_->quit();
 }
 
 TEST_F(NewsBrowser, FortyThreeHeadlinesScrollAndPageBack) {
@@ -176,7 +170,7 @@ TEST_F(NewsBrowser, FortyThreeHeadlinesScrollAndPageBack) {
   expect_after(std::string(20, 'd'), 22, 22, 42);
   expect_after("I", 21, 2, 21);
   EXPECT_EQ(headline_on(screen(), 22), h(41));
-  quit();
+  door_->quit();
 }
 
 TEST_F(NewsBrowser, KeyTable) {
@@ -207,7 +201,7 @@ TEST_F(NewsBrowser, KeyTable) {
   expect_after("\x04", 43, 2, 43);           // Ctrl-D
   expect_after("\x1bOH", 22, 2, 22);         // Home, application mode
   expect_after("M", 43, 2, 43);
-  quit();
+  door_->quit();
 }
 
 // The keys of today's terminal programs move the list as the keys they
@@ -227,7 +221,7 @@ TEST_F(NewsBrowser, TodaysTerminalKeys) {
   expect_after("\x1b[F", 43, 2, 43);    // End: xterm
   expect_after("\x1bOH", 22, 2, 22);    // Home: xterm, cursor-key mode
   expect_after("\x1bOF", 43, 2, 43);    // End: xterm, cursor-key mode
-  quit();
+  door_->quit();
 }
 
 TEST_F(NewsBrowser, EmptyList) {

@@ -48,14 +48,6 @@ std::unique_ptr<Door> at_browser(const ScratchDir& dir) {
   return door;
 }
 
-void quit_from_browser(Door& door) {
-  door.send("q");
-  ASSERT_TRUE(door.wait_text("Select from the headlines"));
-  door.settle();
-  door.send("q");
-  EXPECT_EQ(door.exit_code(), 0);
-}
-
 TEST(NewsFiles, FatalDataFileErrors) {
   std::string z = compress_text("Day~A story.~");
   struct Case {
@@ -116,7 +108,7 @@ TEST(NewsFiles, StreamsThatDoNotDecodeAreReportedAndReadingGoesOn) {
     door->send("x");
     ASSERT_TRUE(door->wait([&] { return door->screen().text() == browser; }));
     EXPECT_TRUE(working_files(dir).empty());
-    quit_from_browser(*door);
+    door->quit();
   }
 }
 
@@ -156,7 +148,7 @@ TEST(NewsFiles, CorruptStreamShowsWhatDecodedBeforeItsLastFullPiece) {
   EXPECT_EQ(door->screen().text().find("error"), std::string::npos);
   door->send("x");
   door->settle();
-  quit_from_browser(*door);
+  door->quit();
 }
 
 TEST(NewsFiles, NarrowStreamFirstThenAWideOne) {
@@ -193,7 +185,7 @@ TEST(NewsFiles, NarrowStreamFirstThenAWideOne) {
     door->send("x");
     door->settle();
   }
-  quit_from_browser(*door);
+  door->quit();
 }
 
 TEST(NewsFiles, SlicesPositionsAndLargeArticles) {
@@ -248,7 +240,7 @@ TEST(NewsFiles, SlicesPositionsAndLargeArticles) {
   door->send("x");
   door->settle();
   EXPECT_TRUE(working_files(dir).empty());
-  quit_from_browser(*door);
+  door->quit();
 }
 
 TEST(NewsFiles, WorkingFilesArePrivateToEachNode) {
@@ -286,7 +278,7 @@ TEST(NewsFiles, WorkingFilesArePrivateToEachNode) {
         << node;
     doors[node]->send("x");
     doors[node]->settle();
-    quit_from_browser(*doors[node]);
+    doors[node]->quit();
   }
   EXPECT_EQ(victim_dir.read("victim"), "untouched");
   struct stat st;

@@ -49,14 +49,6 @@ int draw(Door& door, std::string_view key) {
   return std::stoi(n);
 }
 
-void quit(Door& door) {
-  door.send("q");
-  EXPECT_TRUE(door.wait_text("Select from the headlines"));
-  door.settle();
-  door.send("q");
-  EXPECT_EQ(door.exit_code(), 0);
-}
-
 TEST(NewsRandom, ConsecutiveArticlesDiffer) {
   for (int count : {2, 4}) {
     SCOPED_TRACE(count);
@@ -71,7 +63,7 @@ TEST(NewsRandom, ConsecutiveArticlesDiffer) {
       EXPECT_NE(next, previous) << "draw " << i;
       previous = next;
     }
-    quit(door);
+    door.quit();
   }
 }
 
@@ -90,8 +82,8 @@ TEST(NewsRandom, SessionsStartedTogetherDrawDifferently) {
     b.push_back(draw(second, key));
   }
   EXPECT_NE(a, b);
-  quit(first);
-  quit(second);
+  first.quit();
+  second.quit();
 }
 
 }  // namespace

@@ -148,6 +148,15 @@ class Door {
     ASSERT_TRUE(wait_text("Select from the headlines"));
     settle();
   }
+  // From a screen that "q" takes back to the menu (the browser, random
+  // reading): to the menu, then out of the door with exit code 0.
+  void quit() {
+    send("q");
+    ASSERT_TRUE(wait_text("Select from the headlines"));
+    settle();
+    send("q");
+    EXPECT_EQ(exit_code(), 0);
+  }
   int exit_code(int timeout_ms = 30000) { return process_.wait_exit(timeout_ms); }
 
  private:

@@ -43,13 +43,6 @@ class NewsViewer : public ::testing::Test {
         << "browser not restored:\n" << screen().text();
     EXPECT_TRUE(news_test::working_files(dir_).empty());
   }
-  void quit_from_browser() {
-    door_->send("q");
-    ASSERT_TRUE(door_->wait_text("Select from the headlines"));
-    door_->settle();
-    door_->send("q");
-    EXPECT_EQ(door_->exit_code(), 0);
-  }
   ScratchDir dir_;
   std::unique_ptr<Door> door_;
   std::string browser_, menu_;
@@ -79,7 +72,7 @@ TEST_F(NewsViewer, OneLineFromTheBrowser) {
   door_->send("\r");
   ASSERT_TRUE(door_->wait_row(5, "Hello world"));
   close_to_browser();
-  quit_from_browser();
+  door_->quit();
 }
 
 TEST_F(NewsViewer, SeventeenLinesPauseOnce) {
@@ -100,7 +93,7 @@ TEST_F(NewsViewer, SeventeenLinesPauseOnce) {
   EXPECT_EQ(at(s, 21, 22, 36), line_word(17));
   EXPECT_EQ(at(s, 3, 22, 9), "Seventeen");
   close_to_browser();
-  quit_from_browser();
+  door_->quit();
 }
 
 TEST_F(NewsViewer, ThirtyLinesScrollInAfterThePause) {
@@ -119,7 +112,7 @@ TEST_F(NewsViewer, ThirtyLinesScrollInAfterThePause) {
   EXPECT_EQ(s.character(3, 19), 0xB3);  // the frame does not move
   EXPECT_EQ(s.character(23, 60), 0xD9);
   close_to_browser();
-  quit_from_browser();
+  door_->quit();
 }
 
 TEST_F(NewsViewer, LineTooWideForAWindow) {
@@ -136,7 +129,7 @@ TEST_F(NewsViewer, LineTooWideForAWindow) {
   door_->send("x");
   door_->settle();
   EXPECT_TRUE(news_test::working_files(dir_).empty());
-  quit_from_browser();
+  door_->quit();
 }
 
 TEST_F(NewsViewer, ColourDescriptionsInTheText) {
@@ -149,7 +142,7 @@ TEST_F(NewsViewer, ColourDescriptionsInTheText) {
   EXPECT_EQ(s.attribute(5, int(col)), 0x1C);
   EXPECT_EQ(s.attribute(5, int(col) + 4), 0x07);
   close_to_browser();
-  quit_from_browser();
+  door_->quit();
 }
 
 TEST_F(NewsViewer, ArticleWithoutBodyShowsItsHeadline) {
@@ -162,7 +155,7 @@ TEST_F(NewsViewer, ArticleWithoutBodyShowsItsHeadline) {
   EXPECT_EQ(screen().character(6, 50), 0xD9);
   EXPECT_EQ(screen().text().find("separator"), std::string::npos);
   close_to_browser();
-  quit_from_browser();
+  door_->quit();
 }
 
 TEST_F(NewsViewer, RandomReadingUntilQ) {
