@@ -14,7 +14,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -29,75 +28,6 @@ namespace {
 
 using news_test::numbered_stories;
 using news_test::set_up_door_dir;
-
-// A detached 80 x 25 pane on a tmux server of its own (parallel tests never
-// share one), UTF-8 whatever the caller's locale.
-class Pane {
- public:
-  explicit Pane(const std::string& command) {
-    static std::atomic<int> count{0};
-    tmux_ =
-        "LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -f /dev/null -L gazette-telnet-" +
-        std::to_string(getpid()) + "-" + std::to_string(count++) + " ";
-    run_command(tmux_ + "new-session -d -x 80 -y 25 \"" + command +
-                "; sleep 60\"");
-  }
-  ~Pane() { run_command(tmux_ + "kill-server 2>/dev/null"); }
-  Pane(const Pane&) = delete;
-  Pane& operator=(const Pane&) = delete;
-
-  std::string text() { return run_command(tmux_ + "capture-pane -p"); }
-  void keys(const std::string& keys) {
-    run_command(tmux_ + "send-keys " + keys);
-  }
-  bool shows(const std::string& text) {
-    return this->text().find(text) != std::string::npos;
-  }
-  // Waits until |done| holds for the pane's text (10 s at most).
-  bool wait(const std::function<bool(const std::string&)>& done,
-            const std::string& what) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-      std::string now = text();
-      if (done(now)) return true;
-      if (std::chrono::steady_clock::now() > end) {
-        ADD_FAILURE() << what << "; the pane shows:\n" << now;
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    }
-  }
-  bool wait_text(const std::string& text) {
-    return wait(
-        [&](const std::string& p) { return p.find(text) != std::string::npos; },
-        "never showed \"" + text + "\"");
-  }
-  bool wait_gone(const std::string& text) {
-    return wait(
-        [&](const std::string& p) { return p.find(text) == std::string::npos; },
-        "\"" + text + "\" stayed");
-  }
-  // Waits until the pane has not changed for |quiet_ms|.
-  void settle(int quiet_ms = 500) {
-    std::string last = text();
-    auto quiet_since = std::chrono::steady_clock::now();
-    auto end = quiet_since + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      std::string now = text();
-      if (now != last) {
-        last = now;
-        quiet_since = std::chrono::steady_clock::now();
-      } else if (std::chrono::steady_clock::now() - quiet_since >
-                 std::chrono::milliseconds(quiet_ms)) {
-        return;
-      }
-    }
-  }
-
- private:
-  std::string tmux_;
-};
 
 // Reads from |fd| until |done| holds for all read so far (5 s at most).
 std::string read_until(int fd,
@@ -244,8 +174,8 @@ TEST(TelnetClient, SessionThroughARealTelnetClient) {
     dir.write("DOOR32.SYS", door32_sys(3));
 
     TelnetHost host;
-    Pane pane("luit -encoding CP437 telnet 127.0.0.1 " +
-              std::to_string(host.port()));
+    TmuxPane pane("luit -encoding CP437 telnet 127.0.0.1 " +
+                  std::to_string(host.port()));
     ASSERT_TRUE(host.answer_and_negotiate()) << pane.text();
     ASSERT_TRUE(pane.wait_text("Escape character is"));
     if (c.toggle_crlf) {

@@ -139,3 +139,10 @@ std::string run_command(const std::string& command) {
   pclose(pipe);
   return out;
 }
+
+std::string shell_quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text)
+    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}

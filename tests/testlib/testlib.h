@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,35 @@ std::vector<std::string> text_lines(std::string_view text);
 // Runs |command| through the shell and gives what it wrote to standard
 // output ("" when it could not be started).
 std::string run_command(const std::string& command);
+// |text| as one word for the shell, in single quotes.
+std::string shell_quoted(const std::string& text);
+
+// A detached 80 x 25 tmux pane on a server of its own (parallel tests never
+// share one), UTF-8 whatever the caller's locale, no user configuration,
+// running |command| through the shell. The pane stays after the command
+// ends, so its last screen can be read; the destructor ends the server.
+class TmuxPane {
+ public:
+  explicit TmuxPane(const std::string& command);
+  ~TmuxPane();
+  TmuxPane(const TmuxPane&) = delete;
+  TmuxPane& operator=(const TmuxPane&) = delete;
+
+  std::string text();                   // the pane as capture-pane prints it
+  void keys(const std::string& names);  // tmux send-keys |names|
+  bool shows(const std::string& text);
+  // Waits until |done| holds for the pane's text; after |timeout_ms| adds a
+  // failure saying |what| with the pane and returns false.
+  bool wait(const std::function<bool(const std::string&)>& done,
+            const std::string& what, int timeout_ms = 20000);
+  bool wait_text(const std::string& text);  // until |text| shows
+  bool wait_gone(const std::string& text);  // until |text| no longer shows
+  // Waits until the pane has not changed for |quiet_ms| (10 s at most).
+  void settle(int quiet_ms = 500);
+
+ private:
+  std::string tmux_;
+};
 
 // CP437 byte to Unicode code point, and back (0 when not in CP437).
 char32_t cp437_to_unicode(unsigned char byte);
