@@ -39,7 +39,7 @@ std::string kept_text(const LineRule& rule, std::string_view text) {
 
 std::vector<std::string_view> drop_split_lines(std::string_view bytes,
                                                std::string* line_end) {
-  *line_end = "\n";
+  line_end->assign(1, '\n');
   bool style_known = false;
   if (std::size_t eof = bytes.find('\x1a'); eof != std::string_view::npos) {
     bytes = bytes.substr(0, eof);
