@@ -501,6 +501,164 @@ inline void make_window_entry(const Tables& t, CodeSpan* spans, uint32_t base,
     put_span(spans + next_code, nowhere, 0);
 }
 
+// How a code the short way cannot take went.
+enum class Step { next, stop, failed };
+
+// Decodes the next code, whatever it is, from the state in lzw_state and the
+// window, and puts the state back there: the long way, kept out of the
+// short way's loop so that its values there stay in registers.
+[[gnu::noinline]] Step window_step(const Tables& t, unsigned char* group,
+                                   std::size_t limit) {
+  LzwState& s = lzw_state;
+  Window& w = window;
+  unsigned char* const bytes = w.bytes.get();
+  CodeSpan* const spans = w.spans.get();
+  const uint32_t base = w.base;
+  const bool block_mode = s.block_mode;
+  const uint32_t code_limit = static_cast<uint32_t>(s.code_limit);
+  uint32_t next_code = static_cast<uint32_t>(s.next_code);
+  uint32_t width_max_code = static_cast<uint32_t>(s.width_max_code);
+  uint32_t prev_code = static_cast<uint32_t>(s.prev_code);
+  uint32_t cur_code = static_cast<uint32_t>(s.cur_code);
+  uint32_t last_char = static_cast<uint32_t>(s.last_char) & 0xFF;
+  bool reset_pending = s.reset_pending;
+  std::size_t end = w.end;
+  std::size_t prev_at = w.prev_at;
+  uint32_t prev_length = w.prev_length;
+  int bit_pos = s.bit_pos;
+  int bit_end = s.bit_end;
+  int code_width = s.code_width;
+  uint32_t code_mask = (uint32_t{1} << code_width) - 1;
+
+  auto save = [&] {
+    s.next_code = static_cast<int32_t>(next_code);
+    s.width_max_code = static_cast<int32_t>(width_max_code);
+    s.prev_code = static_cast<int32_t>(prev_code);
+    s.cur_code = static_cast<int32_t>(cur_code);
+    s.last_char = static_cast<int16_t>(last_char);
+    s.reset_pending = reset_pending;
+    s.bit_pos = static_cast<int16_t>(bit_pos);
+    s.bit_end = static_cast<int16_t>(bit_end);
+    s.code_width = static_cast<int16_t>(code_width);
+    w.end = end;
+    w.prev_at = prev_at;
+    w.prev_length = prev_length;
+  };
+  // The next code through the code reader, which starts a new group (a
+  // width change, a clear, or the group used up); -1 at the end.
+  auto next_from_new_group = [&]() -> int32_t {
+    save();
+    int32_t code = get_code(s, group);
+    reset_pending = s.reset_pending;
+    bit_pos = s.bit_pos;
+    bit_end = s.bit_end;
+    code_width = s.code_width;
+    width_max_code = static_cast<uint32_t>(s.width_max_code);
+    code_mask = (uint32_t{1} << code_width) - 1;
+    return code;
+  };
+  auto fail = [&] {
+    save();
+    return Step::failed;
+  };
+
+  uint32_t code;
+  if (bit_pos < bit_end && next_code <= width_max_code && !reset_pending) {
+    code = (load_le32(group + (bit_pos >> 3)) >> (bit_pos & 7)) & code_mask;
+    bit_pos += code_width;
+  } else {
+    int32_t got = next_from_new_group();
+    if (got < 0) return save(), Step::stop;
+    code = static_cast<uint32_t>(got);
+  }
+  if (code == clear_code && block_mode) {
+    for (int c = 255; c >= 0; --c) t.prefix[0][c] = 0;
+    reset_pending = true;
+    next_code = 256;
+    // Entry 256 links to the code before the clear, which the stream
+    // goes on to redefine: it is always walked.
+    prev_length = 0;
+    int32_t got = next_from_new_group();
+    if (got < 0) return save(), Step::stop;
+    code = static_cast<uint32_t>(got);
+  }
+  cur_code = code;
+  unsigned char* out = bytes + end;
+  uint32_t length;        // of this string
+  uint32_t fixed_length;  // the same, or 0 when it is always walked
+  bool copied = false;
+  bool self_defined = code >= next_code;
+  if (!self_defined) {
+    CodeSpan span = spans[code];
+    uint32_t from = span.at - base;  // past |end| when it slid out
+    fixed_length = span.length;
+    if (from < end) {
+      length = fixed_length;
+      if (length > static_cast<uint32_t>(lzw_stack_size)) return fail();
+      copy_chunks(out, bytes + from, length);
+      copied = true;
+    }
+  } else {
+    // Equal to next_code is the entry this very code defines, which a
+    // full dictionary can no longer make: later codes would follow it.
+    if (code > next_code || next_code >= code_limit) return fail();
+    fixed_length = prev_length ? prev_length + 1 : 0;
+    if (prev_length) {
+      length = fixed_length;
+      if (length > static_cast<uint32_t>(lzw_stack_size)) return fail();
+      copy_chunks(out, bytes + prev_at, prev_length);
+      out[prev_length] = bytes[prev_at];
+      copied = true;
+    }
+  }
+  if (!copied) {
+    // Walked onto the decode stack as the walking reader does, then
+    // turned around into the window.
+    unsigned char* const stack = s.decode_stack;
+    unsigned char* const stack_end = stack + lzw_stack_size;
+    unsigned char* sp = stack;
+    uint32_t c = code;
+    if (self_defined) {
+      *sp++ = static_cast<unsigned char>(last_char);
+      c = prev_code;
+    }
+    while (c >= 256) {
+      if (sp == stack_end) return fail();
+      *sp++ = suffix_of(t, c);
+      c = prefix_of(t, c);
+    }
+    if (sp == stack_end) return fail();
+    *sp++ = static_cast<unsigned char>(c);
+    length = static_cast<uint32_t>(sp - stack);
+    if (fast_pop) {
+      copy_reversed(out, stack, length);
+    } else {
+      for (uint32_t k = 0; k < length; ++k) out[k] = stack[length - 1 - k];
+    }
+  }
+  // The string is here now: where to copy it from next time.
+  if (!self_defined && fixed_length)
+    put_span(spans + code, base + static_cast<uint32_t>(end), fixed_length);
+  last_char = out[0];
+  end += length;
+  if (end > limit) {  // delivered in part; its entry waits
+    w.cur_at = end - length;
+    w.cur_length = fixed_length;
+    save();
+    return Step::stop;
+  }
+  if (next_code < code_limit) {
+    make_window_entry(t, spans, base, next_code, prev_code, last_char, prev_at,
+                      prev_length);
+    ++next_code;
+  }
+  prev_code = cur_code;
+  prev_at = end - length;
+  prev_length = fixed_length;
+  save();
+  return Step::next;
+}
+
 // lzw_read with the window: the same bytes, the same calls of the byte
 // source at the same points, the same state between calls.
 int16_t window_read(unsigned char* buffer, int count) {
@@ -591,34 +749,16 @@ int16_t window_read(unsigned char* buffer, int count) {
     w.prev_at = prev_at;
     w.prev_length = prev_length;
   };
-  // The next code through the code reader, which starts a new group (a
-  // width change, a clear, or the group used up); -1 at the end.
-  auto next_from_new_group = [&]() -> int32_t {
-    save();
-    int32_t code = get_code(s, group);
-    reset_pending = s.reset_pending;
-    bit_pos = s.bit_pos;
-    bit_end = s.bit_end;
-    code_width = s.code_width;
-    width_max_code = static_cast<uint32_t>(s.width_max_code);
-    code_mask = (uint32_t{1} << code_width) - 1;
-    return code;
-  };
-  auto fail = [&] {
-    save();
-    w.delivered = w.end;
-    return fail_stream();
-  };
 
+  // The code that clears, or one no code reaches.
+  const uint32_t clear_value = block_mode ? clear_code : ~uint32_t{0};
   // A string is produced when the one before it has been delivered whole;
   // one that runs past the buffer's end waits, with its entry, for the next
   // call. A string that ends exactly at the buffer's end is followed by
   // one more, as the walking reader decodes one ahead.
-  // The code that clears, or one no code reaches.
-  const uint32_t clear_value = block_mode ? clear_code : ~uint32_t{0};
   for (;;) {
-    // Most codes: in the group, an entry made before, its string in the
-    // window and wholly in the buffer.
+    // The short way, which most codes take: in the group, an entry made
+    // before, its string in the window and wholly in the buffer.
     if (bit_pos < bit_end && next_code <= width_max_code && !reset_pending) {
       uint32_t code =
           (load_le32(group + (bit_pos >> 3)) >> (bit_pos & 7)) & code_mask;
@@ -648,98 +788,38 @@ int16_t window_read(unsigned char* buffer, int count) {
       }
     }
 
-    uint32_t code;
-    if (bit_pos < bit_end && next_code <= width_max_code && !reset_pending) {
-      code = (load_le32(group + (bit_pos >> 3)) >> (bit_pos & 7)) & code_mask;
-      bit_pos += code_width;
-    } else {
-      int32_t got = next_from_new_group();
-      if (got < 0) break;
-      code = static_cast<uint32_t>(got);
+    if (!reset_pending && bit_pos >= bit_end && next_code <= width_max_code) {
+      // A new group of the same width, as the code reader would start it
+      // for the next code, which then takes the short way like the others.
+      bit_pos = 0;
+      bit_end = static_cast<int>(
+          8 * fill_group(s.byte_source, s.group_buffer, group, code_width) -
+          (code_width - 1));
+      if (bit_end <= 0) break;  // the end of the codes
+      continue;
     }
-    if (code == clear_code && block_mode) {
-      for (int c = 255; c >= 0; --c) t.prefix[0][c] = 0;
-      reset_pending = true;
-      next_code = 256;
-      // Entry 256 links to the code before the clear, which the stream
-      // goes on to redefine: it is always walked.
-      prev_length = 0;
-      int32_t got = next_from_new_group();
-      if (got < 0) break;
-      code = static_cast<uint32_t>(got);
+    // Anything else (a clear, a width change, a self-defined code, a string
+    // that slid out or runs past the buffer, the end) the long way.
+    save();
+    Step step = window_step(t, group, limit);
+    next_code = static_cast<uint32_t>(s.next_code);
+    width_max_code = static_cast<uint32_t>(s.width_max_code);
+    prev_code = static_cast<uint32_t>(s.prev_code);
+    cur_code = static_cast<uint32_t>(s.cur_code);
+    last_char = static_cast<uint32_t>(s.last_char) & 0xFF;
+    reset_pending = s.reset_pending;
+    end = w.end;
+    prev_at = w.prev_at;
+    prev_length = w.prev_length;
+    bit_pos = s.bit_pos;
+    bit_end = s.bit_end;
+    code_width = s.code_width;
+    code_mask = (uint32_t{1} << code_width) - 1;
+    if (step == Step::stop) break;
+    if (step == Step::failed) {
+      w.delivered = w.end;
+      return fail_stream();
     }
-    cur_code = code;
-    unsigned char* out = bytes + end;
-    uint32_t length;        // of this string
-    uint32_t fixed_length;  // the same, or 0 when it is always walked
-    bool copied = false;
-    bool self_defined = code >= next_code;
-    if (!self_defined) {
-      CodeSpan span = spans[code];
-      uint32_t from = span.at - base;  // past |end| when it slid out
-      fixed_length = span.length;
-      if (from < end) {
-        length = fixed_length;
-        if (length > static_cast<uint32_t>(lzw_stack_size)) return fail();
-        copy_chunks(out, bytes + from, length);
-        copied = true;
-      }
-    } else {
-      // Equal to next_code is the entry this very code defines, which a
-      // full dictionary can no longer make: later codes would follow it.
-      if (code > next_code || next_code >= code_limit) return fail();
-      fixed_length = prev_length ? prev_length + 1 : 0;
-      if (prev_length) {
-        length = fixed_length;
-        if (length > static_cast<uint32_t>(lzw_stack_size)) return fail();
-        copy_chunks(out, bytes + prev_at, prev_length);
-        out[prev_length] = bytes[prev_at];
-        copied = true;
-      }
-    }
-    if (!copied) {
-      // Walked onto the decode stack as the walking reader does, then
-      // turned around into the window.
-      unsigned char* const stack = s.decode_stack;
-      unsigned char* const stack_end = stack + lzw_stack_size;
-      unsigned char* sp = stack;
-      uint32_t c = code;
-      if (self_defined) {
-        *sp++ = static_cast<unsigned char>(last_char);
-        c = prev_code;
-      }
-      while (c >= 256) {
-        if (sp == stack_end) return fail();
-        *sp++ = suffix_of(t, c);
-        c = prefix_of(t, c);
-      }
-      if (sp == stack_end) return fail();
-      *sp++ = static_cast<unsigned char>(c);
-      length = static_cast<uint32_t>(sp - stack);
-      if (fast_pop) {
-        copy_reversed(out, stack, length);
-      } else {
-        for (uint32_t k = 0; k < length; ++k) out[k] = stack[length - 1 - k];
-      }
-    }
-    // The string is here now: where to copy it from next time.
-    if (!self_defined && fixed_length)
-      put_span(spans + code, base + static_cast<uint32_t>(end), fixed_length);
-    last_char = out[0];
-    end += length;
-    if (end > limit) {  // delivered in part; its entry waits
-      w.cur_at = end - length;
-      w.cur_length = fixed_length;
-      break;
-    }
-    if (next_code < code_limit) {
-      make_window_entry(t, spans, base, next_code, prev_code, last_char,
-                        prev_at, prev_length);
-      ++next_code;
-    }
-    prev_code = cur_code;
-    prev_at = end - length;
-    prev_length = fixed_length;
   }
   save();
   std::size_t ready = std::min(end, limit) - start;
