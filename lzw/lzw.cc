@@ -347,24 +347,25 @@ int16_t fail_stream() {
 // previous string starts, one byte longer. The self-defining code (the
 // string of the previous code and its own first byte) is a copy of the
 // previous string that overlaps the byte after it. The window slides; a code
-// whose string slid out of it, or lies in it no more, is walked as before and
-// remembered at its new place.
+// whose string slid out of it is walked as before and remembered at its new
+// place.
 //
 // An entry made right after a clear code (entry 256 in block mode) links to
 // a code of before the clear, which the stream goes on to redefine; so a
 // string through it changes as the dictionary refills. Such entries, and
 // every entry built on them, have no fixed length and are always walked.
 
-// Where a code's string lies: its first byte's output position (counted
-// from the start of the run, modulo 2^32), and its length, 0 for a string
-// that is always walked.
+// Where a code's string lies: its first byte's output position (the
+// window's first byte is at |base|; positions are rebased before they come
+// near 2^32), and its length, 0 for a string that is always walked.
 struct CodeSpan {
   uint32_t at;
   uint32_t length;
 };
 
-// Stores |span| at |to| as one 8-byte word: a span is read back whole, and
-// a read that takes parts of two stores waits for both to reach the cache.
+// Stores the span (|at|, |length|) at |to| as one 8-byte word: a span is
+// read back whole, and a read that takes parts of two stores waits for both
+// to reach the cache.
 inline void put_span(CodeSpan* to, uint32_t at, uint32_t length) {
   uint64_t word;
   if constexpr (std::endian::native == std::endian::little)
@@ -675,7 +676,7 @@ int16_t window_read(unsigned char* buffer, int count) {
     if (w.end > w.slide_from) slide_window();
     uint32_t c = static_cast<uint32_t>(s.prev_code);
     bytes[w.end] = static_cast<unsigned char>(c);
-    w.spans[c].at = w.base + static_cast<uint32_t>(w.end);
+    put_span(w.spans.get() + c, w.base + static_cast<uint32_t>(w.end), 1);
     w.prev_at = w.end;
     w.prev_length = 1;
     ++w.end;
