@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "door/drop_file.h"
 #include "door/kit.h"
@@ -151,13 +152,25 @@ void open_line() {
   kit.line = caller_line.get();
 }
 
+// Why a terminal on standard input and output cannot be driven: the sysop
+// sees a terminal and needs to hear that TERM is what is wrong.
+std::string console_failure_reason() {
+  const char* term = std::getenv("TERM");
+  if (!term || !*term)
+    return "TERM is not set; set it to the terminal's type (e.g. TERM=xterm)";
+  return std::string("the terminal type \"") + term +
+         "\" (TERM) is not known to terminfo";
+}
+
 // The sysop's view of the session. A local session is the sysop at this
 // terminal and cannot run without one; a remote session shows the screen
 // when standard output is a terminal that is not the caller's line.
 void open_local_display() {
   if (!kit.line) {
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || !console_open())
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
       fail_start(session_message_no_terminal);
+    if (!console_open())
+      fail_start(session_message_no_terminal, console_failure_reason().c_str());
     kit.local_display = true;
     return;
   }

@@ -124,6 +124,38 @@ TEST(SessionStartup, FailuresPrintTwoLinesAndExit10) {
   }
 }
 
+// A sysop at a terminal whose TERM is missing or unknown: the same failure,
+// and standard error says that TERM is what is wrong.
+TEST(SessionStartup, LocalModeOnATerminalTellsWhatTermLacks) {
+  struct Case {
+    const char* term;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"",
+       "Gazette: TERM is not set; set it to the terminal's type (e.g. "
+       "TERM=xterm)\n"},
+      {"no-such-terminal",
+       "Gazette: the terminal type \"no-such-terminal\" (TERM) is not known "
+       "to terminfo\n"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.term);
+    ScratchDir dir, err_dir;
+    DoorProcess door(
+        {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>" + err_dir.file("stderr"),
+         kit_demo(), "-L"},
+        dir.path(), LineKind::pty,
+        // ncurses keeps the screen it began for an unknown terminal.
+        {std::string("TERM=") + test.term, "LC_ALL=C", "LANG=C",
+         "ASAN_OPTIONS=detect_leaks=0"});
+    EXPECT_TRUE(door.wait_for(
+        "Local mode needs a terminal on standard input and output."));
+    EXPECT_EQ(door.wait_exit(), 10);
+    EXPECT_EQ(err_dir.read("stderr"), test.reason);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Ends over the caller's socket, with the drop file written back each time.
 
