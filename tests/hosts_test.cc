@@ -193,32 +193,40 @@ TEST(EnigmaHost, Door32SysWithoutHandleFailsSayingWhy) {
 }
 
 // scripts/gazette-door, copied beside the door, starts it in its own
-// directory whatever directory the host runs it from.
+// directory whatever directory the host runs it from, also when the host's
+// entry names a symbolic link to it.
 TEST(DoorWrapper, StartsTheDoorInItsOwnDirectory) {
-  ScratchDir door_dir, elsewhere;
-  set_up_door_dir(door_dir, numbered_stories(2));
-  door_dir.write("gazette-door",
-                 news_test::read_file(source_path("scripts/gazette-door")));
-  ASSERT_EQ(chmod(door_dir.file("gazette-door").c_str(), 0755), 0);
-  ASSERT_EQ(symlink(build_path("news/gazette").c_str(),
-                    door_dir.file("gazette").c_str()),
-            0);
-  // The drop file lies elsewhere too; the title and news are found in the
-  // door's directory.
-  elsewhere.write("DOOR.SYS", news_test::door_sys());
-  std::remove(door_dir.file("DOOR.SYS").c_str());
-  DoorProcess door({door_dir.file("gazette-door"), "-D",
-                    elsewhere.file("DOOR.SYS"), "-HANDLE", "3"},
-                   elsewhere.path(), LineKind::socket, host_env());
-  ASSERT_TRUE(screen_shows(door, "Hit any key"));
-  EXPECT_TRUE(door.screen().row_text(4).find("\xDB\xDB\xDB\xDB") !=
-              std::string::npos)
-      << "the title screen from the door's directory";
-  door.send(" ");
-  ASSERT_TRUE(screen_shows(door, "Select from the headlines"));
-  door.settle();
-  door.send("q");
-  EXPECT_EQ(door.wait_exit(), 0) << door.child_stdout();
+  for (bool through_link : {false, true}) {
+    SCOPED_TRACE(through_link ? "through a link" : "the script itself");
+    ScratchDir door_dir, elsewhere;
+    set_up_door_dir(door_dir, numbered_stories(2));
+    door_dir.write("gazette-door",
+                   news_test::read_file(source_path("scripts/gazette-door")));
+    ASSERT_EQ(chmod(door_dir.file("gazette-door").c_str(), 0755), 0);
+    ASSERT_EQ(symlink(build_path("news/gazette").c_str(),
+                      door_dir.file("gazette").c_str()),
+              0);
+    std::string launcher = door_dir.file("gazette-door");
+    if (through_link) {
+      ASSERT_EQ(symlink(launcher.c_str(), elsewhere.file("news").c_str()), 0);
+      launcher = elsewhere.file("news");
+    }
+    // The drop file lies elsewhere too; the title and news are found in the
+    // door's directory.
+    elsewhere.write("DOOR.SYS", news_test::door_sys());
+    std::remove(door_dir.file("DOOR.SYS").c_str());
+    DoorProcess door({launcher, "-D", elsewhere.file("DOOR.SYS"), "-HANDLE", "3"},
+                     elsewhere.path(), LineKind::socket, host_env());
+    ASSERT_TRUE(screen_shows(door, "Hit any key"));
+    EXPECT_TRUE(door.screen().row_text(4).find("\xDB\xDB\xDB\xDB") !=
+                std::string::npos)
+        << "the title screen from the door's directory";
+    door.send(" ");
+    ASSERT_TRUE(screen_shows(door, "Select from the headlines"));
+    door.settle();
+    door.send("q");
+    EXPECT_EQ(door.wait_exit(), 0) << door.child_stdout();
+  }
 }
 
 }  // namespace
