@@ -140,16 +140,19 @@ int fetch_article(int16_t random) {
   return 0;
 }
 
+// Called once for every compressed byte: the door has one thread, so the
+// stream is read without stdio's lock, and the error flag is looked at only
+// when no byte came.
 int read_temp_byte() {
   if (!temp_stream) return -1;
-  errno = 0;
-  int c = std::fgetc(temp_stream);
+  int c = getc_unlocked(temp_stream);
+  if (c != EOF) return c;
   if (std::ferror(temp_stream)) {
     const char* reason = errno ? std::strerror(errno) : "Unknown error";
     std::fprintf(stderr, "Read error: %s\n", reason);
     std::exit(255);
   }
-  return c == EOF ? -1 : c;
+  return -1;
 }
 
 FILE* retrieval_take_story() {
