@@ -20,42 +20,9 @@
 #include <memory>
 
 #include "lzw/lzw.h"
+#include "tools/tool_files.h"
 
 namespace {
-
-std::string system_reason() { return std::strerror(errno); }
-
-std::string join_path(const std::string& directory, const std::string& name) {
-  if (directory.empty()) return name;
-  if (directory.back() == '/') return directory + name;
-  return directory + "/" + name;
-}
-
-std::string format(const char* fmt, auto... args) {
-  char buffer[512];
-  std::snprintf(buffer, sizeof buffer, fmt, args...);
-  return buffer;
-}
-
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd = -1) : fd_(fd) {}
-  ~UniqueFd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  int get() const { return fd_; }
-  // Closes now, so that a failing close can be reported.
-  bool close_now() {
-    int fd = fd_;
-    fd_ = -1;
-    return close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 // Replaces every |from| in |text| by |to|; returns how many were replaced.
 int replace_all(std::string* text, char from, char to) {
@@ -160,9 +127,9 @@ bool article_slice(const IndexRecord& record, uint64_t file_size,
     return false;
   }
   if (end > file_size) {
-    *err = format("its bytes %" PRIu64 " to %" PRIu64
-                  " lie outside the data file (%" PRIu64 " bytes)",
-                  *position, end - 1, file_size);
+    *err = tool_format("its bytes %" PRIu64 " to %" PRIu64
+                       " lie outside the data file (%" PRIu64 " bytes)",
+                       *position, end - 1, file_size);
     return false;
   }
   return true;
@@ -182,14 +149,14 @@ bool decode_slice(std::span<const unsigned char> slice,
       err);
   if (status != DecodeStatus::ok) return false;
   if (record.compressed_length > max_compressed_length) {
-    *err = format("compressed length %" PRIu32
-                  " is more than the door fetches (%" PRIu32 ")",
-                  record.compressed_length, max_compressed_length);
+    *err = tool_format("compressed length %" PRIu32
+                       " is more than the door fetches (%" PRIu32 ")",
+                       record.compressed_length, max_compressed_length);
     return false;
   }
   if (text->size() > max_text_length) {
-    *err = format("its text is %zu bytes, more than the door reads (%zu)",
-                  text->size(), max_text_length);
+    *err = tool_format("its text is %zu bytes, more than the door reads (%zu)",
+                       text->size(), max_text_length);
     return false;
   }
   return true;
@@ -254,7 +221,7 @@ std::string news_file_path(const std::string& directory,
     }
     closedir(dir);
   }
-  return join_path(directory, found.empty() ? name : found);
+  return tool_join_path(directory, found.empty() ? name : found);
 }
 
 std::string cut_headline(std::string_view headline) {
@@ -317,24 +284,25 @@ bool clean_article(Article* article, std::vector<std::string>* notes,
   if (length > std::size_t(max_headline_length)) {
     headline = cut_headline(headline);
     if (notes)
-      notes->push_back(format("headline of %zu characters cut to %zu: \"%s\"",
-                              length, headline.size(), headline.c_str()));
+      notes->push_back(
+          tool_format("headline of %zu characters cut to %zu: \"%s\"", length,
+                      headline.size(), headline.c_str()));
   }
   if (notes) {
     if (changes.tildes)
-      notes->push_back(format(
+      notes->push_back(tool_format(
           "replaced %d \"~\" with \"-\" (the door separates an article's "
           "parts with it)",
           changes.tildes));
     if (changes.backquotes)
-      notes->push_back(format(
+      notes->push_back(tool_format(
           "replaced %d backquote%s with an apostrophe (the door takes a "
           "backquote as the start of a colour)",
           changes.backquotes, changes.backquotes == 1 ? "" : "s"));
     if (changes.controls)
-      notes->push_back(format("replaced %d control character%s with blanks",
-                              changes.controls,
-                              changes.controls == 1 ? "" : "s"));
+      notes->push_back(
+          tool_format("replaced %d control character%s with blanks",
+                      changes.controls, changes.controls == 1 ? "" : "s"));
   }
   return true;
 }
@@ -343,7 +311,7 @@ bool load_file(const std::string& path, std::string* bytes, std::string* err) {
   bytes->clear();
   UniqueFd fd(open(path.c_str(), O_RDONLY));
   if (fd.get() < 0) {
-    *err = "cannot open " + path + ": " + system_reason();
+    *err = "cannot open " + path + ": " + tool_system_reason();
     return false;
   }
   struct stat st;
@@ -358,7 +326,7 @@ bool load_file(const std::string& path, std::string* bytes, std::string* err) {
     ssize_t n = read(fd.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      *err = "cannot read " + path + ": " + system_reason();
+      *err = "cannot read " + path + ": " + tool_system_reason();
       return false;
     }
     if (n == 0) break;
@@ -402,8 +370,8 @@ DecodeStatus decode_stream(
     return DecodeStatus::not_compressed;
   }
   if (opened != 0) {
-    *err = format("needs wider codes than the decoder's tables serve (%d bits)",
-                  opened);
+    *err = tool_format(
+        "needs wider codes than the decoder's tables serve (%d bits)", opened);
     return DecodeStatus::too_wide;
   }
   constexpr int16_t piece = 32767;
@@ -453,8 +421,8 @@ DecodeStatus decode_stream(
     *err = "the output could not be written";
     return DecodeStatus::sink_failed;
   }
-  *err = format("holds an invalid code after %" PRIu64 " decoded bytes",
-                delivered + tail.size());
+  *err = tool_format("holds an invalid code after %" PRIu64 " decoded bytes",
+                     delivered + tail.size());
   return DecodeStatus::invalid_code;
 }
 
@@ -476,7 +444,7 @@ bool read_article_text(const std::string& directory, const IndexRecord& record,
   UniqueFd fd(open(path.c_str(), O_RDONLY));
   struct stat st;
   if (fd.get() < 0 || fstat(fd.get(), &st) != 0) {
-    *err = "cannot open " + path + ": " + system_reason();
+    *err = "cannot open " + path + ": " + tool_system_reason();
     return false;
   }
   uint64_t position;
@@ -490,7 +458,7 @@ bool read_article_text(const std::string& directory, const IndexRecord& record,
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       *err = "cannot read " + path + ": " +
-             (n == 0 ? std::string("it ends early") : system_reason());
+             (n == 0 ? std::string("it ends early") : tool_system_reason());
       return false;
     }
     got += std::size_t(n);

@@ -16,37 +16,9 @@
 #include <memory>
 
 #include "tools/news_files.h"
+#include "tools/tool_files.h"
 
 namespace {
-
-// The same small helpers as the readers' (news_files.cc).
-std::string system_reason() { return std::strerror(errno); }
-
-std::string join_path(const std::string& directory, const std::string& name) {
-  if (directory.empty()) return name;
-  if (directory.back() == '/') return directory + name;
-  return directory + "/" + name;
-}
-
-std::string format(const char* fmt, auto... args) {
-  char buffer[512];
-  std::snprintf(buffer, sizeof buffer, fmt, args...);
-  return buffer;
-}
-
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd = -1) : fd_(fd) {}
-  ~UniqueFd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // A file created exclusively beside its final name and removed again unless
 // it has been renamed into place.
@@ -62,12 +34,13 @@ class TempFile {
 
   bool create(const std::string& directory, const std::string& final_name,
               std::string* err) {
-    std::string pattern = join_path(directory, "." + final_name + ".XXXXXX");
+    std::string pattern =
+        tool_join_path(directory, "." + final_name + ".XXXXXX");
     fd_ = mkstemp(pattern.data());
     if (fd_ < 0) {
       *err = "cannot create a temporary file in " +
              (directory.empty() ? std::string(".") : directory) + ": " +
-             system_reason();
+             tool_system_reason();
       return false;
     }
     path_ = pattern;
@@ -79,7 +52,7 @@ class TempFile {
       ssize_t n = write(fd_, bytes.data(), bytes.size());
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
-        *err = "cannot write " + path_ + ": " + system_reason();
+        *err = "cannot write " + path_ + ": " + tool_system_reason();
         return false;
       }
       bytes.remove_prefix(std::size_t(n));
@@ -101,13 +74,13 @@ class TempFile {
       mode = 0666 & ~mask;
     }
     if (fchmod(fd_, mode) != 0 || fsync(fd_) != 0) {
-      *err = "cannot write " + path_ + ": " + system_reason();
+      *err = "cannot write " + path_ + ": " + tool_system_reason();
       return false;
     }
     int fd = fd_;
     fd_ = -1;
     if (close(fd) != 0) {
-      *err = "cannot write " + path_ + ": " + system_reason();
+      *err = "cannot write " + path_ + ": " + tool_system_reason();
       return false;
     }
     return true;
@@ -116,7 +89,7 @@ class TempFile {
   bool rename_to(const std::string& final_path, std::string* err) {
     if (rename(path_.c_str(), final_path.c_str()) != 0) {
       *err = "cannot rename " + path_ + " to " + final_path + ": " +
-             system_reason();
+             tool_system_reason();
       return false;
     }
     path_.clear();
@@ -183,8 +156,8 @@ bool write_news_files(const std::string& directory,
                       bool* bad_input) {
   *bad_input = true;
   if (articles.size() > std::size_t(max_articles)) {
-    *err = format("%zu articles are more than the door can list (%d)",
-                  articles.size(), max_articles);
+    *err = tool_format("%zu articles are more than the door can list (%d)",
+                       articles.size(), max_articles);
     return false;
   }
   *bad_input = false;
@@ -215,14 +188,15 @@ bool write_news_files(const std::string& directory,
     if (ok) {
       text = article_text(article);
       if (text.size() > max_text_length) {
-        why = format("its text is %zu bytes, more than the door reads (%zu)",
-                     text.size(), max_text_length);
+        why =
+            tool_format("its text is %zu bytes, more than the door reads (%zu)",
+                        text.size(), max_text_length);
         ok = false;
       }
     }
     if (ok) ok = compress_article(text, &stream, &why);
     if (ok && stream.size() > max_compressed_length) {
-      why = format(
+      why = tool_format(
           "it compresses to %zu bytes, more than the door fetches "
           "(%" PRIu32 ")",
           stream.size(), max_compressed_length);
@@ -235,8 +209,8 @@ bool write_news_files(const std::string& directory,
     }
     if (!ok) {
       *bad_input = true;
-      *err = format("article %zu (\"%.40s\"): ", i + 1,
-                    articles[i].headline.c_str()) +
+      *err = tool_format("article %zu (\"%.40s\"): ", i + 1,
+                         articles[i].headline.c_str()) +
              why;
       return false;
     }
