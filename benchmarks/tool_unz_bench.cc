@@ -80,21 +80,21 @@ int main(int argc, char** argv) {
   double bytes = std::atof(argv[2]);
   std::vector<Row> rows;
   for (int i = 3; i < argc; ++i) {
-    std::string spec = argv[i];
-    std::size_t equals = spec.find('=');
+    std::string row_text = argv[i];
+    std::size_t equals = row_text.find('=');
     if (equals == std::string::npos) {
       std::fprintf(stderr, "tool_unz_bench: %s is not LABEL=COMMAND\n",
                    argv[i]);
       return 2;
     }
     Row row;
-    row.label = spec.substr(0, equals);
+    row.label = row_text.substr(0, equals);
     if (!row.label.empty() && row.label.back() == '*') {
       row.self_timed = true;
       row.label.pop_back();
       row.label += " (in process)";
     }
-    std::istringstream words(spec.substr(equals + 1));
+    std::istringstream words(row_text.substr(equals + 1));
     for (std::string word; words >> word;) row.argv.push_back(word);
     rows.push_back(row);
   }
