@@ -18,6 +18,7 @@
 
 namespace {
 
+using news_test::door32_sys;
 using news_test::numbered_stories;
 using news_test::set_up_door_dir;
 
@@ -51,16 +52,6 @@ std::vector<std::string> open_files(pid_t pid) {
   return targets;
 }
 
-// DOOR32.SYS as ENiGMA writes it: line 1 the line's kind, line 2 its handle,
-// CR LF.
-std::string enigma_door32(const char* type, const char* handle) {
-  std::string text;
-  for (const char* line : {type, handle, "38400", "Gazette BBS", "1",
-                           "Jane Caller", "jcaller", "20", "45", "1", "1"})
-    text += std::string(line) + "\r\n";
-  return text;
-}
-
 TEST(EnigmaHost, DropFilesOnACookedPtyWithHandle0) {
   struct Case {
     const char* name;
@@ -68,9 +59,9 @@ TEST(EnigmaHost, DropFilesOnACookedPtyWithHandle0) {
     std::string bytes;
   };
   const Case cases[] = {
-      {"DOOR32.SYS 2 / -1", "DOOR32.SYS", enigma_door32("2", "-1")},
+      {"DOOR32.SYS 2 / -1", "DOOR32.SYS", door32_sys("2", "-1")},
       {"DOOR32.SYS 0 / 0 (newer releases)", "DOOR32.SYS",
-       enigma_door32("0", "0")},
+       door32_sys("0", "0")},
       {"DOOR.SYS naming COM1:", "DOOR.SYS", news_test::door_sys()},
   };
   for (const Case& test : cases) {
@@ -157,7 +148,7 @@ TEST(SocketHosts, Door32SysAndTheSocket) {
     ScratchDir door_dir, node_dir;
     set_up_door_dir(door_dir, numbered_stories(2));
     std::remove(door_dir.file("DOOR.SYS").c_str());
-    node_dir.write("door32.sys", enigma_door32(test.type, test.handle));
+    node_dir.write("door32.sys", door32_sys(test.type, test.handle));
     std::vector<std::string> argv = {build_path("news/gazette"), "-D",
                                      node_dir.file("door32.sys")};
     argv.insert(argv.end(), test.args.begin(), test.args.end());
@@ -176,7 +167,7 @@ TEST(SocketHosts, Door32SysAndTheSocket) {
 TEST(EnigmaHost, Door32SysWithoutHandleFailsSayingWhy) {
   ScratchDir door_dir, node_dir;
   set_up_door_dir(door_dir, numbered_stories(1));
-  node_dir.write("DOOR32.SYS", enigma_door32("2", "-1"));
+  node_dir.write("DOOR32.SYS", door32_sys("2", "-1"));
   DoorProcess door(
       {build_path("news/gazette"), "-D", node_dir.file("DOOR32.SYS")},
       door_dir.path(), LineKind::pty, host_env());

@@ -98,6 +98,16 @@ inline std::string door_sys(const char* graphics = "GR") {
   return out;
 }
 
+// A DOOR32.SYS (CR LF) for Jane Caller on node 1 with ANSI: line 1 the
+// line's kind ("2" telnet), line 2 its handle.
+inline std::string door32_sys(const char* type, const char* handle) {
+  std::string text;
+  for (const char* line : {type, handle, "38400", "Gazette BBS", "1",
+                           "Jane Caller", "jcaller", "20", "45", "1", "1"})
+    text += std::string(line) + "\r\n";
+  return text;
+}
+
 // The door as a BBS starts it: DOOR.SYS in its directory, the caller's line
 // a socket handed over as descriptor 3 (or a pty on standard input/output).
 class Door {

@@ -26,6 +26,7 @@
 
 namespace {
 
+using news_test::door32_sys;
 using news_test::numbered_stories;
 using news_test::set_up_door_dir;
 
@@ -136,19 +137,6 @@ int wait_exit(pid_t pid) {
   return -1;
 }
 
-// DOOR32.SYS as a host writes it for a caller on its socket: comm type 2
-// (telnet), the descriptor, the rate, the board, the caller, ANSI.
-std::string door32_sys(int handle) {
-  std::string text;
-  for (std::string line :
-       {std::string("2"), std::to_string(handle), std::string("38400"),
-        std::string("Gazette BBS"), std::string("1"),
-        std::string("Jane Caller"), std::string("jcaller"), std::string("20"),
-        std::string("45"), std::string("1"), std::string("1")})
-    text += line + "\r\n";
-  return text;
-}
-
 struct ClientCase {
   const char* name;
   bool toggle_crlf;  // ^] "toggle crlf" before the door starts
@@ -171,7 +159,7 @@ TEST(TelnetClient, SessionThroughARealTelnetClient) {
     ScratchDir dir;
     set_up_door_dir(dir, numbered_stories(3));
     std::remove(dir.file("DOOR.SYS").c_str());
-    dir.write("DOOR32.SYS", door32_sys(3));
+    dir.write("DOOR32.SYS", door32_sys("2", "3"));
 
     TelnetHost host;
     TmuxPane pane("luit -encoding CP437 telnet 127.0.0.1 " +
