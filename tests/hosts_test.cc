@@ -31,10 +31,10 @@ std::vector<std::string> host_env() {
 
 // Reads until the caller's screen shows |text| (or 10 s pass).
 bool screen_shows(DoorProcess& door, std::string_view text) {
-  for (int i = 0; i < 500; ++i) {
-    if (door.screen().text().find(text) != std::string::npos) return true;
-    door.read_for(20);
-  }
+  if (door.read_until(
+          [&] { return door.screen().text().find(text) != std::string::npos; },
+          10000))
+    return true;
   ADD_FAILURE() << "never showed \"" << text << "\"; screen:\n"
                 << door.screen().text();
   return false;

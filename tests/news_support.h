@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -122,12 +121,7 @@ class Door {
 
   // Reads until |done| holds for the screen (or 20 s pass).
   bool wait(const std::function<bool()>& done, int timeout_ms = 20000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() > end) return false;
-      process_.read_for(20);
-    }
+    return process_.read_until(done, timeout_ms);
   }
   // Reads until row |row| contains |text|.
   bool wait_row(int row, std::string_view text, int timeout_ms = 20000) {

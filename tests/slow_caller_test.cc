@@ -70,18 +70,6 @@ bool same(VtScreen& s, const Seen& seen) {
          s.text() == seen.text;
 }
 
-// Reads until |done| holds or |timeout_ms| passes.
-bool read_until(DoorProcess& door, const std::function<bool()>& done,
-                int timeout_ms) {
-  auto end =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    door.read_for(20);
-  }
-  return true;
-}
-
 std::vector<std::string> door_args() {
   return {build_path("news/gazette"), "-HANDLE", "3"};
 }
@@ -97,8 +85,8 @@ std::vector<Seen> screens_at_full_speed(const ScratchDir& dir, LineKind kind,
   for (const Step& step : session) {
     std::size_t before = door.output().size();
     door.send(step.keys);
-    EXPECT_TRUE(read_until(
-        door, [&] { return step.drawn(door.screen()); }, 10000))
+    EXPECT_TRUE(door.read_until(
+        [&] { return step.drawn(door.screen()); }, 10000))
         << step.screen << ":\n"
         << door.screen().text();
     door.settle(300);
@@ -132,8 +120,8 @@ TEST_P(SlowCaller, ScreenArrivesWithoutAnotherKey) {
   DoorProcess door(door_args(), dir.path(), LineKind::socket, {}, 4096);
   for (std::size_t i = 0; i < at; ++i) {
     door.send(steps[i].keys);
-    ASSERT_TRUE(read_until(
-        door, [&] { return same(door.screen(), expected[i]); }, 10000))
+    ASSERT_TRUE(door.read_until(
+        [&] { return same(door.screen(), expected[i]); }, 10000))
         << steps[i].screen << " at full speed:\n"
         << door.screen().text();
   }
@@ -142,9 +130,8 @@ TEST_P(SlowCaller, ScreenArrivesWithoutAnotherKey) {
   double need = double(want.bytes) / bytes_per_second;
   auto start = std::chrono::steady_clock::now();
   door.send(steps[at].keys);
-  bool whole = read_until(
-      door, [&] { return same(door.screen(), want); },
-      int(need * 3000) + 15000);
+  bool whole = door.read_until([&] { return same(door.screen(), want); },
+                               int(need * 3000) + 15000);
   double took = seconds_since(start);
   std::printf(
       "[ figures  ] %5d bit/s  %-13s %5zu bytes  arrived in %6.2f s  "
@@ -225,8 +212,8 @@ TEST(SlowCallerPty, ReaderStopsForASecond) {
     door.send(session[i].keys);
     timespec pause{1, 0};  // the caller's program reads nothing
     nanosleep(&pause, nullptr);
-    ASSERT_TRUE(read_until(
-        door, [&] { return same(door.screen(), expected[i]); }, 15000))
+    ASSERT_TRUE(door.read_until(
+        [&] { return same(door.screen(), expected[i]); }, 15000))
         << session[i].screen << " never arrived whole; the caller sees:\n"
         << door.screen().text();
   }

@@ -301,6 +301,16 @@ bool DoorProcess::wait_for(std::string_view needle, int timeout_ms) {
   }
 }
 
+bool DoorProcess::read_until(const std::function<bool()>& done,
+                             int timeout_ms) {
+  long long deadline = now_ms() + timeout_ms;
+  while (!done()) {
+    if (now_ms() > deadline) return false;
+    read_for(20);
+  }
+  return true;
+}
+
 void DoorProcess::settle(int quiet_ms, int timeout_ms) {
   long long deadline = now_ms() + timeout_ms;
   for (;;) {

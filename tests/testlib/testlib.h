@@ -140,6 +140,9 @@ class DoorProcess {
   // Reads until |needle| has been received (in all output so far, from the
   // point of the last call) or |timeout_ms| passes; true when seen.
   bool wait_for(std::string_view needle, int timeout_ms = 20000);
+  // Reads until |done| holds (checked between reads) or |timeout_ms|
+  // passes; true when it held.
+  bool read_until(const std::function<bool()>& done, int timeout_ms = 20000);
   // Reads until nothing more arrives for |quiet_ms|.
   void settle(int quiet_ms = 300, int timeout_ms = 20000);
   const std::string& output() const { return output_; }  // all bytes so far
