@@ -70,17 +70,17 @@ bool same(VtScreen& s, const Seen& seen) {
          s.text() == seen.text;
 }
 
-std::vector<std::string> door_args() {
-  return {build_path("news/gazette"), "-HANDLE", "3"};
+// The door on a socket line (descriptor 3) or a pty (standard input/output).
+std::vector<std::string> door_args(LineKind kind) {
+  return {build_path("news/gazette"), "-HANDLE",
+          kind == LineKind::socket ? "3" : "0"};
 }
 
 // Every screen of |steps| as the door draws it to a caller who takes all at
 // once.
 std::vector<Seen> screens_at_full_speed(const ScratchDir& dir, LineKind kind,
                                         const std::vector<Step>& session) {
-  std::vector<std::string> args = door_args();
-  if (kind == LineKind::pty) args[2] = "0";
-  DoorProcess door(args, dir.path(), kind);
+  DoorProcess door(door_args(kind), dir.path(), kind);
   std::vector<Seen> seen;
   for (const Step& step : session) {
     std::size_t before = door.output().size();
@@ -117,7 +117,8 @@ TEST_P(SlowCaller, ScreenArrivesWithoutAnotherKey) {
       screens_at_full_speed(dir, LineKind::socket, steps);
   ASSERT_EQ(expected.size(), steps.size());
 
-  DoorProcess door(door_args(), dir.path(), LineKind::socket, {}, 4096);
+  DoorProcess door(door_args(LineKind::socket), dir.path(), LineKind::socket,
+                   {}, 4096);
   for (std::size_t i = 0; i < at; ++i) {
     door.send(steps[i].keys);
     ASSERT_TRUE(door.read_until(
@@ -205,9 +206,7 @@ TEST(SlowCallerPty, ReaderStopsForASecond) {
   std::vector<Seen> expected =
       screens_at_full_speed(dir, LineKind::pty, session);
 
-  std::vector<std::string> args = door_args();
-  args[2] = "0";
-  DoorProcess door(args, dir.path(), LineKind::pty);
+  DoorProcess door(door_args(LineKind::pty), dir.path(), LineKind::pty);
   for (std::size_t i = 0; i < session.size(); ++i) {
     door.send(session[i].keys);
     timespec pause{1, 0};  // the caller's program reads nothing
