@@ -18,6 +18,10 @@ void write_back_door_information(int elapsed_minutes);
 extern int16_t drop_file_time_left;
 extern uint32_t drop_file_baud_rate;
 
+// The rate a remote session on an inherited descriptor reports when nothing
+// names one (a socket or pty has no rate of its own).
+constexpr uint32_t drop_file_descriptor_rate = 38400;
+
 // Why the last reading found no usable file, or the last write-back failed
 // ("" when all went well). For the sysop's diagnosis; nothing prints it here.
 const char* drop_file_error();

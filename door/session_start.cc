@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "door/drop_file.h"
+
 const char* const session_message_no_memory =
     "Insufficient memory available to start up program.";
 const char* const session_message_no_drop_file =
@@ -108,7 +110,7 @@ const char* session_start_settle(DoorControl& control, bool file_read,
   // local DOOR32.SYS, DOOR.SYS "COM0:"): the session is remote on that
   // descriptor. The write-back keeps the file's own rate.
   if (control.handle_given && !control.force_local && control.baud_rate == 0)
-    control.baud_rate = session_descriptor_rate;
+    control.baud_rate = drop_file_descriptor_rate;
   if (start.rate_override != 0 && control.baud_rate != 0)
     control.baud_rate = start.rate_override;
 

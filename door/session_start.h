@@ -25,10 +25,6 @@ extern const char* const session_message_help_hint;
 // a BBS does not log a door that never started as a caller who quit.
 constexpr int session_start_failure_exit = 10;
 
-// The rate a remote session on an inherited descriptor reports when nothing
-// names one (a socket or pty has no rate of its own).
-constexpr uint32_t session_descriptor_rate = 38400;
-
 // What the start-up keeps for the exit.
 struct SessionStart {
   uint32_t rate_override = 0;     // a non-zero -B

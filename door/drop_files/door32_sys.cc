@@ -1,6 +1,7 @@
 // DOOR32.SYS, the file of the 32-bit door hosts: the caller's line comes as
 // an inherited handle (a socket on a telnet host), recorded for the start-up
 // to choose the line. Never written back.
+#include "door/drop_file.h"
 #include "door/drop_files/drop_formats.h"
 #include "door/drop_files/text_fields.h"
 
@@ -9,9 +10,6 @@ namespace {
 constexpr int comm_local = 0;
 constexpr int comm_serial = 1;
 constexpr int comm_telnet = 2;
-
-// A line that is remote but names no rate: the rate the door reports.
-constexpr uint32_t socket_rate = 38400;
 
 }  // namespace
 
@@ -41,7 +39,7 @@ bool door32_sys_read(std::string_view bytes, DoorControl* control,
     c.file_handle_given = 1;
     c.file_handle = handle >= 0 && handle <= INT32_MAX ? int32_t(handle) : -1;
     c.baud_rate = decimal_u32(line(3));
-    if (c.baud_rate == 0) c.baud_rate = socket_rate;
+    if (c.baud_rate == 0) c.baud_rate = drop_file_descriptor_rate;
   } else {
     *err = "DOOR32.SYS line 1: unknown line type " + drop_number(comm_type);
     return false;
