@@ -15,6 +15,20 @@ constexpr size_t printf_room = 511;
 
 }  // namespace
 
+std::string instructions_line_ends(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  bool in_description = false;
+  char previous = '\0';
+  for (char c : text) {
+    if (c == '`') in_description = !in_description;
+    if (c == '\n' && previous != '\r' && !in_description) shown += '\r';
+    shown += c;
+    previous = c;
+  }
+  return shown;
+}
+
 std::vector<std::string_view> instructions_pieces(std::string_view text,
                                                   size_t room) {
   std::vector<std::string_view> pieces;
@@ -61,8 +75,10 @@ void show_instructions() {
   text[length] = '\0';
   door_set_colour(7, 1);
   door_set_cursor(2, 2);
-  // The text ends at its first NUL, as a string does.
-  std::string_view shown(text);
+  // The text ends at its first NUL, as a string does. Line ends are
+  // completed in a copy, which the pieces are cut from, so a file with LF
+  // line ends shows all the bytes that one with CR LF would.
+  const std::string shown = instructions_line_ends(text);
   for (std::string_view piece : instructions_pieces(shown, printf_room))
     door_printf("%s", std::string(piece).c_str());
   door_set_cursor(1, 1);

@@ -42,3 +42,25 @@ TEST(Instructions, PiecesKeepColourDescriptionsWhole) {
     EXPECT_EQ(joined, c.written.empty() ? c.text : c.written) << c.name;
   }
 }
+
+TEST(Instructions, LoneLineFeedsGetACarriageReturn) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"CR LF lines stay as they are", "ab\r\ncd\r\n\r\nef", "ab\r\ncd\r\n\r\nef"},
+      {"LF lines", "ab\ncd\n\nef\n", "ab\r\ncd\r\n\r\nef\r\n"},
+      {"LF as the first byte", "\nab", "\r\nab"},
+      {"mixed line ends", "ab\r\ncd\nef\r\n", "ab\r\ncd\r\nef\r\n"},
+      {"LF then CR", "ab\n\rcd", "ab\r\n\rcd"},
+      {"a lone CR stays lone", "ab\rcd", "ab\rcd"},
+      {"no LF inside a colour description", "`bright\nred`ab\ncd",
+       "`bright\nred`ab\r\ncd"},
+      {"none after a backquote that never closes", "ab\n`red\ncd",
+       "ab\r\n`red\ncd"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(instructions_line_ends(c.text), c.shown) << c.name;
+}

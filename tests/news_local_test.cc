@@ -84,4 +84,35 @@ TEST(NewsLocal, SysopReadsTheNewsAtTheConsole) {
   EXPECT_TRUE(news_test::working_files(dir).empty());
 }
 
+TEST(NewsLocal, InstructionsWithLfLineEndsAtTheConsole) {
+  // The console draws the page from the same bytes as the caller gets: an
+  // instructions file with LF line ends starts each line in column 1.
+  ScratchDir dir;
+  set_up_door_dir(dir, {{"Local story", "Day~A local story.~"}});
+  std::remove(dir.file("DOOR.SYS").c_str());
+  const std::vector<std::string> lines = {
+      "`bright yellow on blue`First line", "", " Second line, after a blank",
+      "Third line", "   Fourth line"};
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  dir.write("instruct.txt", text);
+  TmuxPane door(local_door(dir));
+  ASSERT_TRUE(door.wait_text("Hit any key"));
+  door.keys("x");
+  ASSERT_TRUE(door.wait_text("Select from the headlines"));
+  door.keys("i");
+  ASSERT_TRUE(door.wait_text("Fourth line"));
+  std::vector<std::string> rows = text_lines(door.text());
+  ASSERT_GE(rows.size(), 6u);
+  // The first line starts in column 2, beside the frame's left edge.
+  EXPECT_EQ(rows[1].substr(0, 13), "\u2502First line") << door.text();
+  for (size_t i = 1; i < lines.size(); ++i)
+    EXPECT_EQ(rows[i + 1].substr(0, lines[i].size()), lines[i])
+        << "row " << i + 2 << ":\n" << door.text();
+  door.keys("x");
+  ASSERT_TRUE(door.wait_gone("Fourth line"));
+  door.keys("q");
+  EXPECT_EQ(exit_code(door, dir), "0");
+}
+
 }  // namespace

@@ -167,6 +167,99 @@ TEST(NewsMenu, LongInstructionsAreShownToTheirLimitWithColours) {
   EXPECT_EQ(door.exit_code(), 0);
 }
 
+TEST(NewsMenu, InstructionsWithLfLineEndsShowAsWithCrLf) {
+  // The shipped page has CR LF line ends; an editor on Linux writes LF. Either
+  // way each line after the first starts in column 1 of the next row, and
+  // the window looks the same cell for cell.
+  const std::string shipped =
+      news_test::read_file(source_path("samples/door/instruct.txt"));
+  ASSERT_NE(shipped.find("\r\n"), std::string::npos);
+  std::string lf, mixed;
+  bool odd = false;
+  for (char c : shipped) {
+    if (c == '\r') {
+      if (odd) mixed += c;
+      odd = !odd;
+      continue;
+    }
+    lf += c;
+    mixed += c;
+  }
+  const std::vector<std::string> lines = text_lines(shipped + "\n");
+  ASSERT_GE(lines.size(), 10u);
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"CR LF, as shipped", shipped},
+      {"LF", lf},
+      {"CR LF and LF mixed", mixed},
+  };
+  std::string shipped_window;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    set_up_door_dir(dir, numbered_stories(2));
+    dir.write("instruct.txt", c.text);
+    Door door(dir);
+    door.to_menu();
+    door.send("i");
+    ASSERT_TRUE(door.wait_row(2, "GAZETTE: how to read the news"));
+    ASSERT_TRUE(door.wait_row(int(lines.size()) + 1, lines.back()));
+    door.settle();
+    EXPECT_EQ(door.screen().row_text(2).substr(1, 7), "GAZETTE");
+    for (size_t i = 1; i < lines.size(); ++i)
+      EXPECT_EQ(door.screen().row_text(int(i) + 2).substr(0, lines[i].size()),
+                lines[i])
+          << "row " << i + 2;
+    // The window's cells, characters and attributes.
+    std::string window;
+    for (int row = 1; row <= 21; ++row)
+      for (int column = 1; column <= 48; ++column) {
+        window += char(door.screen().character(row, column));
+        window += char(door.screen().attribute(row, column));
+      }
+    if (shipped_window.empty()) shipped_window = window;
+    EXPECT_TRUE(window == shipped_window) << "the window differs:\n"
+                                          << door.screen().text();
+    door.send("x");
+    door.settle();
+    door.send("q");
+    EXPECT_EQ(door.exit_code(), 0);
+  }
+}
+
+TEST(NewsMenu, LongLfInstructionsShowAllThatIsRead) {
+  // 18 lines of 30 characters and LF (558 bytes), then "XY": the door reads
+  // 559 bytes, so X is the last to show. With a CR before each LF the text
+  // written is 577 bytes, more than one formatted write holds.
+  std::string text;
+  for (int i = 1; i <= 18; ++i) {
+    char line[32];
+    std::snprintf(line, sizeof line, "LF line %02d ...................", i);
+    text += std::string(line).substr(0, 30) + "\n";
+  }
+  text += "XY";
+  ScratchDir dir;
+  set_up_door_dir(dir, numbered_stories(2));
+  dir.write("instruct.txt", text);
+  Door door(dir);
+  door.to_menu();
+  door.send("i");
+  ASSERT_TRUE(door.wait_row(19, "LF line 18"));
+  ASSERT_TRUE(door.wait_row(20, "X"));
+  door.settle();
+  EXPECT_EQ(door.screen().row_text(2).substr(1, 10), "LF line 01");
+  for (int row = 3; row <= 19; ++row)
+    EXPECT_EQ(door.screen().row_text(row).substr(0, 8), "LF line ") << row;
+  EXPECT_EQ(door.screen().row_text(20).substr(0, 2), "X ");
+  door.send("x");
+  door.settle();
+  door.send("q");
+  EXPECT_EQ(door.exit_code(), 0);
+}
+
 TEST(NewsMenu, MissingInstructionsAreReportedAndTheMenuGoesOn) {
   ScratchDir dir;
   set_up_door_dir(dir, numbered_stories(2));
