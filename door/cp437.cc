@@ -1,4 +1,4 @@
-// The CP437 glyph table (one row per 16 bytes).
+// The CP437 glyph table, the way back from Unicode and the glyphs in UTF-8.
 #include "door/cp437.h"
 
 const std::array<char32_t, 256> cp437_glyphs = {
@@ -43,4 +43,18 @@ int cp437_from_unicode(char32_t code_point) {
   for (int byte = 0x80; byte < 256; ++byte)
     if (cp437_glyphs[byte] == code_point) return byte;
   return -1;
+}
+
+void cp437_append_utf8(unsigned char byte, std::string& out) {
+  const char32_t c = cp437_glyphs[byte];
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {  // code page 437 has nothing beyond the first plane
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
 }

@@ -72,14 +72,7 @@ void utf8_append_cp437(unsigned char byte, std::string& out) {
     out += static_cast<char>(byte);
     return;
   }
-  const char32_t c = cp437_glyphs[byte];
-  if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-  }
-  out += static_cast<char>(0x80 | (c & 0x3F));
+  cp437_append_utf8(byte, out);
 }
 
 void utf8_from_cp437(std::span<const unsigned char> bytes, std::string& out) {

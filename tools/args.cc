@@ -16,6 +16,12 @@ std::string ToolArgs::get(std::string_view name,
   return std::string(fallback);
 }
 
+bool ToolArgs::has(std::string_view name) const {
+  for (const auto& [option, value] : values)
+    if (option == name) return true;
+  return false;
+}
+
 bool tool_parse_args(int argc, char** argv, std::span<const ToolOption> options,
                      ToolArgs* args, std::string* err) {
   bool options_end = false;
@@ -41,13 +47,19 @@ bool tool_parse_args(int argc, char** argv, std::span<const ToolOption> options,
       value = arg.substr(eq + 1);
       inline_value = true;
     }
-    bool known = false;
-    for (const ToolOption& option : options) known |= option.name == name;
+    const ToolOption* known = nullptr;
+    for (const ToolOption& option : options)
+      if (option.name == name) known = &option;
     if (!known) {
       *err = "unknown option " + std::string(name);
       return false;
     }
-    if (!inline_value) {
+    if (known->flag) {
+      if (inline_value) {
+        *err = "option " + std::string(name) + " takes no value";
+        return false;
+      }
+    } else if (!inline_value) {
       if (i + 1 >= argc) {
         *err = "option " + std::string(name) + " needs a value";
         return false;

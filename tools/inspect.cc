@@ -1,14 +1,20 @@
 // gazette-tool list, cat and verify: the news files seen the way the door
 // sees them, articles numbered in the order the door lists them (the index's
-// last record first).
+// last record first). The text is code page 437; list and cat show it as
+// UTF-8 on a UTF-8 terminal.
+#include <langinfo.h>
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <clocale>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "door/cp437.h"
 #include "tools/mapped_file.h"
 #include "tools/news_files.h"
 #include "tools/tool.h"
@@ -16,20 +22,41 @@
 namespace {
 
 const char list_help[] =
-    "Usage: gazette-tool list [--directory DIR]\n"
+    "Usage: gazette-tool list [--directory DIR] [--raw]\n"
     "\n"
     "Lists the headlines of gazette.idx in DIR (default: the current\n"
     "directory) in the order the door shows them, numbered from 1, with each\n"
     "article's compressed size and the size of its text (\"bad\" when it does\n"
-    "not decode; \"gazette-tool verify\" says why).\n";
+    "not decode; \"gazette-tool verify\" says why). Control characters in a\n"
+    "headline show as \"?\".\n"
+    "\n"
+    "The headlines are code page 437, as the door sends them. When standard\n"
+    "output is a terminal whose locale is UTF-8 they are shown as UTF-8, the\n"
+    "way a caller's code page 437 screen shows them; otherwise (a pipe, a\n"
+    "file, another locale), and with --raw, as the bytes stored.\n"
+    "\n"
+    "Options:\n"
+    "  --directory DIR  where gazette.idx and gazette.dat are\n"
+    "  --raw            the bytes as stored, also on a UTF-8 terminal\n";
 
 const char cat_help[] =
-    "Usage: gazette-tool cat [--directory DIR] N\n"
+    "Usage: gazette-tool cat [--directory DIR] [--raw] N\n"
     "\n"
     "Writes the text of article N (numbered as \"gazette-tool list\" shows\n"
     "them) to standard output, decoded as the door decodes it: a line the door\n"
     "skips (date and source), \"~\", the body, \"~\". A stream that breaks off\n"
-    "gives what decoded before the fault, then an error.\n";
+    "gives what decoded before the fault, then an error.\n"
+    "\n"
+    "The text is code page 437, as the door sends it. When standard output is\n"
+    "a terminal whose locale is UTF-8 it is shown as UTF-8, every byte but\n"
+    "tab, line feed and carriage return as its code page 437 sign (so no\n"
+    "byte of it drives the terminal); otherwise (a pipe, a file, another\n"
+    "locale), and with --raw, the bytes come as stored. To page through it:\n"
+    "gazette-tool cat N | iconv -f CP437 | less\n"
+    "\n"
+    "Options:\n"
+    "  --directory DIR  where gazette.idx and gazette.dat are\n"
+    "  --raw            the bytes as stored, also on a UTF-8 terminal\n";
 
 const char verify_help[] =
     "Usage: gazette-tool verify [--directory DIR]\n"
@@ -43,7 +70,30 @@ const char verify_help[] =
     "is reported with its number as \"gazette-tool list\" shows it.\n";
 
 constexpr ToolOption directory_option[] = {{"--directory"}};
+constexpr ToolOption show_options[] = {{"--directory"}, {"--raw", true}};
 
+// True when code page 437 text goes to standard output as UTF-8: it is a
+// terminal, the locale (LC_ALL, LC_CTYPE, LANG) says UTF-8 and --raw was
+// not given.
+bool show_as_utf8(const ToolArgs& args) {
+  if (args.has("--raw") || !isatty(STDOUT_FILENO)) return false;
+  if (!std::setlocale(LC_CTYPE, "")) return false;
+  return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+// |cp437| as a UTF-8 terminal shows the door's text: each byte its glyph,
+// tab, line feed and carriage return as they are.
+std::string cp437_as_utf8(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size() + cp437.size() / 4);
+  for (char c : cp437) {
+    if (c == '\t' || c == '\n' || c == '\r')
+      out += c;
+    else
+      cp437_append_utf8(static_cast<unsigned char>(c), out);
+  }
+  return out;
+}
 
 // The index in file order, as raw records; |trailing| gets the bytes of a
 // partial record at its end.
@@ -77,11 +127,11 @@ std::string printable(const char* headline) {
   return s;
 }
 
-// Parses a command that takes only --directory; returns -1 to go on.
+// Parses a command's |options|; returns -1 to go on.
 int parse(int argc, char** argv, const char* command, const char* help,
-          ToolArgs* args) {
+          std::span<const ToolOption> options, ToolArgs* args) {
   std::string err;
-  if (!tool_parse_args(argc, argv, directory_option, args, &err))
+  if (!tool_parse_args(argc, argv, options, args, &err))
     return tool_usage_error(command, err);
   if (args->help) return tool_show_help(help);
   return -1;
@@ -91,7 +141,8 @@ int parse(int argc, char** argv, const char* command, const char* help,
 
 int list_main(int argc, char** argv) {
   ToolArgs args;
-  if (int status = parse(argc, argv, "list", list_help, &args); status >= 0)
+  if (int status = parse(argc, argv, "list", list_help, show_options, &args);
+      status >= 0)
     return status;
   if (!args.operands.empty())
     return tool_usage_error("list", "takes no file names (use --directory)");
@@ -106,6 +157,7 @@ int list_main(int argc, char** argv) {
   MappedFile data;
   bool have_data = data.open(news_file_path(directory, "gazette.dat"), &err);
   if (!have_data) std::fprintf(stderr, "gazette-tool list: %s\n", err.c_str());
+  const bool utf8 = show_as_utf8(args);
   std::printf("%5s %7s %7s  %s\n", "No.", ".Z", "Text", "Headline");
   int number = 0;
   for (auto it = raw.rbegin(); it != raw.rend(); ++it) {
@@ -118,16 +170,19 @@ int list_main(int argc, char** argv) {
       else
         std::snprintf(text_size, sizeof text_size, "bad");
     }
+    std::string headline = printable(record.headline);
+    if (utf8) headline = cp437_as_utf8(headline);
     std::printf("%5d %7u %7s  %s\n", ++number,
                 unsigned(record.compressed_length), text_size,
-                printable(record.headline).c_str());
+                headline.c_str());
   }
   return have_data ? tool_exit_ok : tool_exit_file_error;
 }
 
 int cat_main(int argc, char** argv) {
   ToolArgs args;
-  if (int status = parse(argc, argv, "cat", cat_help, &args); status >= 0)
+  if (int status = parse(argc, argv, "cat", cat_help, show_options, &args);
+      status >= 0)
     return status;
   if (args.operands.size() != 1)
     return tool_usage_error("cat", "name one article by its number");
@@ -156,6 +211,7 @@ int cat_main(int argc, char** argv) {
   IndexRecord record = decode(raw[raw.size() - std::size_t(number)]);
   std::string text;
   bool ok = read_article_text(directory, record, &text, &err);
+  if (show_as_utf8(args)) text = cp437_as_utf8(text);
   std::fwrite(text.data(), 1, text.size(), stdout);
   if (std::fflush(stdout) != 0) {
     std::fprintf(stderr, "gazette-tool cat: cannot write: %s\n",
@@ -173,7 +229,8 @@ int cat_main(int argc, char** argv) {
 
 int verify_main(int argc, char** argv) {
   ToolArgs args;
-  if (int status = parse(argc, argv, "verify", verify_help, &args);
+  if (int status =
+          parse(argc, argv, "verify", verify_help, directory_option, &args);
       status >= 0)
     return status;
   if (!args.operands.empty())

@@ -18,9 +18,11 @@ enum ToolExit {
 // The text every help page ends with.
 extern const char* const tool_exit_help;
 
-// One option a command takes: "--name VALUE" or "--name=VALUE".
+// One option a command takes: "--name VALUE" or "--name=VALUE", or a flag
+// "--name" that takes no value.
 struct ToolOption {
   std::string_view name;  // with its dashes, e.g. "--directory"
+  bool flag = false;      // given alone, as "--raw"
 };
 
 struct ToolArgs {
@@ -30,11 +32,13 @@ struct ToolArgs {
 
   // The last value given for |name|, or |fallback|.
   std::string get(std::string_view name, std::string_view fallback) const;
+  // True when the option (or flag) |name| was given.
+  bool has(std::string_view name) const;
 };
 
 // Parses argv[1..argc-1] (argv[0] is the command's name). "--" ends the
-// options; a lone "-" is an operand. False with |err| on an unknown option or
-// one without its value.
+// options; a lone "-" is an operand. False with |err| on an unknown option,
+// one without its value or a flag given one.
 bool tool_parse_args(int argc, char** argv, std::span<const ToolOption> options,
                      ToolArgs* args, std::string* err);
 

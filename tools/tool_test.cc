@@ -513,6 +513,7 @@ TEST(Tool, HelpAndCommandLineErrors) {
       {{"cat"}, false, 2, "name one article"},
       {{"cat", "two"}, false, 2, "\"two\" is not an article number"},
       {{"cat", "2"}, false, 2, "there is no article 2 (the index holds 1)"},
+      {{"cat", "--raw=yes", "1"}, false, 2, "option --raw takes no value"},
       {{"list", "x"}, false, 2, "takes no file names"},
       {{"list"}, true, 3, "cannot open ./gazette.idx: No such file"},
       {{"verify"}, true, 3, "cannot open ./gazette.idx"},
@@ -523,5 +524,59 @@ TEST(Tool, HelpAndCommandLineErrors) {
     EXPECT_EQ(r.status, c.status) << shown << " " << r.err;
     const std::string& where = c.status == 0 ? r.out : r.err;
     EXPECT_NE(where.find(c.text), std::string::npos) << shown << ":\n" << where;
+  }
+}
+
+// list and cat on the sysop's terminal: code page 437 shown as UTF-8 when
+// standard output is a terminal whose locale says UTF-8; the stored bytes
+// with --raw, in another locale and into a file or pipe.
+TEST(Tool, ListAndCatShowCodePage437AsUtf8OnAUtf8Terminal) {
+  ScratchDir dir;
+  // An e acute and a double frame; in the body also control bytes, which
+  // on a UTF-8 terminal show as their signs instead of acting.
+  const std::string headline = "Caf\x82 \xC9\xCD\xBB";
+  const std::string text = "Mon~Caf\x82\x01\x1B[2J\ttab~";
+  const std::string stream = compressed(text);
+  dir.write("gazette.idx",
+            encode(record(uint32_t(stream.size()), 1, headline.c_str())));
+  dir.write("gazette.dat", stream);
+  const std::string headline_utf8 = "Caf\u00E9 \u2554\u2550\u2557";
+  const std::string text_utf8 = "Mon~Caf\u00E9\u263A\u2190[2J\ttab~";
+  struct Case {
+    std::vector<std::string> args;
+    LineKind kind;  // pty: a terminal; socket: standard output is a file
+    const char* locale;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {{"cat", "1"}, LineKind::pty, "C.UTF-8", true},
+      {{"list"}, LineKind::pty, "C.UTF-8", true},
+      {{"cat", "--raw", "1"}, LineKind::pty, "C.UTF-8", false},
+      {{"list", "--raw"}, LineKind::pty, "C.UTF-8", false},
+      {{"cat", "1"}, LineKind::pty, "C", false},
+      {{"cat", "1"}, LineKind::socket, "C.UTF-8", false},
+      {{"list"}, LineKind::socket, "C.UTF-8", false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {build_path("tools/gazette-tool")};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    std::string trace = c.args[0] + (c.args.size() > 2 ? " --raw" : "") +
+                        (c.kind == LineKind::pty ? " on a pty" : " to a file") +
+                        " in " + c.locale;
+    SCOPED_TRACE(trace);
+    DoorProcess tool_run(argv, dir.path(), c.kind,
+                         {std::string("LC_ALL=") + c.locale});
+    tool_run.read_for(20000);  // until the program closes its end
+    ASSERT_EQ(tool_run.wait_exit(), 0) << tool_run.child_stdout();
+    std::string shown =
+        c.kind == LineKind::pty ? tool_run.output() : tool_run.child_stdout();
+    for (std::size_t at; (at = shown.find("\r\n")) != std::string::npos;)
+      shown.erase(at, 1);  // the pty's line ends
+    if (c.args[0] == "cat")
+      EXPECT_EQ(shown, c.utf8 ? text_utf8 : text);
+    else
+      EXPECT_NE(shown.find("  " + (c.utf8 ? headline_utf8 : headline) + "\n"),
+                std::string::npos)
+          << shown;
   }
 }
