@@ -5,9 +5,10 @@
 #include "tools/tool.h"
 
 const char* const tool_exit_help =
-    "Exit status: 0 done; 1 bad data found (input rejected, or news files\n"
-    "that the door would misread); 2 wrong command line; 3 a file missing,\n"
-    "unreadable or not writable.\n";
+    "Exit status: 0 done; 1 bad data found (input rejected, a feed that\n"
+    "failed or held no articles, or news files that the door would\n"
+    "misread); 2 wrong command line; 3 a file missing, unreadable or not\n"
+    "writable.\n";
 
 std::string ToolArgs::get(std::string_view name,
                           std::string_view fallback) const {

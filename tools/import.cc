@@ -21,17 +21,20 @@
 #include "tools/import_fetch.h"
 #include "tools/import_text.h"
 #include "tools/news_files.h"
+#include "tools/tool.h"
 
 namespace {
 
 constexpr const char* help_text =
-    "usage: gazette-tool import [options] FEED...\n"
+    "Usage: gazette-tool import [--directory DIR] [--append] [--max N]\n"
+    "                           [--since YYYY-MM-DD] [--keep N] [--timeout S]\n"
+    "                           [--headline-length N] FEED...\n"
     "\n"
     "Reads RSS 2.0, RSS 1.0 and Atom feeds (files, or http:// and https://\n"
     "addresses) and writes their items as the door's news (gazette.idx and\n"
     "gazette.dat), the newest first on the callers' headline list.\n"
     "\n"
-    "options:\n"
+    "Options:\n"
     "  --directory DIR  where the news files are (default: the current one)\n"
     "  --append         add new items to the news already there instead of\n"
     "                   replacing it; items already there are skipped\n"
@@ -43,22 +46,18 @@ constexpr const char* help_text =
     "  --headline-length N\n"
     "                   cut headlines to N characters (20-80, default 80;\n"
     "                   47 fit inside the door's headline list)\n"
-    "  --help           this text\n"
     "\n"
     "Items are matched by their guid or id (else their link) to drop\n"
     "duplicates. Text is turned into code page 437 for the callers. If any\n"
     "feed cannot be fetched or read, nothing is written and the news stays\n"
-    "as it was.\n"
+    "as it was. With --append, feeds with nothing new are done (status 0).\n"
     "\n"
-    "exit status: 0 news written (or nothing new with --append), 1 a feed\n"
-    "failed or gave no articles, 2 usage error, 3 the news files could not\n"
-    "be read or written.\n"
-    "\n"
-    "Refreshing the news every hour from cron (crontab -e):\n"
-    "  0 * * * *  gazette-tool import --directory /bbs/doors/gazette --append"
-    " --keep 200 https://example.org/news.rss\n";
+    "Refreshing the news every hour from cron (crontab -e; cron's PATH holds\n"
+    "only /usr/bin:/bin, so name the tool by its full path):\n"
+    "  0 * * * *  /usr/local/bin/gazette-tool import --directory"
+    " /bbs/doors/gazette --append --keep 200 https://example.org/news.rss\n";
 
-// A door holds at most this many articles (its record count is 16-bit).
+// The most articles a news index takes (see max_articles).
 constexpr std::size_t most_articles = static_cast<std::size_t>(max_articles);
 
 struct Options {
@@ -114,7 +113,7 @@ int parse_arguments(int argc, char** argv, Options* options, FILE* out,
       continue;
     }
     if (arg == "--help" || arg == "-h") {
-      fputs(help_text, out);
+      fprintf(out, "%s\n%s", help_text, tool_exit_help);
       return 0;
     }
     if (arg == "--append") {
@@ -186,8 +185,11 @@ class Progress {
   std::size_t shown_ = 0;
 };
 
+// Reads the feed file |path|; |unreadable| tells a file that cannot be
+// opened or read (exit status 3) from one too large (bad data).
 bool read_feed_file(const std::string& path, std::string* bytes,
-                    std::string* err) {
+                    std::string* err, bool* unreadable) {
+  *unreadable = true;
   FILE* file = fopen(path.c_str(), "rb");
   if (file == nullptr) {
     *err = std::string("cannot open: ") + strerror(errno);
@@ -199,6 +201,7 @@ bool read_feed_file(const std::string& path, std::string* bytes,
   while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) {
     if (bytes->size() + got > import_largest_document) {
       fclose(file);
+      *unreadable = false;
       char text[64];
       snprintf(text, sizeof text, "larger than %zu MiB",
                import_largest_document >> 20);
@@ -214,6 +217,7 @@ bool read_feed_file(const std::string& path, std::string* bytes,
     *err = std::string("cannot read: ") + strerror(error);
     return false;
   }
+  *unreadable = false;
   return true;
 }
 
@@ -363,12 +367,13 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
     snprintf(count, sizeof count, "[%zu/%zu] ", f + 1, total);
     std::string document;
     bool ok;
+    bool unreadable = false;
     if (import_is_url(argument)) {
       progress.show(count + std::string("fetching ") + argument);
       ok = import_fetch(argument, options.limits, &document, &error);
     } else {
       progress.show(count + std::string("reading ") + argument);
-      ok = read_feed_file(argument, &document, &error);
+      ok = read_feed_file(argument, &document, &error, &unreadable);
     }
     Feed feed;
     if (ok) ok = import_parse_feed(document, &feed, &error);
@@ -376,7 +381,7 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
       progress.show("");
       fprintf(err, "gazette-tool import: %s: %s; the news was left as it "
               "was\n", argument.c_str(), error.c_str());
-      return 1;
+      return unreadable ? 3 : 1;
     }
     if (feed.ignored_items > 0)
       fprintf(err, "gazette-tool import: %s: only the first %zu items are "
@@ -415,8 +420,10 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
   if (articles.size() > limit) {
     std::size_t drop = articles.size() - limit;
     if (options.keep == 0 || options.keep > most_articles)
-      fprintf(err, "gazette-tool import: the door holds at most %zu articles; "
-              "the %zu oldest were left out\n", most_articles, drop);
+      fprintf(err,
+              "gazette-tool import: a news index takes at most %zu articles; "
+              "the %zu oldest were left out\n",
+              most_articles, drop);
     articles.erase(articles.begin(), articles.begin() + static_cast<long>(drop));
   }
   if (!write_news_files(options.directory, articles, &error)) {

@@ -291,6 +291,7 @@ TEST(Import, FailedImportLeavesTheNewsAsItWas) {
     std::vector<std::string> feeds;
     std::string named;   // the feed the message names
     const char* reason;
+    int status = 1;      // 3: a feed file missing or unreadable
   } cases[] = {
       {{feed("malformed.xml")}, feed("malformed.xml"),
        "malformed XML at line 3: Opening and ending tag mismatch"},
@@ -299,7 +300,9 @@ TEST(Import, FailedImportLeavesTheNewsAsItWas) {
       {{feed("laughs.xml")}, feed("laughs.xml"),
        "malformed XML at line 1: Detected an entity reference loop"},
       {{dir.file("missing.xml")}, dir.file("missing.xml"),
-       "cannot open: No such file or directory"},
+       "cannot open: No such file or directory", 3},
+      {{feed("atom.xml"), dir.file("missing.xml")}, dir.file("missing.xml"),
+       "cannot open", 3},
       {{dir.file("page.html")}, dir.file("page.html"),
        "not an RSS or Atom feed (its root element is <html>)"},
       {{feed("empty.xml")}, "", "the feeds hold no articles"},
@@ -308,7 +311,7 @@ TEST(Import, FailedImportLeavesTheNewsAsItWas) {
     std::vector<std::string> args = {"--directory", dir.path()};
     args.insert(args.end(), c.feeds.begin(), c.feeds.end());
     ImportRun run = import(args);
-    EXPECT_EQ(run.status, 1) << c.reason;
+    EXPECT_EQ(run.status, c.status) << c.reason;
     EXPECT_NE(run.err.find(c.named + (c.named.empty() ? "" : ": ") + c.reason),
               std::string::npos)
         << run.err;
@@ -609,8 +612,10 @@ TEST(Import, UsageErrorsAndHelp) {
   }
   ImportRun help = import({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("usage: gazette-tool import"), std::string::npos);
-  EXPECT_NE(help.out.find("0 * * * *  gazette-tool import"), std::string::npos);
+  EXPECT_NE(help.out.find("Usage: gazette-tool import"), std::string::npos);
+  EXPECT_NE(help.out.find("0 * * * *  /usr/local/bin/gazette-tool import"),
+            std::string::npos);
+  EXPECT_NE(help.out.find("Exit status: 0 done"), std::string::npos);
 }
 
 TEST(Import, ProgressOnlyOnATerminal) {

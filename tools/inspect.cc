@@ -63,7 +63,8 @@ const char verify_help[] =
     "\n"
     "Checks gazette.idx and gazette.dat in DIR (default: the current\n"
     "directory) the way the door reads them: the index must be whole 93-byte\n"
-    "records, at most 32767; each article's bytes must lie inside the data\n"
+    "records (the door reads every one, also beyond 32767, the most that\n"
+    "pack and import write); each article's bytes must lie inside the data\n"
     "file and be at most 65535; each must be a .Z stream that decodes without\n"
     "an invalid code to a text the door can read, with a body; each headline\n"
     "must be NUL-terminated inside its field and not empty. Every bad article\n"
@@ -257,11 +258,6 @@ int verify_main(int argc, char** argv) {
         "ignores the last %zu\n",
         index_path.c_str(), raw.size() * index_record_size + trailing,
         index_record_size, trailing);
-    ++problems;
-  }
-  if (raw.size() > std::size_t(max_articles)) {
-    std::printf("%s: %zu records are more than the door can list (%d)\n",
-                index_path.c_str(), raw.size(), max_articles);
     ++problems;
   }
   int bad = 0;

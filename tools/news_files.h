@@ -50,9 +50,11 @@ bool read_article_text(const std::string& directory, const IndexRecord& record,
 // when it has no body.
 bool split_article_text(const std::string& text, Article* article);
 
-// What the door can take: it counts records in a signed 16-bit number,
-// fetches at most 65535 compressed bytes of an article and reads at most
-// 65535 bytes of its text; data positions are 32-bit.
+// What the door can take: it fetches at most 65535 compressed bytes of an
+// article and reads at most 65535 bytes of its text; data positions are
+// 32-bit. It reads every record of an index, but pack and import write at
+// most 32767, the count a signed 16-bit number holds, as readers of the
+// index that count that way expect.
 constexpr int max_articles = 32767;
 constexpr uint32_t max_compressed_length = 65535;
 constexpr std::size_t max_text_length = 65535;

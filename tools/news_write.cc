@@ -156,7 +156,7 @@ bool write_news_files(const std::string& directory,
                       bool* bad_input) {
   *bad_input = true;
   if (articles.size() > std::size_t(max_articles)) {
-    *err = tool_format("%zu articles are more than the door can list (%d)",
+    *err = tool_format("%zu articles are more than a news index takes (%d)",
                        articles.size(), max_articles);
     return false;
   }

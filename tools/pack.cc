@@ -243,8 +243,8 @@ int pack_main(int argc, char** argv) {
   }
   if (articles.size() > std::size_t(max_articles)) {
     std::fprintf(stderr,
-                 "gazette-tool pack: %zu articles are more than the door can "
-                 "list (%d); nothing written\n",
+                 "gazette-tool pack: %zu articles are more than a news index "
+                 "takes (%d); nothing written\n",
                  articles.size(), max_articles);
     return tool_exit_bad_data;
   }

@@ -406,6 +406,20 @@ TEST(Verify, ReportsEachBadRecordByItsListNumber) {
   EXPECT_NE(r.out.find("     18  Good\n"), std::string::npos) << r.out;
 }
 
+// The door reads every record of an index, also beyond the 32,767 that pack
+// and import write; verify passes such an index.
+TEST(Verify, PassesAnIndexBeyond32767Records) {
+  ScratchDir dir;
+  std::string good = compressed("date~A fine body.~");
+  std::string one = encode(record(uint32_t(good.size()), 1, "Same story"));
+  std::string index;
+  for (int i = 0; i < 32768; ++i) index += one;
+  dir.write("gazette.idx", index);
+  dir.write("gazette.dat", good);
+  Result r = tool(dir.path(), {"verify"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
 TEST(Unz, DecodesLikeCompressAndStopsAtCorruptionWithWhatDecoded) {
   ScratchDir dir;
   // Several megabytes: codes grow to 16 bits, clear codes come, and the
@@ -505,6 +519,8 @@ TEST(Tool, HelpAndCommandLineErrors) {
       {{"help", "pack"}, false, 0, "Usage: gazette-tool pack"},
       {{"pack", "--help"}, false, 0, "Exit status: 0 done; 1 bad data"},
       {{"help", "verify"}, false, 0, "Usage: gazette-tool verify"},
+      {{"help", "help"}, false, 0, "Usage: gazette-tool help [COMMAND]"},
+      {{"help", "frobnicate"}, false, 2, "no command \"frobnicate\""},
       {{}, false, 2, "Usage: gazette-tool COMMAND"},
       {{"frobnicate"}, false, 2, "no command \"frobnicate\""},
       {{"pack"}, false, 2, "name the text files or folders"},

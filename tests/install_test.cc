@@ -1,0 +1,278 @@
+// The install a sysop makes with cmake --install, used as the README says:
+// a door directory set up from share/gazette/door, the sample news packed
+// into it by the installed gazette-tool, the installed door started through
+// gazette-door as a BBS starts it; the version and the manual pages. And the
+// README's and the manual's synopses against gazette-tool's own help.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/news_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Shell {
+  int status = -1;
+  std::string out;  // standard output and error together
+};
+
+// Runs |command| through the shell with its standard error beside its output.
+Shell run_shell(const std::string& command) {
+  std::string out = run_command("(" + command + ") 2>&1; echo \"[exit $?]\"");
+  Shell run;
+  std::size_t mark = out.rfind("[exit ");
+  if (mark == std::string::npos) return run;
+  run.status = std::atoi(out.c_str() + mark + 6);
+  run.out = out.substr(0, mark);
+  return run;
+}
+
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool executable(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         access(path.c_str(), X_OK) == 0;
+}
+
+// Reads until the caller's screen shows |text| (or 20 s pass).
+bool screen_shows(DoorProcess& door, std::string_view text) {
+  if (door.read_until(
+          [&] { return door.screen().text().find(text) != std::string::npos; }))
+    return true;
+  ADD_FAILURE() << "never showed \"" << text << "\"; screen:\n"
+                << door.screen().text();
+  return false;
+}
+
+TEST(Install, TheInstalledDoorRunsOnTheInstalledSampleNews) {
+  ScratchDir prefix;
+  Shell install = run_shell(shell_quoted(GAZETTE_CMAKE_COMMAND) +
+                            " --install " + shell_quoted(build_path("")) +
+                            " --prefix " + shell_quoted(prefix.path()));
+  ASSERT_EQ(install.status, 0) << install.out;
+  const std::string p = prefix.path() + "/";
+
+  // The programs, the door directory as shipped, the sample news, the pages.
+  for (const char* program : {"bin/gazette", "bin/gazette-tool",
+                              "libexec/gazette/gazette-tool-writer",
+                              "share/gazette/door/gazette-door"})
+    EXPECT_TRUE(executable(p + program)) << program;
+  std::vector<std::string> door_files = names_in(source_path("samples/door"));
+  door_files.push_back("gazette-door");
+  std::sort(door_files.begin(), door_files.end());
+  EXPECT_EQ(names_in(p + "share/gazette/door"), door_files);
+  EXPECT_EQ(names_in(p + "share/gazette/news"),
+            names_in(source_path("samples/news")));
+  EXPECT_EQ(names_in(p + "share/man/man1"),
+            (std::vector<std::string>{"gazette-tool.1", "gazette.1"}));
+
+  Shell version = run_shell(p + "bin/gazette-tool --version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "gazette-tool " GAZETTE_VERSION "\n");
+
+  // The door's directory, set up as the README says: the shipped files, a
+  // link to the installed door, the sample news packed by the installed
+  // tool (which finds its writer in libexec).
+  ScratchDir door_dir, elsewhere;
+  for (const std::string& name : door_files)
+    fs::copy_file(p + "share/gazette/door/" + name, door_dir.file(name));
+  ASSERT_EQ(
+      symlink((p + "bin/gazette").c_str(), door_dir.file("gazette").c_str()),
+      0);
+  Shell pack = run_shell(p + "bin/gazette-tool pack --directory " +
+                         shell_quoted(door_dir.path()) + " " +
+                         shell_quoted(p + "share/gazette/news"));
+  ASSERT_EQ(pack.status, 0) << pack.out;
+  Shell verify = run_shell(p + "bin/gazette-tool verify --directory " +
+                           shell_quoted(door_dir.path()));
+  EXPECT_EQ(verify.status, 0) << verify.out;
+
+  // The host runs gazette-door from elsewhere, the caller on a socket.
+  for (const char* name : {"TASK", "RA", "QUICK", "PCB", "BBS"}) unsetenv(name);
+  elsewhere.write("DOOR.SYS", news_test::door_sys());
+  DoorProcess door({door_dir.file("gazette-door"), "-D",
+                    elsewhere.file("DOOR.SYS"), "-HANDLE", "3"},
+                   elsewhere.path(), LineKind::socket,
+                   {"TERM=xterm", "LC_ALL=C"});
+  ASSERT_TRUE(screen_shows(door, "Hit any key"));
+  door.send(" ");
+  ASSERT_TRUE(screen_shows(door, "Select from the headlines"));
+  door.settle();
+  door.send("s");
+  EXPECT_TRUE(screen_shows(door, "Quilt Show Fills the Grange Hall"))
+      << "the newest sample article heads the list";
+  door.settle();
+  door.send("q");
+  ASSERT_TRUE(screen_shows(door, "Select from the headlines"));
+  door.settle();
+  door.send("q");
+  EXPECT_EQ(door.wait_exit(), 0) << door.child_stdout();
+
+  // The pages render without a warning, with the version in their footer.
+  ASSERT_EQ(std::system("command -v groff >/dev/null"), 0)
+      << "groff is needed: scripts/install-deps --test installs groff-base";
+  bool have_man = std::system("command -v man >/dev/null") == 0;
+  for (const char* page : {"gazette.1", "gazette-tool.1"}) {
+    SCOPED_TRACE(page);
+    std::string path = shell_quoted(p + "share/man/man1/" + page);
+    Shell groff = run_shell("groff -man -ww -z " + path);
+    EXPECT_EQ(groff.status, 0);
+    EXPECT_EQ(groff.out, "");
+    if (!have_man) continue;
+    Shell warnings =
+        run_shell("MANWIDTH=80 man --warnings=all -l " + path + " >/dev/null");
+    EXPECT_EQ(warnings.status, 0);
+    EXPECT_EQ(warnings.out, "");
+    Shell shown = run_shell("MANWIDTH=80 man -l " + path + " 2>/dev/null");
+    EXPECT_NE(shown.out.find("Gazette " GAZETTE_VERSION), std::string::npos)
+        << shown.out;
+  }
+}
+
+// The options of a synopsis ("--name" words), --help left out.
+std::set<std::string> options_in(const std::string& text) {
+  std::set<std::string> found;
+  static const std::regex option("--[a-z][a-z0-9-]*");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
+       it != std::sregex_iterator(); ++it)
+    if (it->str() != "--help") found.insert(it->str());
+  return found;
+}
+
+// The usage lines at the top of a help page, and the options it lists
+// ("  --name ..." lines).
+void read_help(const std::string& help, std::string* usage,
+               std::set<std::string>* listed) {
+  std::vector<std::string> lines = text_lines(help);
+  std::size_t i = 0;
+  for (; i < lines.size() && !lines[i].empty(); ++i) *usage += lines[i] + "\n";
+  for (; i < lines.size(); ++i)
+    if (lines[i].rfind("  --", 0) == 0) {
+      std::set<std::string> here = options_in(lines[i].substr(0, 20));
+      listed->insert(here.begin(), here.end());
+    }
+}
+
+// The README's synopsis of |command|: its line (and continuation lines) in
+// the indented block that holds "gazette-tool help".
+std::string readme_synopsis(const std::string& readme,
+                            const std::string& command) {
+  std::vector<std::string> lines = text_lines(readme);
+  auto help =
+      std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("    gazette-tool help", 0) == 0;
+      });
+  if (help == lines.end()) return "";
+  auto first = help, last = help;
+  while (first != lines.begin() && (first - 1)->rfind("    ", 0) == 0) --first;
+  while (last + 1 != lines.end() && (last + 1)->rfind("    ", 0) == 0) ++last;
+  std::string synopsis;
+  bool in = false;
+  for (auto it = first; it <= last; ++it) {
+    bool starts = it->rfind("    gazette-tool ", 0) == 0;
+    if (starts)
+      in = it->rfind("    gazette-tool " + command + " ", 0) == 0 ||
+           *it == "    gazette-tool " + command;
+    if (in) synopsis += *it + "\n";
+  }
+  return synopsis;
+}
+
+// The manual's synopsis of |command| (its .SY block, roff escapes removed)
+// and the options its subsection lists (".TP" items).
+std::string man_synopsis(const std::string& page, const std::string& command,
+                         std::set<std::string>* listed) {
+  std::string text = std::regex_replace(page, std::regex("\\\\-"), "-");
+  std::string synopsis;
+  std::size_t sy = text.find(".SY \"gazette-tool " + command + "\"\n");
+  if (sy != std::string::npos)
+    synopsis = text.substr(sy, text.find(".YS", sy) - sy);
+  std::size_t ss = text.find("\n.SS " + command + "\n");
+  if (ss != std::string::npos) {
+    std::size_t end =
+        std::min(text.find("\n.SS ", ss + 1), text.find("\n.SH ", ss + 1));
+    std::vector<std::string> lines = text_lines(text.substr(ss, end - ss));
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+      if (lines[i] == ".TP") {
+        std::set<std::string> here = options_in(lines[i + 1]);
+        listed->insert(here.begin(), here.end());
+      }
+  }
+  return synopsis;
+}
+
+// Every command's options, as its help gives them, are the ones its
+// README synopsis and its manual synopsis name; the options a help page or
+// a manual subsection describes are in the synopsis; the README tells the
+// exit statuses in the help's own words.
+TEST(Docs, SynopsesAgreeWithTheHelpTexts) {
+  const std::string tool = build_path("tools/gazette-tool");
+  const std::string readme = news_test::read_file(source_path("README.md"));
+  const std::string page =
+      news_test::read_file(source_path("man/gazette-tool.1.in"));
+  ASSERT_FALSE(readme.empty());
+  ASSERT_FALSE(page.empty());
+  for (const char* command :
+       {"pack", "import", "list", "cat", "verify", "unz", "help"}) {
+    SCOPED_TRACE(command);
+    Shell help = run_shell(shell_quoted(tool) + " help " + command);
+    ASSERT_EQ(help.status, 0) << help.out;
+    std::string usage;
+    std::set<std::string> help_listed, man_listed;
+    read_help(help.out, &usage, &help_listed);
+    ASSERT_EQ(usage.rfind(std::string("Usage: gazette-tool ") + command, 0), 0u)
+        << help.out;
+    std::set<std::string> options = options_in(usage);
+    for (const std::string& option : help_listed)
+      EXPECT_TRUE(options.count(option)) << option << " is missing from:\n"
+                                         << usage;
+    std::string in_readme = readme_synopsis(readme, command);
+    EXPECT_FALSE(in_readme.empty()) << "README has no synopsis of " << command;
+    EXPECT_EQ(options_in(in_readme), options) << "README:\n" << in_readme;
+    std::string in_man = man_synopsis(page, command, &man_listed);
+    EXPECT_FALSE(in_man.empty())
+        << "man/gazette-tool.1.in has no .SY for " << command;
+    EXPECT_EQ(options_in(in_man), options) << "man/gazette-tool.1.in:\n"
+                                           << in_man;
+    for (const std::string& option : man_listed)
+      EXPECT_TRUE(options.count(option))
+          << option << " described in the manual";
+  }
+  for (const std::string& text : {readme, page})
+    EXPECT_NE(std::regex_replace(text, std::regex("\\\\-"), "-")
+                  .find("gazette-tool --version"),
+              std::string::npos);
+
+  Shell overview = run_shell(shell_quoted(tool) + " help");
+  std::size_t exit = overview.out.find("Exit status:");
+  ASSERT_NE(exit, std::string::npos) << overview.out;
+  auto one_line = [](std::string text) {
+    text = std::regex_replace(text, std::regex("[ \n]+"), " ");
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  };
+  EXPECT_NE(one_line(readme).find(one_line(overview.out.substr(exit))),
+            std::string::npos)
+      << "README should give the exit statuses as the help does:\n"
+      << overview.out.substr(exit);
+}
+
+}  // namespace
