@@ -2,8 +2,6 @@
 // items as the door's news, newest last so that callers see it first.
 #include "tools/import.h"
 
-#include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -22,12 +20,14 @@
 #include "tools/import_text.h"
 #include "tools/news_files.h"
 #include "tools/tool.h"
+#include "tools/tool_files.h"
 
 namespace {
 
 constexpr const char* help_text =
     "Usage: gazette-tool import [--directory DIR] [--append] [--max N]\n"
-    "                           [--since YYYY-MM-DD] [--keep N] [--timeout S]\n"
+    "                           [--since YYYY-MM-DD] [--keep N]\n"
+    "                           [--keep-all-sources] [--timeout S]\n"
     "                           [--headline-length N] FEED...\n"
     "\n"
     "Reads RSS 2.0, RSS 1.0 and Atom feeds (files, or http:// and https://\n"
@@ -41,11 +41,19 @@ constexpr const char* help_text =
     "  --max N          at most the N newest items of each feed\n"
     "  --since DATE     only items dated DATE (YYYY-MM-DD, UTC) or later;\n"
     "                   items without a date are kept\n"
-    "  --keep N         keep only the N newest articles in all (with --append)\n"
+    "  --keep N         keep only the N newest articles from feeds (with\n"
+    "                   --append); articles packed by hand stay besides them,\n"
+    "                   and what is dropped is told on standard error\n"
+    "  --keep-all-sources\n"
+    "                   let --keep count and drop articles packed by hand too\n"
     "  --timeout S      give up on an address after S seconds (default 30)\n"
     "  --headline-length N\n"
-    "                   cut headlines to N characters (20-80, default 80;\n"
-    "                   47 fit inside the door's headline list)\n"
+    "                   cut headlines to N characters (20-80, default 80)\n"
+    "\n"
+    "Headlines: the index holds 80 characters, the door's headline list shows\n"
+    "the first 47 and the article's page the whole headline (up to 73). New\n"
+    "headlines longer than 47 are counted on standard error, unless\n"
+    "--headline-length is given.\n"
     "\n"
     "Items are matched by their guid or id (else their link) to drop\n"
     "duplicates. Text is turned into code page 437 for the callers. If any\n"
@@ -67,7 +75,9 @@ struct Options {
   bool has_since = false;
   int64_t since = 0;
   std::size_t keep = 0;  // 0: all
+  bool keep_all_sources = false;
   std::size_t headline_length = 80;
+  bool headline_length_given = false;
   FetchLimits limits;
   std::vector<std::string> feeds;
 };
@@ -120,6 +130,10 @@ int parse_arguments(int argc, char** argv, Options* options, FILE* out,
       options->append = true;
       continue;
     }
+    if (arg == "--keep-all-sources") {
+      options->keep_all_sources = true;
+      continue;
+    }
     std::string name(arg), value;
     bool has_value = false;
     if (std::size_t eq = name.find('='); eq != std::string::npos) {
@@ -152,6 +166,7 @@ int parse_arguments(int argc, char** argv, Options* options, FILE* out,
         if (n < 20 || n > 80)
           return usage(err, "--headline-length is 20 to 80 characters");
         options->headline_length = n;
+        options->headline_length_given = true;
       }
       if (name == "--timeout") {
         if (n > 3600) return usage(err, "--timeout is at most 3600 seconds");
@@ -221,42 +236,6 @@ bool read_feed_file(const std::string& path, std::string* bytes,
   return true;
 }
 
-// Whether |directory| holds the news file |name|, in any case.
-bool has_news_file(const std::string& directory, const char* name) {
-  DIR* dir = opendir(directory.c_str());
-  if (dir == nullptr) return false;
-  bool found = false;
-  while (dirent* entry = readdir(dir))
-    if (strcasecmp(entry->d_name, name) == 0) found = true;
-  closedir(dir);
-  return found;
-}
-
-bool load_existing(const std::string& directory, std::vector<Article>* articles,
-                   std::string* err) {
-  if (!has_news_file(directory, "gazette.idx") &&
-      !has_news_file(directory, "gazette.dat"))
-    return true;  // no news yet
-  std::vector<IndexRecord> records;
-  if (!read_index(directory, &records, err)) return false;
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    std::string text;
-    Article article;
-    if (!read_article_text(directory, records[i], &text, err) ||
-        !split_article_text(text, &article)) {
-      char where[96];
-      snprintf(where, sizeof where, "article %zu of %zu (\"", i + 1,
-               records.size());
-      *err = where + std::string(records[i].headline) + "\") cannot be read" +
-             (err->empty() ? "" : ": " + *err);
-      return false;
-    }
-    article.headline = records[i].headline;
-    articles->push_back(std::move(article));
-  }
-  return true;
-}
-
 // What makes two articles the same: the id line of the first part, else the
 // headline and the whole first part.
 std::string article_key(const Article& article) {
@@ -319,6 +298,7 @@ std::vector<Candidate> feed_candidates(const Feed& feed, std::size_t feed_index,
     c.article.first_part =
         (item.has_date ? import_format_date(item.date) : std::string("undated")) +
         " - " + source;
+    c.article.mark = article_mark_feed;
     std::string id = one_line(item.id.empty() ? item.link : item.id, 300);
     if (!id.empty()) c.article.first_part += "\nid: " + id;
     out.push_back(std::move(c));
@@ -331,6 +311,58 @@ std::vector<Candidate> feed_candidates(const Feed& feed, std::size_t feed_index,
     out.resize(options.max_items);
   }
   return out;
+}
+
+// Removes the first |count| articles of |articles| (file order: the oldest)
+// for which |may_drop| holds; returns how many it removed.
+template <typename Predicate>
+std::size_t drop_oldest(std::vector<Article>* articles, std::size_t count,
+                        Predicate may_drop) {
+  std::size_t dropped = 0;
+  std::erase_if(*articles, [&](const Article& a) {
+    if (dropped == count || !may_drop(a)) return false;
+    ++dropped;
+    return true;
+  });
+  return dropped;
+}
+
+// --keep N: leaves the N newest articles from feeds (of any source with
+// --keep-all-sources) and says on |err| what went, which is the oldest
+// kept, and how many packed by hand stayed besides.
+void keep_newest(std::vector<Article>* articles, const Options& options,
+                 FILE* err) {
+  auto counted = [&options](const Article& a) {
+    return options.keep_all_sources || article_from_feed(a);
+  };
+  std::size_t count = static_cast<std::size_t>(
+      std::count_if(articles->begin(), articles->end(), counted));
+  if (count <= options.keep) return;
+  std::size_t by_hand_before = static_cast<std::size_t>(
+      std::count_if(articles->begin(), articles->end(),
+                    [](const Article& a) { return !article_from_feed(a); }));
+  std::size_t dropped = drop_oldest(articles, count - options.keep, counted);
+  std::size_t by_hand = static_cast<std::size_t>(
+      std::count_if(articles->begin(), articles->end(),
+                    [](const Article& a) { return !article_from_feed(a); }));
+  const Article& oldest =
+      *std::find_if(articles->begin(), articles->end(), counted);
+  std::string dated = oldest.first_part.substr(0, oldest.first_part.find('\n'));
+  std::string what =
+      options.keep_all_sources
+          ? tool_format("the %zu oldest article%s (%zu packed by hand)",
+                        dropped, dropped == 1 ? "" : "s",
+                        by_hand_before - by_hand)
+          : tool_format("the %zu oldest article%s from feeds", dropped,
+                        dropped == 1 ? "" : "s");
+  fprintf(err,
+          "gazette-tool import: --keep %zu dropped %s; the oldest kept "
+          "is \"%s\" (%s)",
+          options.keep, what.c_str(), oldest.headline.c_str(), dated.c_str());
+  if (!options.keep_all_sources && by_hand > 0)
+    fprintf(err, "; %zu article%s packed by hand stay%s besides", by_hand,
+            by_hand == 1 ? "" : "s", by_hand == 1 ? "s" : "");
+  fprintf(err, "\n");
 }
 
 }  // namespace
@@ -348,7 +380,7 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
 
   std::vector<Article> existing;
   std::string error;
-  if (options.append && !load_existing(options.directory, &existing, &error)) {
+  if (options.append && !read_news(options.directory, &existing, &error)) {
     fprintf(err, "gazette-tool import: the news in %s: %s; nothing was "
             "changed (import without --append to rebuild it)\n",
             options.directory.c_str(), error.c_str());
@@ -360,6 +392,7 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
   Progress progress(err);
   int64_t now = time(nullptr);
   std::vector<Candidate> fresh;
+  std::vector<std::string> headline_notes;
   std::size_t total = options.feeds.size();
   for (std::size_t f = 0; f < total; ++f) {
     const std::string& argument = options.feeds[f];
@@ -387,13 +420,29 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
       fprintf(err, "gazette-tool import: %s: only the first %zu items are "
               "taken, %zu more ignored\n", argument.c_str(), import_most_items,
               feed.ignored_items);
+    std::size_t long_headlines = 0;
+    std::size_t longest = 0;
     for (Candidate& c :
          feed_candidates(feed, f, argument, options, now, err)) {
-      if (seen.insert(article_key(c.article)).second)
-        fresh.push_back(std::move(c));
+      if (!seen.insert(article_key(c.article)).second) continue;
+      if (c.article.headline.size() > listed_headline_length) {
+        ++long_headlines;
+        longest = std::max(longest, c.article.headline.size());
+      }
+      fresh.push_back(std::move(c));
     }
+    if (long_headlines > 0 && !options.headline_length_given)
+      headline_notes.push_back(
+          argument + ": " +
+          tool_format("%zu new headline%s longer than the %zu characters "
+                      "the door's headline list shows (the longest has %zu; "
+                      "--headline-length %zu cuts at a word)",
+                      long_headlines, long_headlines == 1 ? " is" : "s are",
+                      listed_headline_length, longest, listed_headline_length));
   }
   progress.show("");
+  for (const std::string& note : headline_notes)
+    fprintf(err, "gazette-tool import: %s\n", note.c_str());
 
   if (fresh.empty()) {
     if (options.append) {
@@ -415,18 +464,25 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
                    });
   std::vector<Article> articles = std::move(existing);
   for (Candidate& c : fresh) articles.push_back(std::move(c.article));
-  std::size_t limit = options.keep > 0 ? std::min(options.keep, most_articles)
-                                       : most_articles;
-  if (articles.size() > limit) {
-    std::size_t drop = articles.size() - limit;
-    if (options.keep == 0 || options.keep > most_articles)
-      fprintf(err,
-              "gazette-tool import: a news index takes at most %zu articles; "
-              "the %zu oldest were left out\n",
-              most_articles, drop);
-    articles.erase(articles.begin(), articles.begin() + static_cast<long>(drop));
+  if (options.keep > 0) keep_newest(&articles, options, err);
+  if (articles.size() > most_articles) {
+    // Feed articles go first, as with --keep.
+    std::size_t excess = articles.size() - most_articles;
+    std::size_t dropped = drop_oldest(&articles, excess, article_from_feed);
+    drop_oldest(&articles, excess - dropped,
+                [](const Article&) { return true; });
+    fprintf(err,
+            "gazette-tool import: a news index takes at most %zu articles; "
+            "the %zu oldest were left out\n",
+            most_articles, excess);
   }
-  if (!write_news_files(options.directory, articles, &error)) {
+  std::vector<std::string> notes;
+  bool bad_input = false;
+  bool written =
+      write_news_files(options.directory, articles, &error, &bad_input, &notes);
+  for (const std::string& note : notes)
+    fprintf(err, "gazette-tool import: %s\n", note.c_str());
+  if (!written) {
     fprintf(err, "gazette-tool import: cannot write the news in %s: %s; the "
             "news was left as it was\n", options.directory.c_str(),
             error.c_str());

@@ -209,9 +209,15 @@ TEST(Import, RssItemsBecomeArticlesNewestLast) {
   ScratchDir dir;
   ImportRun run = import({"--directory", dir.path(), feed("rss2.xml")});
   ASSERT_EQ(run.status, 0) << run.err;
-  // Quiet when not on a terminal (cron), but for the item with nothing in.
+  // Quiet when not on a terminal (cron), but for the item with nothing in
+  // and the headline longer than the door's list shows.
   EXPECT_EQ(run.err, "gazette-tool import: " + feed("rss2.xml") +
-                         ": item 8 has no title and no text; skipped\n");
+                         ": item 8 has no title and no text; skipped\n"
+                         "gazette-tool import: " +
+                         feed("rss2.xml") +
+                         ": 1 new headline is longer than the 47 characters "
+                         "the door's headline list shows (the longest has "
+                         "66; --headline-length 47 cuts at a word)\n");
   std::vector<Article> news = read_news(dir);
   // The door shows the last record first: the newest item. The second copy
   // of courier-104 is dropped; the undated item sits below the one above it

@@ -465,3 +465,60 @@ bool read_article_text(const std::string& directory, const IndexRecord& record,
   }
   return decode_slice(slice, record, text, err);
 }
+
+bool article_from_feed(const Article& article) {
+  if (article.mark == article_mark_feed) return true;
+  if (article.mark == article_mark_packed) return false;
+  // Unmarked news: import has always written "DATE - SOURCE" with DATE as
+  // "YYYY-MM-DD HH:MM UTC" or "undated", and an "id:" line when the item
+  // had a guid, id or link; pack writes "DATE, SOURCE".
+  const std::string& first = article.first_part;
+  if (first.starts_with("id: ") || first.find("\nid: ") != std::string::npos)
+    return true;
+  if (first.starts_with("undated - ")) return true;
+  static constexpr char shape[] = "dddd-dd-dd dd:dd UTC - ";
+  if (first.size() < sizeof shape - 1) return false;
+  for (std::size_t i = 0; i + 1 < sizeof shape; ++i) {
+    bool digit = first[i] >= '0' && first[i] <= '9';
+    if (shape[i] == 'd' ? !digit : first[i] != shape[i]) return false;
+  }
+  return true;
+}
+
+bool read_news(const std::string& directory, std::vector<Article>* articles,
+               std::string* err) {
+  articles->clear();
+  std::string index_path = news_file_path(directory, "gazette.idx");
+  std::string data_path = news_file_path(directory, "gazette.dat");
+  struct stat st;
+  if (stat(index_path.c_str(), &st) != 0 && errno == ENOENT &&
+      stat(data_path.c_str(), &st) != 0 && errno == ENOENT)
+    return true;  // no news yet
+  std::vector<IndexRecord> records;
+  std::string data;
+  if (!read_index(directory, &records, err) ||
+      !load_file(data_path, &data, err))
+    return false;
+  std::span<const unsigned char> data_file(
+      reinterpret_cast<const unsigned char*>(data.data()), data.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const IndexRecord& record = records[i];
+    std::string text;
+    std::string why;
+    Article article;
+    if (!decode_article(data_file, record, &text, &why) ||
+        !split_article_text(text, &article)) {
+      *err = tool_format("article %zu of %zu (\"", i + 1, records.size()) +
+             record.headline + "\") cannot be read" +
+             (why.empty() ? std::string(": the text has no body") : ": " + why);
+      return false;
+    }
+    article.headline = record.headline;
+    article.mark = record.reserved;
+    uint64_t position = record.data_position ? record.data_position - 1 : 0;
+    article.stream =
+        data.substr(std::size_t(position), record.compressed_length);
+    articles->push_back(std::move(article));
+  }
+  return true;
+}

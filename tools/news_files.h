@@ -13,12 +13,46 @@
 
 #include "news/index_record.h"
 
+// Where an article came from, marked in the `reserved` field of its index
+// record, which the door copies and never reads. The four bytes spell PACK
+// or FEED in the file; any other value (news written before the mark, or by
+// another program) leaves the origin to article_from_feed's reading of the
+// text.
+constexpr uint32_t article_mark(const char (&tag)[5]) {
+  return uint32_t(uint8_t(tag[0])) | uint32_t(uint8_t(tag[1])) << 8 |
+         uint32_t(uint8_t(tag[2])) << 16 | uint32_t(uint8_t(tag[3])) << 24;
+}
+constexpr uint32_t article_mark_packed = article_mark("PACK");  // by pack
+constexpr uint32_t article_mark_feed = article_mark("FEED");    // by import
+
 // One article as the sysop's tools handle it, in code page 437.
 struct Article {
   std::string headline;    // at most 80 characters once written
   std::string first_part;  // date and source; skipped by the door's viewer
   std::string body;
+  uint32_t mark = 0;  // the index record's reserved field
+  // The article's .Z stream as it lies in gazette.dat, for news read back to
+  // be added to: when set, write_news_files writes it, the headline and the
+  // mark unchanged instead of compressing the parts anew.
+  std::string stream;
 };
+
+// Whether |article| came from a feed: marked FEED, or unmarked and its first
+// part reads as import writes it (an "id:" line, or a first line of a UTC
+// date or "undated" followed by " - "). Everything else counts as packed by
+// hand.
+bool article_from_feed(const Article& article);
+
+// The news already in |directory|, for adding to it: every article in file
+// order with its headline, its parts (decoded through the door's decoder),
+// its mark and its .Z stream. No news files at all is no news. False with
+// |err| naming the first article the door could not show.
+bool read_news(const std::string& directory, std::vector<Article>* articles,
+               std::string* err);
+
+// The text the door's headline list shows of a headline: the first 47
+// characters, from column 4 to the list window's frame.
+constexpr std::size_t listed_headline_length = 47;
 
 // The article text as the door's viewer reads it: first part, "~", body, "~".
 // A "~" inside either part is replaced, so the separators stay where they
@@ -118,7 +152,10 @@ bool load_file(const std::string& path, std::string* bytes, std::string* err);
 
 // As write_news_files above; |bad_input| tells a failure caused by the
 // articles themselves (too many, one too long for the door, one rejected by
-// clean_article) from a failure to write the files.
+// clean_article) from a failure to write the files. A replaced file's mode,
+// owner and group go to its successor; where the owner or group cannot be
+// kept (only root may give a file away) the new file stays the writer's and
+// |notes| (may be null) gets a sentence saying so.
 bool write_news_files(const std::string& directory,
                       const std::vector<Article>& articles, std::string* err,
-                      bool* bad_input);
+                      bool* bad_input, std::vector<std::string>* notes);

@@ -4,21 +4,34 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "tools/news_files.h"
 #include "tools/tool_files.h"
 
 namespace {
+
+// "user:group" by name where the system knows them, else by number.
+std::string owner_name(uid_t uid, gid_t gid) {
+  const passwd* user = getpwuid(uid);
+  const group* grp = getgrgid(gid);
+  return (user ? std::string(user->pw_name) : std::to_string(uid)) + ":" +
+         (grp ? std::string(grp->gr_name) : std::to_string(gid));
+}
 
 // A file created exclusively beside its final name and removed again unless
 // it has been renamed into place.
@@ -61,18 +74,22 @@ class TempFile {
   }
 
   // Gives the file the mode a new file would get (mkstemp makes it private,
-  // but the door may run as another user than the sysop), or the mode of the
-  // file it replaces; flushes it to disk and closes it.
-  bool finish(const std::string& final_path, std::string* err) {
+  // but the door may run as another user than the sysop), or the mode, owner
+  // and group of the file it replaces; flushes it to disk and closes it.
+  // When the owner or group cannot be kept, |notes| gets a sentence.
+  bool finish(const std::string& final_path, std::vector<std::string>* notes,
+              std::string* err) {
     struct stat old;
     mode_t mode;
     if (stat(final_path.c_str(), &old) == 0) {
       mode = old.st_mode & 07777;
+      if (!keep_owner(final_path, old, notes, err)) return false;
     } else {
       mode_t mask = umask(0);
       umask(mask);
       mode = 0666 & ~mask;
     }
+    // After the owner: a change of owner clears the set-user-ID bits.
     if (fchmod(fd_, mode) != 0 || fsync(fd_) != 0) {
       *err = "cannot write " + path_ + ": " + tool_system_reason();
       return false;
@@ -83,6 +100,32 @@ class TempFile {
       *err = "cannot write " + path_ + ": " + tool_system_reason();
       return false;
     }
+    return true;
+  }
+
+  // A BBS user's door must still read what root's crontab writes: the new
+  // file takes the old one's owner and group. Only root may give a file
+  // away; anyone may pass it to a group they belong to, so the group is
+  // tried alone when both cannot be had.
+  bool keep_owner(const std::string& final_path, const struct stat& old,
+                  std::vector<std::string>* notes, std::string* err) {
+    struct stat now;
+    if (fstat(fd_, &now) != 0) {
+      *err = "cannot write " + path_ + ": " + tool_system_reason();
+      return false;
+    }
+    if (now.st_uid == old.st_uid && now.st_gid == old.st_gid) return true;
+    if (fchown(fd_, old.st_uid, old.st_gid) == 0) return true;
+    std::string reason = tool_system_reason();
+    if (now.st_gid != old.st_gid && fchown(fd_, uid_t(-1), old.st_gid) == 0)
+      now.st_gid = old.st_gid;
+    if (notes)
+      notes->push_back(
+          final_path + ": the old file belonged to " +
+          owner_name(old.st_uid, old.st_gid) + ", the new one belongs to " +
+          owner_name(now.st_uid, now.st_gid) + " (" + reason +
+          "; only root can keep the owner); its mode " +
+          tool_format("%04o", unsigned(old.st_mode & 07777)) + " is kept");
     return true;
   }
 
@@ -148,12 +191,12 @@ bool compress_article(const std::string& text, std::string* stream,
 bool write_news_files(const std::string& directory,
                       const std::vector<Article>& articles, std::string* err) {
   bool bad_input;
-  return write_news_files(directory, articles, err, &bad_input);
+  return write_news_files(directory, articles, err, &bad_input, nullptr);
 }
 
 bool write_news_files(const std::string& directory,
                       const std::vector<Article>& articles, std::string* err,
-                      bool* bad_input) {
+                      bool* bad_input, std::vector<std::string>* notes) {
   *bad_input = true;
   if (articles.size() > std::size_t(max_articles)) {
     *err = tool_format("%zu articles are more than a news index takes (%d)",
@@ -183,9 +226,11 @@ bool write_news_files(const std::string& directory,
     Article article = articles[i];
     std::string why;
     std::string text;
-    std::string stream;
-    bool ok = clean_article(&article, nullptr, &why);
-    if (ok) {
+    std::string stream = article.stream;
+    // An article kept from the news already there goes back as it was.
+    bool kept = !stream.empty();
+    bool ok = kept || clean_article(&article, nullptr, &why);
+    if (ok && !kept) {
       text = article_text(article);
       if (text.size() > max_text_length) {
         why =
@@ -194,7 +239,7 @@ bool write_news_files(const std::string& directory,
         ok = false;
       }
     }
-    if (ok) ok = compress_article(text, &stream, &why);
+    if (ok && !kept) ok = compress_article(text, &stream, &why);
     if (ok && stream.size() > max_compressed_length) {
       why = tool_format(
           "it compresses to %zu bytes, more than the door fetches "
@@ -219,19 +264,21 @@ bool write_news_files(const std::string& directory,
       return false;
     }
     IndexRecord record{};
-    record.reserved = 0;
+    record.reserved = article.mark;
     record.compressed_length = uint32_t(stream.size());
     record.data_position = uint32_t(offset + 1);
-    std::memcpy(record.headline, article.headline.data(),
-                article.headline.size());
+    std::memcpy(
+        record.headline, article.headline.data(),
+        std::min(article.headline.size(), std::size_t(max_headline_length)));
     std::array<unsigned char, index_record_size> bytes;
     index_record_encode(record, bytes);
     index_bytes.append(reinterpret_cast<const char*>(bytes.data()),
                        bytes.size());
     offset += stream.size();
   }
-  if (!index.write_all(index_bytes, err) || !data.finish(data_path, err) ||
-      !index.finish(index_path, err))
+  if (!index.write_all(index_bytes, err) ||
+      !data.finish(data_path, notes, err) ||
+      !index.finish(index_path, notes, err))
     return false;
   // The data file goes into place first. A door opens both files once when
   // a caller starts it, under a shared lock on the directory, and keeps

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,14 +19,21 @@
 namespace {
 
 const char help[] =
-    "Usage: gazette-tool pack [--directory DIR] [--source NAME] [--date TEXT]\n"
-    "                         FILE|FOLDER...\n"
+    "Usage: gazette-tool pack [--directory DIR] [--append] [--source NAME]\n"
+    "                         [--date TEXT] FILE|FOLDER...\n"
     "\n"
     "Builds the door's news files gazette.idx and gazette.dat in DIR (default:\n"
     "the current directory) from text files, one article per file: the first\n"
     "line is the headline, the rest of the file the body. A FOLDER stands for\n"
     "its *.txt files in name order. The articles go into the index in the\n"
-    "order given; the door lists the last one first.\n"
+    "order given; the door lists the last one first. With --append they are\n"
+    "added to the news already there, above it on the callers' list; the\n"
+    "articles there stay as they are, and one packed again unchanged is\n"
+    "skipped.\n"
+    "\n"
+    "Headlines: the index holds 80 characters, the door's headline list shows\n"
+    "the first 47 and the article's page the whole headline (up to 73). A\n"
+    "longer headline is noted on standard error.\n"
     "\n"
     "Each article's text begins with a line the door skips: the file's date\n"
     "(or TEXT) and the source NAME.\n"
@@ -39,6 +47,7 @@ const char help[] =
     "\n"
     "Options:\n"
     "  --directory DIR  where gazette.idx and gazette.dat are written\n"
+    "  --append         add to the news in DIR instead of replacing it\n"
     "  --source NAME    the source named in each article (default Gazette)\n"
     "  --date TEXT      the date line of every article (default: the date\n"
     "                   each file was last changed)\n"
@@ -47,6 +56,7 @@ const char help[] =
 
 constexpr ToolOption options[] = {
     {"--directory"},
+    {"--append", true},
     {"--source"},
     {"--date"},
 };
@@ -195,6 +205,44 @@ bool parse_article(std::string bytes, const std::string& first_part,
   return true;
 }
 
+// Puts the news already in |directory| before the new |articles| (so the
+// door lists the new ones first), leaving out a new one that is already
+// there unchanged. Sets |added| to the new articles kept and |there| to the
+// old ones. False after reporting news that cannot be read.
+bool append_to_news(const std::string& directory,
+                    std::vector<Article>* articles, std::size_t* added,
+                    std::size_t* there) {
+  std::vector<Article> news;
+  std::string err;
+  if (!read_news(directory, &news, &err)) {
+    std::fprintf(stderr,
+                 "gazette-tool pack: the news in %s: %s; nothing written "
+                 "(pack without --append to rebuild it)\n",
+                 directory.c_str(), err.c_str());
+    return false;
+  }
+  auto key = [](const Article& a) {
+    return a.headline + '\n' + a.first_part + '\n' + a.body;
+  };
+  std::set<std::string> old;
+  for (const Article& a : news) old.insert(key(a));
+  *there = news.size();
+  *added = 0;
+  for (Article& a : *articles) {
+    if (old.count(key(a))) {
+      std::fprintf(stderr,
+                   "gazette-tool pack: \"%s\" is already in the news "
+                   "unchanged; skipped\n",
+                   a.headline.c_str());
+      continue;
+    }
+    ++*added;
+    news.push_back(std::move(a));
+  }
+  *articles = std::move(news);
+  return true;
+}
+
 }  // namespace
 
 int pack_main(int argc, char** argv) {
@@ -208,6 +256,7 @@ int pack_main(int argc, char** argv) {
   std::string directory = args.get("--directory", ".");
   std::string source = args.get("--source", "Gazette");
   std::string date = args.get("--date", "");
+  bool append = args.has("--append");
 
   std::vector<Input> inputs;
   bool files_ok = collect_inputs(args.operands, &inputs);
@@ -235,11 +284,27 @@ int pack_main(int argc, char** argv) {
       data_ok = false;
       continue;
     }
+    if (article.headline.size() > listed_headline_length)
+      std::fprintf(stderr,
+                   "gazette-tool pack: %s: headline of %zu characters; the "
+                   "door's headline list shows the first %zu\n",
+                   input.path.c_str(), article.headline.size(),
+                   listed_headline_length);
+    article.mark = article_mark_packed;
     articles.push_back(std::move(article));
   }
   if (!files_ok || !data_ok) {
     std::fprintf(stderr, "gazette-tool pack: nothing written\n");
     return files_ok ? tool_exit_bad_data : tool_exit_file_error;
+  }
+  std::size_t added = articles.size();
+  std::size_t there = 0;
+  if (append && !append_to_news(directory, &articles, &added, &there))
+    return tool_exit_file_error;
+  if (added == 0) {
+    std::printf("Nothing new to add to %s; the news was left as it was\n",
+                news_file_path(directory, "gazette.idx").c_str());
+    return tool_exit_ok;
   }
   if (articles.size() > std::size_t(max_articles)) {
     std::fprintf(stderr,
@@ -249,14 +314,21 @@ int pack_main(int argc, char** argv) {
     return tool_exit_bad_data;
   }
   bool bad_input = false;
-  if (!write_news_files(directory, articles, &err, &bad_input)) {
+  std::vector<std::string> notes;
+  bool written =
+      write_news_files(directory, articles, &err, &bad_input, &notes);
+  for (const std::string& note : notes)
+    std::fprintf(stderr, "gazette-tool pack: %s\n", note.c_str());
+  if (!written) {
     std::fprintf(stderr, "gazette-tool pack: %s; nothing written\n",
                  err.c_str());
     return bad_input ? tool_exit_bad_data : tool_exit_file_error;
   }
-  std::printf("Packed %zu article%s into %s and %s\n", articles.size(),
-              articles.size() == 1 ? "" : "s",
+  std::printf("Packed %zu article%s into %s and %s", added,
+              added == 1 ? "" : "s",
               news_file_path(directory, "gazette.idx").c_str(),
               news_file_path(directory, "gazette.dat").c_str());
+  if (append) std::printf(", above the %zu already there", there);
+  std::printf("\n");
   return tool_exit_ok;
 }

@@ -3,6 +3,7 @@
 // and the article text rules shared with the door's viewer.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "news/index_record.h"
 #include "tests/testlib/testlib.h"
 #include "tools/news_files.h"
+#include "tools/tool_files.h"
 
 namespace {
 
@@ -148,7 +150,9 @@ TEST(ArticleText, SplitsTheWayTheViewerReads) {
 
 TEST(ArticleText, BodySurvivesAnEmptyFirstPartAndTildes) {
   // A text starting with "~" would lose its body to the skipped first part.
-  Article in{"Headline", "", "Body ~ with tilde"};
+  Article in;
+  in.headline = "Headline";
+  in.body = "Body ~ with tilde";
   std::string text = article_text(in);
   Article out;
   ASSERT_TRUE(split_article_text(text, &out)) << text;
@@ -240,7 +244,10 @@ TEST(Pack, SampleStreamsDecodeWithGzipCompressAndTheDoorsDecoder) {
   Result r = tool(dir.path(), {"pack", "--directory", dir.path(),
                                samples_dir()});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "") << "the samples need no changes";
+  // The samples need no changes; one headline is longer than the list shows.
+  EXPECT_EQ(r.err, "gazette-tool pack: " + samples_dir() +
+                       "/30-mill-trail.txt: headline of 80 characters; the "
+                       "door's headline list shows the first 47\n");
   std::string index = dir.read("gazette.idx");
   std::string data = dir.read("gazette.dat");
   std::vector<IndexRecord> records = records_of(index);
@@ -594,5 +601,335 @@ TEST(Tool, ListAndCatShowCodePage437AsUtf8OnAUtf8Terminal) {
       EXPECT_NE(shown.find("  " + (c.utf8 ? headline_utf8 : headline) + "\n"),
                 std::string::npos)
           << shown;
+  }
+}
+
+namespace {
+
+// One record of the news as stored: its headline, mark and .Z stream.
+struct Stored {
+  std::string headline;
+  uint32_t mark;
+  std::string stream;
+};
+
+std::vector<Stored> stored_news(const ScratchDir& dir) {
+  std::string data = dir.read("gazette.dat");
+  std::vector<Stored> out;
+  for (const IndexRecord& r : records_of(dir.read("gazette.idx")))
+    out.push_back({r.headline, r.reserved,
+                   data.substr(r.data_position - 1, r.compressed_length)});
+  return out;
+}
+
+std::vector<std::string> stored_headlines(const ScratchDir& dir) {
+  std::vector<std::string> out;
+  for (const Stored& s : stored_news(dir)) out.push_back(s.headline);
+  return out;
+}
+
+// An RSS 2.0 feed of |items|: title, guid ("" for none) and day of January
+// 2024.
+struct FeedItem {
+  std::string title;
+  std::string guid;
+  int day;
+};
+
+std::string rss(const std::vector<FeedItem>& items) {
+  std::string text =
+      "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel>"
+      "<title>Town Feed</title>";
+  for (const FeedItem& item : items) {
+    text += "<item><title>" + item.title + "</title>";
+    if (!item.guid.empty()) text += "<guid>" + item.guid + "</guid>";
+    text += tool_format("<pubDate>%02d Jan 2024 10:00 GMT</pubDate>", item.day);
+    text += "<description>About " + item.title + ".</description></item>";
+  }
+  return text + "</channel></rss>";
+}
+
+}  // namespace
+
+TEST(Pack, AppendAddsOnTopAndLeavesTheNewsThereAsItWas) {
+  ScratchDir dir;
+  // News from elsewhere: a stream of 12-bit codes, a tab in its text and a
+  // mark of its own. pack would make none of these, so any re-making shows.
+  dir.write("old.txt", "Mon 1 Jan 2024, Elsewhere~An old\tbody.~");
+  ASSERT_EQ(shell(dir.path(), "compress -b 12 -c old.txt > old.Z").status, 0);
+  const std::string old_stream = dir.read("old.Z");
+  IndexRecord old = record(uint32_t(old_stream.size()), 1, "Old story");
+  old.reserved = 0xDEADBEEF;
+  dir.write("gazette.idx", encode(old));
+  dir.write("gazette.dat", old_stream);
+  dir.write("a.txt", "Alpha\nFirst body.\n");
+  dir.write("b.txt", "Beta\nSecond body.\n");
+
+  Result r = tool(dir.path(), {"pack", "--append", "--date", "Tue 2 Jan 2024",
+                               "a.txt", "b.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "Packed 2 articles into ./gazette.idx and ./gazette.dat, above "
+            "the 1 already there\n");
+  std::vector<Stored> news = stored_news(dir);
+  ASSERT_EQ(news.size(), 3u);
+  EXPECT_EQ(news[0].headline, "Old story");
+  EXPECT_EQ(news[0].mark, 0xDEADBEEFu);
+  EXPECT_TRUE(news[0].stream == old_stream) << "the old stream is copied";
+  EXPECT_EQ(news[1].headline, "Alpha");
+  EXPECT_EQ(news[2].headline, "Beta");
+  EXPECT_EQ(dir.read("gazette.idx").substr(93, 4), "PACK");
+  r = tool(dir.path(), {"list"});
+  std::size_t beta = r.out.find("Beta"), alpha = r.out.find("Alpha");
+  EXPECT_LT(beta, alpha) << r.out;  // the newest at the top
+  EXPECT_LT(alpha, r.out.find("Old story")) << r.out;
+  r = tool(dir.path(), {"cat", "3"});
+  EXPECT_EQ(r.out, "Mon 1 Jan 2024, Elsewhere~An old\tbody.~");
+
+  // Appending again leaves all three as they are; what is there unchanged
+  // is skipped.
+  dir.write("c.txt", "Gamma\nThird body.\n");
+  r = tool(dir.path(),
+           {"pack", "--append", "--date", "Tue 2 Jan 2024", "b.txt", "c.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "gazette-tool pack: \"Beta\" is already in the news unchanged; "
+            "skipped\n");
+  std::vector<Stored> again = stored_news(dir);
+  ASSERT_EQ(again.size(), 4u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(again[i].headline, news[i].headline);
+    EXPECT_EQ(again[i].mark, news[i].mark);
+    EXPECT_TRUE(again[i].stream == news[i].stream) << i;
+  }
+  EXPECT_EQ(again[3].headline, "Gamma");
+
+  // Nothing new, or news the door could not show: the files stay.
+  const std::string index = dir.read("gazette.idx");
+  std::string data = dir.read("gazette.dat");
+  r = tool(dir.path(),
+           {"pack", "--append", "--date", "Tue 2 Jan 2024", "c.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Nothing new to add to ./gazette.idx; the news was left as it "
+            "was\n");
+  data.resize(data.size() - 4);
+  dir.write("gazette.dat", data);
+  r = tool(dir.path(), {"pack", "--append", "a.txt"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.err.find("the news in .: article 4 of 4 (\"Gamma\") cannot be "
+                       "read: its bytes"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("nothing written (pack without --append to rebuild "
+                       "it)"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(dir.read("gazette.idx"), index);
+  EXPECT_EQ(dir.read("gazette.dat"), data);
+}
+
+// A board's own articles among feed news: --keep counts and drops feed
+// articles only, unless told to count all; news written before articles
+// were marked is told apart by its text.
+TEST(Import, KeepDropsFeedArticlesAndSaysWhat) {
+  const std::string kept_a =
+      "gazette-tool import: --keep 2 dropped the 3 oldest articles from "
+      "feeds; the oldest kept is \"Feed 4\" (2024-01-04 10:00 UTC - Town "
+      "Feed); 2 articles packed by hand stay besides\n";
+  struct Case {
+    std::vector<std::string> args;
+    bool unmarked;  // the marks cleared before the import
+    std::vector<std::string> headlines;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--keep", "2"},
+       false,
+       {"Board meeting", "Sysop on holiday", "Feed 4", "Feed 5"},
+       kept_a},
+      {{"--keep", "2"},
+       true,
+       {"Board meeting", "Sysop on holiday", "Feed 4", "Feed 5"},
+       kept_a},
+      {{"--keep", "2", "--keep-all-sources"},
+       false,
+       {"Feed 4", "Feed 5"},
+       "gazette-tool import: --keep 2 dropped the 5 oldest articles (2 "
+       "packed by hand); the oldest kept is \"Feed 4\" (2024-01-04 10:00 UTC "
+       "- Town Feed)\n"},
+      {{"--keep", "4", "--keep-all-sources"},
+       false,
+       {"Feed 3", "Sysop on holiday", "Feed 4", "Feed 5"},
+       "gazette-tool import: --keep 4 dropped the 3 oldest articles (1 "
+       "packed by hand); the oldest kept is \"Feed 3\" (2024-01-03 10:00 UTC "
+       "- Town Feed)\n"},
+      {{"--keep", "9"},
+       false,
+       {"Board meeting", "Feed 1", "Feed 2", "Feed 3", "Sysop on holiday",
+        "Feed 4", "Feed 5"},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1] + (c.args.size() > 2 ? " all" : "") +
+                 (c.unmarked ? " unmarked" : ""));
+    ScratchDir dir;
+    dir.write("board.txt", "Board meeting\nOn Friday.\n");
+    dir.write("sysop.txt", "Sysop on holiday\nBack on Monday.\n");
+    // Feed 2 has no guid nor link: only its first line tells its origin.
+    dir.write(
+        "one.xml",
+        rss({{"Feed 3", "g3", 3}, {"Feed 2", "", 2}, {"Feed 1", "g1", 1}}));
+    dir.write("two.xml", rss({{"Feed 5", "g5", 5}, {"Feed 4", "g4", 4}}));
+    const std::vector<std::vector<std::string>> steps = {
+        {"pack", "--date", "Sun 31 Dec 2023", "board.txt"},
+        {"import", "--append", "one.xml"},
+        {"pack", "--append", "sysop.txt"},
+    };
+    for (const std::vector<std::string>& step : steps) {
+      Result r = tool(dir.path(), step);
+      ASSERT_EQ(r.status, 0) << step[0] << ": " << r.err;
+    }
+    const std::string board_stream = stored_news(dir)[0].stream;
+    if (c.unmarked) {
+      std::string index = dir.read("gazette.idx");
+      for (std::size_t at = 0; at < index.size(); at += 93)
+        index.replace(at, 4, 4, '\0');
+      dir.write("gazette.idx", index);
+    }
+    std::vector<std::string> args = {"import", "--append"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("two.xml");
+    Result r = tool(dir.path(), args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(stored_headlines(dir), c.headlines);
+    std::vector<Stored> news = stored_news(dir);
+    if (news[0].headline == "Board meeting") {
+      EXPECT_TRUE(news[0].stream == board_stream) << "copied as it was";
+    }
+  }
+}
+
+// The index holds 80 characters of a headline, the door's list shows 47:
+// pack notes each longer headline, import counts them per feed unless a
+// --headline-length was chosen.
+TEST(Tool, HeadlinesLongerThanTheListShowsAreNoted) {
+  auto headline_of = [](std::size_t length) {
+    std::string h;
+    while (h.size() < length) h += "word ";
+    h.resize(length);
+    if (h.back() == ' ') h.back() = 'x';
+    return h;
+  };
+  const std::string listed = "; the door's headline list shows the first 47\n";
+  struct Case {
+    std::size_t length;
+    std::string notes;  // after "gazette-tool pack: news.txt: "
+  };
+  const Case cases[] = {
+      {46, ""},
+      {47, ""},
+      {48, "headline of 48 characters" + listed},
+      {80, "headline of 80 characters" + listed},
+      {81, "headline of 81 characters cut to 79: \"" + headline_of(79) +
+               "\"\ngazette-tool pack: news.txt: headline of 79 characters" +
+               listed},
+  };
+  ScratchDir dir;
+  std::vector<FeedItem> items;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    dir.write("news.txt", headline_of(c.length) + "\nBody.\n");
+    Result r = tool(dir.path(), {"pack", "news.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              c.notes.empty() ? "" : "gazette-tool pack: news.txt: " + c.notes);
+    EXPECT_EQ(
+        stored_headlines(dir)[0],
+        headline_of(std::min<std::size_t>(c.length, c.length > 80 ? 79 : 80)));
+    items.push_back({headline_of(c.length), std::to_string(c.length), 1});
+  }
+  dir.write("feed.xml", rss(items));
+  Result r = tool(dir.path(), {"import", "feed.xml"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "gazette-tool import: feed.xml: 3 new headlines are longer than "
+            "the 47 characters the door's headline list shows (the longest "
+            "has 80; --headline-length 47 cuts at a word)\n");
+  std::vector<std::string> imported = stored_headlines(dir);
+  EXPECT_NE(std::find(imported.begin(), imported.end(), headline_of(80)),
+            imported.end())
+      << "kept whole";
+  r = tool(dir.path(), {"import", "--headline-length", "80", "feed.xml"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "") << "the sysop chose the length";
+}
+
+// Run from root's crontab over a BBS user's news, pack and import leave the
+// files to their owner; a sysop who may not give files away is told.
+TEST(Tool, ReplacedNewsFilesKeepTheirOwnerGroupAndMode) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "changing a file's owner needs root; these tests run as "
+                    "uid "
+                 << geteuid();
+  struct Case {
+    const char* name;
+    uid_t runner;     // 0: root; else run through setpriv as this user
+    uid_t old_owner;  // of the files replaced; -1: no files yet
+    uid_t new_owner;  // of the files written
+    bool told;        // a note on the owner
+  };
+  const Case cases[] = {
+      {"root over the BBS user's files", 0, 12345, 12345, false},
+      {"another user over them", 12346, 12345, 12346, true},
+      {"their owner", 12345, 12345, 12345, false},
+      {"root, no files yet", 0, uid_t(-1), 0, false},
+  };
+  for (const char* command : {"pack", "import"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(command) + ", " + c.name);
+      ScratchDir dir;
+      ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+      dir.write("a.txt", "Alpha\nBody.\n");
+      dir.write("feed.xml", rss({{"Feed 1", "g1", 1}}));
+      if (c.old_owner != uid_t(-1)) {
+        ASSERT_EQ(tool(dir.path(), {"pack", "a.txt"}).status, 0);
+        for (const char* name : {"gazette.idx", "gazette.dat"}) {
+          ASSERT_EQ(chown(dir.file(name).c_str(), c.old_owner, c.old_owner), 0);
+          ASSERT_EQ(chmod(dir.file(name).c_str(), 0640), 0);
+        }
+      }
+      std::vector<std::string> argv;
+      if (c.runner != 0) {
+        std::string id = std::to_string(c.runner);
+        argv = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id,
+                "--clear-groups"};
+      }
+      argv.push_back(build_path("tools/gazette-tool"));
+      argv.push_back(command);
+      argv.push_back(command == std::string("pack") ? "a.txt" : "feed.xml");
+      Result r = run(argv, dir.path());
+      ASSERT_EQ(r.status, 0) << r.err;
+      for (const char* name : {"gazette.idx", "gazette.dat"}) {
+        struct stat st;
+        ASSERT_EQ(stat(dir.file(name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.new_owner) << name;
+        EXPECT_EQ(st.st_gid, c.new_owner) << name;
+        if (c.old_owner != uid_t(-1)) {
+          EXPECT_EQ(st.st_mode & 07777, 0640u) << name;
+        }
+        std::string note = tool_format(
+            "gazette-tool %s: ./%s: the old file belonged to 12345:12345, "
+            "the new one belongs to 12346:12346 (Operation not permitted; "
+            "only root can keep the owner); its mode 0640 is kept\n",
+            command, name);
+        EXPECT_EQ(r.err.find(note) != std::string::npos, c.told) << r.err;
+      }
+      if (!c.told) {
+        EXPECT_EQ(r.err, "");
+      }
+    }
   }
 }
