@@ -1,7 +1,8 @@
 // The caller's character set end to end: the same door, news and keys for a
 // code page 437 caller on a BBS terminal and for a -CHARSET utf-8 caller on
 // an xterm-family terminal show the same screens cell for cell; an AVATAR
-// caller gets code page 437 whatever -CHARSET says.
+// caller gets code page 437 whatever -CHARSET says; a sysop's UTF-8 text
+// packed by gazette-tool reaches the caller as code page 437.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@ namespace {
 using news_test::Door;
 using news_test::set_up_door_dir;
 using news_test::Story;
+using news_test::working_files;
 
 // Accents, currency, Greek and box characters in the headline and the text.
 const std::vector<Story> stories = {
@@ -134,6 +136,46 @@ TEST(NewsCharsetAvatar, AvatarCallerGetsCodePage437WhateverCharsetSays) {
   EXPECT_NE(received[1].find('\x16'), std::string::npos) << "AVATAR codes";
   EXPECT_NE(received[1].find('\xDB'), std::string::npos);
   EXPECT_EQ(received[1].find("\xE2\x96"), std::string::npos);
+}
+
+// The sysop writes an article in a Linux editor (UTF-8) and packs it; the
+// caller's code page 437 screen gets the bytes of its signs: an e acute as
+// 0x82, the rest as the stand-ins ("EUR", straight quotes, "-", "*", "..."),
+// a character code page 437 lacks as "?".
+TEST(NewsCharsetPacked, Utf8TextFileReachesTheCallerAsCodePage437) {
+  ScratchDir dir;
+  set_up_door_dir(dir, {});
+  dir.write("cafe.txt",
+            "Caf\u00E9 \u201CNews\u201D \u2014 \u20AC5 Prize\u2026\n"
+            "Na\u00EFve r\u00E9sum\u00E9 \u2014 \u20AC5\u2026\n"
+            "\u2022 \u201Cquoted\u201D \u4E2D fin\n");
+  std::string packed =
+      run_command(shell_quoted(build_path("tools/gazette-tool")) +
+                  " pack --directory " + shell_quoted(dir.path()) + " " +
+                  shell_quoted(dir.file("cafe.txt")) + " 2>&1");
+  ASSERT_NE(packed.find("Packed 1 article"), std::string::npos) << packed;
+  EXPECT_NE(packed.find("U+4E2D"), std::string::npos) << packed;
+  Door door(dir);
+  door.to_menu();
+  door.send("s");
+  ASSERT_TRUE(door.wait_text("Movement Keys"));
+  EXPECT_NE(door.screen().text().find("Caf\x82 \"News\" - EUR5 Prize..."),
+            std::string::npos)
+      << door.screen().text();
+  door.send("\r");
+  ASSERT_TRUE(door.wait_text("fin"));
+  door.settle();
+  const std::string& line = door.process().output();
+  for (const char* sent :
+       {"Caf\x82 \"News\" - EUR5 Prize...", "Na\x8Bve r\x82sum\x82 - EUR5...",
+        "* \"quoted\" ? fin"})
+    EXPECT_NE(line.find(sent), std::string::npos) << sent << "\n"
+                                                  << door.screen().text();
+  door.send("x");
+  ASSERT_TRUE(door.wait_text("Movement Keys"));
+  door.settle();
+  EXPECT_TRUE(working_files(dir).empty());
+  door.quit();
 }
 
 }  // namespace

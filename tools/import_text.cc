@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -136,6 +137,21 @@ constexpr std::string_view latin_extended_a =
     "UuUuUuUuUuUuWwYyYZzZzZzs";
 static_assert(latin_extended_a.size() == 0x80);
 
+// The stand-ins are plain text: none holds a character the door acts on (a
+// "~" ends an article's part, a backquote starts a colour description) or a
+// control character, so no rule applied before or after them is undone.
+constexpr bool plain_stand_in(std::string_view text) {
+  for (char c : text)
+    if (c == '~' || c == '`' || (c >= 0 && c < 0x20) || c == 0x7F) return false;
+  return true;
+}
+constexpr bool plain_stand_ins() {
+  for (const Transliteration& t : transliterations)
+    if (!plain_stand_in(t.ascii)) return false;
+  return plain_stand_in(latin_extended_a);
+}
+static_assert(plain_stand_ins());
+
 bool is_zero_width(char32_t c) {
   return (c >= 0x0300 && c <= 0x036F) ||  // combining accents
          (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
@@ -190,6 +206,35 @@ bool utf8_next(std::string_view s, std::size_t* p, char32_t* out) {
   return true;
 }
 
+// Appends the code page 437 form of the character |c| beyond ASCII: its byte,
+// its stand-in, a blank for an odd space, nothing for a zero-width mark.
+// False, with nothing appended, when it has none (C1 controls included).
+bool append_beyond_ascii(char32_t c, std::string* out) {
+  if (c < 0xA0) return false;
+  if (is_space(c)) {
+    out->push_back(' ');
+    return true;
+  }
+  if (is_zero_width(c)) return true;
+  if (const int byte = cp437_from_unicode(c); byte >= 0x80) {
+    out->push_back(static_cast<char>(byte));
+    return true;
+  }
+  const Transliteration* end = std::end(transliterations);
+  const Transliteration* t = std::lower_bound(
+      std::begin(transliterations), end, c,
+      [](const Transliteration& row, char32_t v) { return row.code_point < v; });
+  if (t != end && t->code_point == c) {
+    *out += t->ascii;
+    return true;
+  }
+  if (c >= 0x100 && c < 0x180) {
+    out->push_back(latin_extended_a[c - 0x100]);
+    return true;
+  }
+  return false;
+}
+
 void append_cp437(char32_t c, bool keep_line_feeds, std::string* out) {
   if (c < 0x80) {
     if (c == '`') {
@@ -207,28 +252,11 @@ void append_cp437(char32_t c, bool keep_line_feeds, std::string* out) {
     }
     return;
   }
-  if (c < 0xA0 || is_space(c)) {  // C1 controls and odd spaces
+  if (c < 0xA0) {  // C1 controls
     out->push_back(' ');
     return;
   }
-  if (is_zero_width(c)) return;
-  if (const int byte = cp437_from_unicode(c); byte >= 0x80) {
-    out->push_back(static_cast<char>(byte));
-    return;
-  }
-  const Transliteration* end = std::end(transliterations);
-  const Transliteration* t = std::lower_bound(
-      std::begin(transliterations), end, c,
-      [](const Transliteration& row, char32_t v) { return row.code_point < v; });
-  if (t != end && t->code_point == c) {
-    *out += t->ascii;
-    return;
-  }
-  if (c >= 0x100 && c < 0x180) {
-    out->push_back(latin_extended_a[c - 0x100]);
-    return;
-  }
-  out->push_back('?');
+  if (!append_beyond_ascii(c, out)) out->push_back('?');
 }
 
 // ---------------------------------------------------------------------------
@@ -435,6 +463,42 @@ std::string import_to_cp437(std::string_view utf8, bool keep_line_feeds) {
       append_cp437(c, keep_line_feeds, &out);
     else
       out.push_back('?');
+  }
+  return out;
+}
+
+std::size_t import_utf8_fault(std::string_view text) {
+  std::size_t p = 0;
+  while (p < text.size()) {
+    const std::size_t at = p;
+    char32_t c;
+    if (!utf8_next(text, &p, &c)) return at;
+  }
+  return std::string_view::npos;
+}
+
+std::string import_text_to_cp437(std::string_view text, TextEncoding encoding,
+                                 Cp437Misses* misses) {
+  if (encoding == TextEncoding::cp437) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  std::size_t p = 0;
+  while (p < text.size()) {
+    const std::size_t at = p;
+    char32_t c = static_cast<unsigned char>(text[p]);
+    if (encoding == TextEncoding::latin1) {
+      ++p;
+    } else if (!utf8_next(text, &p, &c)) {
+      if (misses->bad_bytes++ == 0) misses->first_bad = at;
+      out.push_back('?');
+      continue;
+    }
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (!append_beyond_ascii(c, &out)) {
+      ++misses->characters[c];
+      out.push_back('?');
+    }
   }
   return out;
 }

@@ -1,10 +1,11 @@
 // Feed text made fit for the door's callers: HTML reduced to plain text,
 // UTF-8 turned into code page 437 (with transliteration for what CP437
-// lacks), headlines and bodies cut to what the door shows well, and the
-// dates feeds carry. [import_text.cc]
+// lacks; pack converts its text files with it too), headlines and bodies cut
+// to what the door shows well, and the dates feeds carry. [import_text.cc]
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,35 @@ std::string import_html_to_text(std::string_view html);
 // would start a colour description in the door) becomes an apostrophe and
 // "~" (which separates the parts of an article) becomes "-".
 std::string import_to_cp437(std::string_view utf8, bool keep_line_feeds);
+
+// The encodings of the text files pack reads.
+enum class TextEncoding {
+  cp437,   // the door's own bytes, taken as they are
+  utf8,    // as Linux writes text
+  latin1,  // ISO-8859-1
+};
+
+// What import_text_to_cp437 could not convert; each became "?".
+struct Cp437Misses {
+  std::map<char32_t, std::size_t> characters;  // code point, times found
+  std::size_t bad_bytes = 0;  // bytes of UTF-8 text that are not UTF-8
+  std::size_t first_bad = 0;  // the offset of the first of them
+};
+
+// Offset of the first byte of |text| that is not part of a well-formed,
+// shortest UTF-8 character (no surrogates, nothing past U+10FFFF); npos when
+// all of it is UTF-8.
+std::size_t import_utf8_fault(std::string_view text);
+
+// |text| in |encoding| as code page 437, each character beyond ASCII
+// transliterated as import_to_cp437 does it (the same byte or stand-in).
+// ASCII stays as it is, control characters, "~" and backquotes included:
+// the caller applies its own rules to those, and no stand-in holds one of
+// them. A character without a byte or stand-in (C1 controls among them) and
+// a byte of UTF-8 text that is not UTF-8 become "?" and are counted in
+// |misses|. Code page 437 text comes back unchanged.
+std::string import_text_to_cp437(std::string_view text, TextEncoding encoding,
+                                 Cp437Misses* misses);
 
 // |text| with runs of blanks folded into one, blanks at the ends of lines
 // dropped, at most one empty line in a row, none at either end.

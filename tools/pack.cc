@@ -1,5 +1,6 @@
 // gazette-tool pack: builds gazette.idx and gazette.dat from plain text
-// files, one article per file (first line the headline, then the body).
+// files, one article per file (first line the headline, then the body),
+// turned from UTF-8 (or Latin-1) into the door's code page 437.
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -9,18 +10,22 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "tools/import_text.h"
 #include "tools/news_files.h"
 #include "tools/tool.h"
+#include "tools/tool_files.h"
 
 namespace {
 
 const char help[] =
     "Usage: gazette-tool pack [--directory DIR] [--append] [--source NAME]\n"
-    "                         [--date TEXT] FILE|FOLDER...\n"
+    "                         [--date TEXT] [--encoding cp437|utf-8|latin1]\n"
+    "                         FILE|FOLDER...\n"
     "\n"
     "Builds the door's news files gazette.idx and gazette.dat in DIR (default:\n"
     "the current directory) from text files, one article per file: the first\n"
@@ -38,12 +43,23 @@ const char help[] =
     "Each article's text begins with a line the door skips: the file's date\n"
     "(or TEXT) and the source NAME.\n"
     "\n"
-    "What the door would misread is changed, with a note on standard error:\n"
-    "a headline over 80 characters is cut at a word, \"~\" becomes \"-\", a\n"
-    "backquote an apostrophe, tabs and other control characters blanks, CR LF\n"
-    "line ends LF. A file with an empty first line, no body, a NUL byte or a\n"
-    "text over 65535 bytes is rejected, and then nothing is written. Both\n"
-    "files are replaced together; when pack fails the old ones stay.\n"
+    "The door's callers see code page 437. A file that is UTF-8 (as Linux\n"
+    "editors write) is converted: letters and signs code page 437 has keep\n"
+    "their form (e acute, pound, box drawing), others get the ASCII stand-in\n"
+    "gazette-tool import gives them (curly quotes straight, dashes \"-\",\n"
+    "bullets \"*\", the ellipsis \"...\", the euro sign \"EUR\"), and what has\n"
+    "neither becomes \"?\", said on standard error with the characters and\n"
+    "how often they came. A file that is not UTF-8 is taken as code page 437\n"
+    "bytes as it is, with a note; plain ASCII is the same in all three.\n"
+    "--encoding names the files' encoding instead of this guess.\n"
+    "\n"
+    "What the door would misread in the converted text is changed, with a\n"
+    "note on standard error: a headline over 80 characters is cut at a word,\n"
+    "\"~\" becomes \"-\", a backquote an apostrophe, tabs and other control\n"
+    "characters blanks, CR LF line ends LF. A file with an empty first line,\n"
+    "no body, a NUL byte or a text over 65535 bytes is rejected, and then\n"
+    "nothing is written. Both files are replaced together; when pack fails\n"
+    "the old ones stay.\n"
     "\n"
     "Options:\n"
     "  --directory DIR  where gazette.idx and gazette.dat are written\n"
@@ -51,6 +67,8 @@ const char help[] =
     "  --source NAME    the source named in each article (default Gazette)\n"
     "  --date TEXT      the date line of every article (default: the date\n"
     "                   each file was last changed)\n"
+    "  --encoding ENC   the files are cp437, utf-8 or latin1 (ISO-8859-1)\n"
+    "                   (default: utf-8 where a file is UTF-8, else cp437)\n"
     "\n"
     "Example: gazette-tool pack --directory /bbs/doors/gazette news/*.txt\n";
 
@@ -59,7 +77,95 @@ constexpr ToolOption options[] = {
     {"--append", true},
     {"--source"},
     {"--date"},
+    {"--encoding"},
 };
+
+// The encoding an --encoding value names; false for none of them.
+bool parse_encoding(std::string_view name, TextEncoding* encoding) {
+  struct Name {
+    const char* name;
+    TextEncoding encoding;
+  };
+  static constexpr Name names[] = {
+      {"cp437", TextEncoding::cp437},       {"ibm437", TextEncoding::cp437},
+      {"utf-8", TextEncoding::utf8},        {"utf8", TextEncoding::utf8},
+      {"latin1", TextEncoding::latin1},     {"latin-1", TextEncoding::latin1},
+      {"iso-8859-1", TextEncoding::latin1},
+  };
+  for (const Name& n : names) {
+    if (name.size() == std::strlen(n.name) &&
+        strncasecmp(name.data(), n.name, name.size()) == 0) {
+      *encoding = n.encoding;
+      return true;
+    }
+  }
+  return false;
+}
+
+// "U+4E2D \"中\"": a character as the sysop's notes show it (the character
+// itself in UTF-8 unless it is a control character).
+std::string shown_character(char32_t c) {
+  std::string shown = tool_format("U+%04X", unsigned(c));
+  if (c < 0xA0) return shown;
+  char utf8[5] = {};
+  if (c < 0x800) {
+    utf8[0] = char(0xC0 | (c >> 6));
+    utf8[1] = char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    utf8[0] = char(0xE0 | (c >> 12));
+    utf8[1] = char(0x80 | ((c >> 6) & 0x3F));
+    utf8[2] = char(0x80 | (c & 0x3F));
+  } else {
+    utf8[0] = char(0xF0 | (c >> 18));
+    utf8[1] = char(0x80 | ((c >> 12) & 0x3F));
+    utf8[2] = char(0x80 | ((c >> 6) & 0x3F));
+    utf8[3] = char(0x80 | (c & 0x3F));
+  }
+  return shown + " \"" + utf8 + "\"";
+}
+
+// Turns a file's |bytes| into code page 437: in |encoding|, or guessed
+// (UTF-8 when they are UTF-8, else code page 437). |offset| is where
+// |bytes| begin in the file. |notes| gets the guess when it was code page
+// 437 for bytes beyond ASCII, and what could not be converted.
+void convert_to_cp437(std::string* bytes, std::optional<TextEncoding> encoding,
+                      std::size_t offset, std::vector<std::string>* notes) {
+  if (!encoding) {
+    const std::size_t fault = import_utf8_fault(*bytes);
+    if (fault == std::string::npos) {
+      encoding = TextEncoding::utf8;
+    } else {
+      encoding = TextEncoding::cp437;
+      notes->push_back(tool_format(
+          "not UTF-8 (byte %zu is 0x%02X), so taken as code page 437 as it "
+          "is (--encoding says otherwise)",
+          fault + offset, unsigned((unsigned char)(*bytes)[fault])));
+    }
+  }
+  Cp437Misses misses;
+  *bytes = import_text_to_cp437(*bytes, *encoding, &misses);
+  if (misses.bad_bytes > 0)
+    notes->push_back(tool_format(
+        "%zu byte%s that %s not UTF-8 became \"?\" (the first is byte %zu)",
+        misses.bad_bytes, misses.bad_bytes == 1 ? "" : "s",
+        misses.bad_bytes == 1 ? "is" : "are", misses.first_bad + offset));
+  if (misses.characters.empty()) return;
+  std::size_t count = 0;
+  std::string which;
+  std::size_t listed = 0;
+  for (const auto& [c, times] : misses.characters) {
+    count += times;
+    if (++listed > 10) continue;
+    if (!which.empty()) which += ", ";
+    which += shown_character(c) + tool_format(" (%zu)", times);
+  }
+  if (listed > 10) which += tool_format(", and %zu others", listed - 10);
+  notes->push_back(
+      tool_format(
+          "%zu character%s without a form in code page 437 became \"?\": ",
+          count, count == 1 ? "" : "s") +
+      which);
+}
 
 // The door frames an article only when its longest line, as the viewer
 // wraps the body (a line ends once it passes 35 characters), has at most 73.
@@ -152,10 +258,14 @@ bool collect_inputs(const std::vector<std::string>& operands,
 // Turns one file's bytes into an article under the date and source line
 // |first_part|. False with |err| when the door could not show it; |notes|
 // gets what was changed on the way.
-bool parse_article(std::string bytes, const std::string& first_part,
-                   Article* article, std::vector<std::string>* notes,
-                   std::string* err) {
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);  // UTF-8 mark
+bool parse_article(std::string bytes, std::optional<TextEncoding> encoding,
+                   const std::string& first_part, Article* article,
+                   std::vector<std::string>* notes, std::string* err) {
+  std::size_t offset = 0;  // of |bytes| in the file
+  if (bytes.starts_with("\xEF\xBB\xBF")) {  // UTF-8 mark
+    bytes.erase(0, 3);
+    offset = 3;
+  }
   // Text from DOS editors ends at Ctrl-Z.
   if (std::size_t eof = bytes.find('\x1A'); eof != std::string::npos)
     bytes.erase(eof);
@@ -163,10 +273,11 @@ bool parse_article(std::string bytes, const std::string& first_part,
     char text[96];
     std::snprintf(text, sizeof text,
                   "byte %zu is a NUL (this does not look like a text file)",
-                  nul);
+                  nul + offset);
     *err = text;
     return false;
   }
+  convert_to_cp437(&bytes, encoding, offset, notes);
   std::size_t line_end = bytes.find_first_of("\r\n");
   article->headline = bytes.substr(0, line_end);
   std::size_t body_start = std::string::npos;
@@ -257,6 +368,13 @@ int pack_main(int argc, char** argv) {
   std::string source = args.get("--source", "Gazette");
   std::string date = args.get("--date", "");
   bool append = args.has("--append");
+  std::optional<TextEncoding> encoding;
+  if (args.has("--encoding")) {
+    TextEncoding named;
+    if (!parse_encoding(args.get("--encoding", ""), &named))
+      return tool_usage_error("pack", "--encoding is cp437, utf-8 or latin1");
+    encoding = named;
+  }
 
   std::vector<Input> inputs;
   bool files_ok = collect_inputs(args.operands, &inputs);
@@ -272,7 +390,7 @@ int pack_main(int argc, char** argv) {
     std::string when = date.empty() ? file_date(input.st) : date;
     Article article;
     std::vector<std::string> notes;
-    bool ok = parse_article(std::move(bytes),
+    bool ok = parse_article(std::move(bytes), encoding,
                             when.empty() ? source : when + ", " + source,
                             &article, &notes, &err);
     for (const std::string& note : notes)

@@ -110,6 +110,12 @@ std::string samples_dir() {
       .string();
 }
 
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 std::string compressed(const std::string& text) {
   std::string stream, err;
   EXPECT_TRUE(compress_article(text, &stream, &err)) << err;
@@ -239,6 +245,74 @@ TEST(Pack, RoundTripsThroughListCatAndVerify) {
   EXPECT_NE(r.out.find("3 articles, 0 bad"), std::string::npos) << r.out;
 }
 
+// Text files in UTF-8 (as Linux editors write them), Latin-1 and code page
+// 437 become the code page 437 bytes a caller's screen shows, with the
+// importer's stand-ins; what cannot be converted is said.
+TEST(Pack, ConvertsTextFilesToCodePage437) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* encoding;  // --encoding, or "" to let pack guess
+    std::string headline;  // as stored
+    std::string body;
+    std::vector<std::string> notes;  // on standard error; none at all if empty
+  };
+  const Case cases[] = {
+      {"utf-8",
+       "\xEF\xBB\xBF" "Caf\u00E9 \u201Cnews\u201D \u2014 \u20AC5\u2026\n"
+       "\u2022 Na\u00EFve \u00BD, \u2018quoted\u2019, \u02DC \u4E2D\u4E2D "
+       "\U0001F600 ~\n",
+       "", "Caf\x82 \"news\" - EUR5...",
+       "* Na\x8Bve \xAB, 'quoted', - ?? ? -",
+       {"3 characters without a form in code page 437 became \"?\": "
+        "U+4E2D \"\u4E2D\" (2), U+1F600 \"\U0001F600\" (1)",
+        "replaced 1 \"~\" with \"-\""}},
+      {"ascii", "Plain news\nBody, as it is.\n", "", "Plain news",
+       "Body, as it is.", {}},
+      {"cp437", "Caf\x82 \xC9\xCD\xBB\nBody \x82.\n", "", "Caf\x82 \xC9\xCD\xBB",
+       "Body \x82.",
+       {"not UTF-8 (byte 3 is 0x82), so taken as code page 437 as it is"}},
+      {"latin-1 guessed", "Caf\xE9\nNa\xEFve.\n", "", "Caf\xE9", "Na\xEFve.",
+       {"not UTF-8 (byte 3 is 0xE9)"}},
+      {"latin-1", "Caf\xE9 \xBD\nNa\xEFve \x93quoted\x94.\n", "latin1",
+       "Caf\x82 \xAB", "Na\x8Bve ?quoted?.",
+       {"2 characters without a form in code page 437 became \"?\": "
+        "U+0093 (1), U+0094 (1)"}},
+      {"cp437 named", "Caf\u00E9\nBody.\n", "cp437", "Caf\xC3\xA9", "Body.",
+       {}},
+      {"utf-8 named", "Caf\x82 \u00E9\nBody.\n", "UTF-8", "Caf? \x82", "Body.",
+       {"1 byte that is not UTF-8 became \"?\" (the first is byte 3)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    dir.write("a.txt", c.bytes);
+    std::vector<std::string> args = {"pack", "--date", "Mon", "a.txt"};
+    if (*c.encoding) args.insert(args.begin() + 1, {"--encoding", c.encoding});
+    Result r = tool(dir.path(), args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    if (c.notes.empty()) {
+      EXPECT_EQ(r.err, "");
+    }
+    for (const std::string& note : c.notes)
+      EXPECT_NE(r.err.find("gazette-tool pack: a.txt: " + note),
+                std::string::npos)
+          << r.err;
+    Result listed = tool(dir.path(), {"list", "--raw"});
+    EXPECT_NE(listed.out.find("  " + c.headline + "\n"), std::string::npos)
+        << listed.out;
+    EXPECT_EQ(tool(dir.path(), {"cat", "--raw", "1"}).out,
+              "Mon, Gazette~" + c.body + "~");
+  }
+  ScratchDir dir;
+  dir.write("a.txt", "A\nB\n");
+  Result r = tool(dir.path(), {"pack", "--encoding", "ebcdic", "a.txt"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("--encoding is cp437, utf-8 or latin1"),
+            std::string::npos)
+      << r.err;
+}
+
 TEST(Pack, SampleStreamsDecodeWithGzipCompressAndTheDoorsDecoder) {
   ScratchDir dir;
   Result r = tool(dir.path(), {"pack", "--directory", dir.path(),
@@ -311,6 +385,9 @@ TEST(Pack, RejectionsLeaveTheOldFilesAndNoTemporaryFiles) {
       {"nul.txt", std::string("Head\nBo\0dy\n", 11), 1, "byte 7 is a NUL"},
       {"huge.txt", "Head\n" + std::string(70000, 'x') + "\n", 1,
        "the article text is 70026 bytes; the door reads at most 65535"},
+      // 44006 bytes of UTF-8 whose stand-ins make a text too long.
+      {"grows.txt", "Head\n" + repeated("\u00A9", 22000) + "\n", 1,
+       "the article text is 66026 bytes; the door reads at most 65535"},
       {"noise.txt", noise, 1,
        "article 2 (\"Noise\"): it compresses to"},
       {"missing.txt", "-", 3, "cannot read missing.txt: No such file"},
