@@ -147,10 +147,13 @@ TEST(TelnetClient, SessionThroughARealTelnetClient) {
       {"CR NUL (not binary)", false},
       {"CR LF (toggle crlf)", true},
   };
-  ASSERT_EQ(
-      std::system("command -v telnet >/dev/null && command -v luit >/dev/null"),
-      0)
-      << "telnet and luit are needed: scripts/install-deps installs them";
+  const std::string luit = shell_quoted(luit_program());
+  ASSERT_EQ(std::system(("command -v telnet >/dev/null && " + luit +
+                         " -V 2>&1 | grep -q 'luit - 2[.]'")
+                            .c_str()),
+            0)
+      << "telnet and luit 2 are needed: scripts/install-deps --test provides "
+         "them (luit 2 unpacked into build/luit/ unless it is on PATH)";
   for (const ClientCase& c : cases) {
     SCOPED_TRACE(c.name);
     // What the client sends for Enter.
@@ -162,7 +165,7 @@ TEST(TelnetClient, SessionThroughARealTelnetClient) {
     dir.write("DOOR32.SYS", door32_sys("2", "3"));
 
     TelnetHost host;
-    TmuxPane pane("luit -encoding CP437 telnet 127.0.0.1 " +
+    TmuxPane pane(luit + " -encoding CP437 telnet 127.0.0.1 " +
                   std::to_string(host.port()));
     ASSERT_TRUE(host.answer_and_negotiate()) << pane.text();
     ASSERT_TRUE(pane.wait_text("Escape character is"));

@@ -140,6 +140,8 @@ std::string run_command(const std::string& command) {
   return out;
 }
 
+std::string luit_program() { return GAZETTE_LUIT; }
+
 std::string shell_quoted(const std::string& text) {
   std::string out = "'";
   for (char c : text)

@@ -53,6 +53,10 @@ std::string run_command(const std::string& command);
 // |text| as one word for the shell, in single quotes.
 std::string shell_quoted(const std::string& text);
 
+// The luit the tests run (luit 2, which knows -encoding CP437): the one the
+// build was configured with (GAZETTE_LUIT), "luit" on PATH by default.
+std::string luit_program();
+
 // A detached 80 x 25 tmux pane on a server of its own (parallel tests never
 // share one), UTF-8 whatever the caller's locale, no user configuration,
 // running |command| through the shell. The pane stays after the command
