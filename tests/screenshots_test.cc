@@ -28,8 +28,8 @@ std::pair<uint32_t, uint32_t> png_size(const std::string& png) {
 
 TEST(Screenshots, OnePictureOfEachScreen) {
   if (run_command("command -v ansilove").empty())
-    GTEST_SKIP() << "ansilove is not installed (scripts/install-deps installs "
-                    "it): scripts/screenshots is not tried";
+    GTEST_SKIP() << "ansilove is not installed (scripts/install-deps --test "
+                    "installs it): scripts/screenshots is not tried";
   ScratchDir out;
   std::string command = shell_quoted(source_path("scripts/screenshots")) +
                         " --build " + shell_quoted(build_path("")) + " " +
