@@ -59,6 +59,8 @@ constexpr const char* help_text =
     "duplicates. Text is turned into code page 437 for the callers. If any\n"
     "feed cannot be fetched or read, nothing is written and the news stays\n"
     "as it was. With --append, feeds with nothing new are done (status 0).\n"
+    "The news files keep their mode, owner and group (only root can keep\n"
+    "another user's; a note says when that failed).\n"
     "\n"
     "Refreshing the news every hour from cron (crontab -e; cron's PATH holds\n"
     "only /usr/bin:/bin, so name the tool by its full path):\n"
