@@ -103,10 +103,10 @@ bool parse_count(std::string_view text, std::size_t* out) {
   return n > 0;
 }
 
-// Usage error: message, pointer to --help, status 2.
+// Usage error: message, pointer to the help, status 2 (as tool_usage_error).
 int usage(FILE* err, const std::string& message) {
   fprintf(err, "gazette-tool import: %s\n", message.c_str());
-  fprintf(err, "Try 'gazette-tool import --help'.\n");
+  fprintf(err, "Try \"gazette-tool help import\".\n");
   return 2;
 }
 
