@@ -78,6 +78,26 @@ int fill(LzwByteSource source, unsigned char* buffer, int length) {
   return stored;
 }
 
+// Reads up to |length| bytes from |source| as lzw_fill does, into |low|
+// (bytes 0 to 7) and |high| (8 to 15); returns how many came. Unrolled for
+// each length: the byte source's calls are most of the cost of a group.
+template <int length>
+inline int fill_words(LzwByteSource source, uint64_t& low, uint64_t& high) {
+  int stored = 0;
+#pragma GCC unroll 16
+  for (int k = 0; k < length; ++k) {
+    int value = source();
+    if (value == -1) break;
+    uint64_t byte = static_cast<unsigned char>(value);
+    if (k < 8)
+      low |= byte << 8 * k;
+    else
+      high |= byte << 8 * (k - 8);
+    ++stored;
+  }
+  return stored;
+}
+
 // Reads up to |length| (at most 16) bytes from |source| as lzw_fill does,
 // into |group| and, when not null, |copy|. The bytes are gathered in two
 // words and stored whole: a group read back as words right after sixteen
@@ -86,17 +106,32 @@ inline int fill_group(LzwByteSource source, unsigned char* group,
                       unsigned char* copy, int length) {
   uint64_t low = 0;  // bytes 0 to 7, in registers
   uint64_t high = 0;
-  int stored = 0;
-  int value = 0;
-  for (int end = std::min(length, 8); stored < end; ++stored) {
-    value = source();
-    if (value == -1) break;
-    low |= uint64_t{static_cast<unsigned char>(value)} << 8 * stored;
-  }
-  for (; value != -1 && stored < length; ++stored) {
-    value = source();
-    if (value == -1) break;
-    high |= uint64_t{static_cast<unsigned char>(value)} << 8 * (stored - 8);
+  int stored;
+  switch (length) {
+    case 9:
+      stored = fill_words<9>(source, low, high);
+      break;
+    case 10:
+      stored = fill_words<10>(source, low, high);
+      break;
+    case 11:
+      stored = fill_words<11>(source, low, high);
+      break;
+    case 12:
+      stored = fill_words<12>(source, low, high);
+      break;
+    case 13:
+      stored = fill_words<13>(source, low, high);
+      break;
+    case 14:
+      stored = fill_words<14>(source, low, high);
+      break;
+    case 15:
+      stored = fill_words<15>(source, low, high);
+      break;
+    default:
+      stored = fill_words<16>(source, low, high);
+      break;
   }
   for (unsigned char* to : {group, copy}) {
     if (!to) continue;
@@ -356,8 +391,15 @@ int16_t fail_stream() {
 // every entry built on them, have no fixed length and are always walked.
 
 // Where a code's string lies: its first byte's output position (the
-// window's first byte is at |base|; positions are rebased before they come
-// near 2^32), and its length, 0 for a string that is always walked.
+// window's first byte is at |base|, which starts at |position_bias|), and
+// its length, 0 for a string that is always walked.
+//
+// The short way takes a code's string from the window when its span lies
+// there, without asking whether the code is a made entry: every code that
+// is not one has a span that lies nowhere. The bias makes the zeroed span
+// of a fresh block lie nowhere too; a clear and the open of a new stream
+// zero the spans of the entries that they forget, and the clear code's span
+// (block mode) lies nowhere as long as it is the clear code.
 struct CodeSpan {
   uint32_t at;
   uint32_t length;
@@ -380,8 +422,11 @@ constexpr uint32_t nowhere = 0xFFFFFFFF;
 // Room after the window's end for one call's output and one more string
 // (with the copies' overrun).
 constexpr std::size_t window_tail = 32768 + lzw_stack_size + 64;
-// Positions are rebased to the window's start before they come near 2^32.
-constexpr uint32_t rebase_from = uint32_t{1} << 30;
+// The output position of the first byte the window ever holds; positions
+// are rebased to it before they come near 2^32. A span at 0 (a zeroed one)
+// then lies nowhere.
+constexpr uint32_t position_bias = uint32_t{1} << 31;
+constexpr uint32_t rebase_from = position_bias + (uint32_t{1} << 30);
 
 // The spans come zeroed from calloc: a large block is then fresh pages of
 // the system's, which a short run of the door or the tool never touches
@@ -409,6 +454,17 @@ struct Window {
 };
 
 Window window;
+
+// Makes the entries from 256 below |next_code| lie nowhere: their codes are
+// no longer made entries.
+void forget_entries(int32_t next_code) {
+  std::size_t made = std::min<std::size_t>(
+      static_cast<std::size_t>(std::max<int32_t>(next_code, 256)),
+      window.span_count);
+  if (window.spans && made > 256)
+    std::memset(static_cast<void*>(window.spans.get() + 256), 0,
+                (made - 256) * sizeof(CodeSpan));
+}
 
 void release_window() {
   window.bytes.reset();
@@ -442,7 +498,7 @@ void allocate_window(std::size_t codes) {
   for (std::size_t c = 0; c < 256; ++c) window.spans[c] = {nowhere, 1};
   window.slide_from = kept;
   window.keep = kept / 2;
-  window.base = 0;
+  window.base = position_bias;
   window.end = 0;
   window.delivered = 0;
   lzw_state.window = window.bytes.get();
@@ -461,9 +517,9 @@ void slide_window() {
   if (w.base >= rebase_from) {
     for (std::size_t c = 0; c < w.span_count; ++c) {
       uint32_t from = w.spans[c].at - w.base;
-      w.spans[c].at = from < w.end ? from : nowhere;
+      w.spans[c].at = from < w.end ? position_bias + from : nowhere;
     }
-    w.base = 0;
+    w.base = position_bias;
   }
 }
 
@@ -495,7 +551,8 @@ inline void make_window_entry(const Tables& t, CodeSpan* spans, uint32_t base,
   uint32_t at = next_code & chunk_mask;
   t.prefix[k][at] = static_cast<uint16_t>(prev_code);
   t.suffix[k][at] = static_cast<unsigned char>(first);
-  if (prev_length)
+  // A string longer than the decode stack is walked, which finds it invalid.
+  if (prev_length && prev_length < static_cast<uint32_t>(lzw_stack_size))
     put_span(spans + next_code, base + static_cast<uint32_t>(prev_at),
              prev_length + 1);
   else
@@ -574,6 +631,7 @@ enum class Step { next, stop, failed };
   }
   if (code == clear_code && block_mode) {
     for (int c = 255; c >= 0; --c) t.prefix[0][c] = 0;
+    forget_entries(static_cast<int32_t>(next_code));
     reset_pending = true;
     next_code = 256;
     // Entry 256 links to the code before the clear, which the stream
@@ -711,16 +769,15 @@ int16_t window_read(unsigned char* buffer, int count) {
   }
   if (w.end > w.slide_from) slide_window();
 
-  // The hot fields live in locals, as in the walking reader.
+  // The hot fields live in locals, as in the walking reader. Between
+  // codes, cur_code is prev_code and last_char the first byte of its
+  // string, at prev_at: neither needs a register.
   CodeSpan* const spans = w.spans.get();
   const uint32_t base = w.base;
-  const bool block_mode = s.block_mode;
   const uint32_t code_limit = static_cast<uint32_t>(s.code_limit);
   uint32_t next_code = static_cast<uint32_t>(s.next_code);
   uint32_t width_max_code = static_cast<uint32_t>(s.width_max_code);
   uint32_t prev_code = static_cast<uint32_t>(s.prev_code);
-  uint32_t cur_code = static_cast<uint32_t>(s.cur_code);
-  uint32_t last_char = static_cast<uint32_t>(s.last_char) & 0xFF;
   bool reset_pending = s.reset_pending;
   std::size_t end = w.end;
   std::size_t prev_at = w.prev_at;
@@ -740,8 +797,8 @@ int16_t window_read(unsigned char* buffer, int count) {
     s.next_code = static_cast<int32_t>(next_code);
     s.width_max_code = static_cast<int32_t>(width_max_code);
     s.prev_code = static_cast<int32_t>(prev_code);
-    s.cur_code = static_cast<int32_t>(cur_code);
-    s.last_char = static_cast<int16_t>(last_char);
+    s.cur_code = static_cast<int32_t>(prev_code);
+    s.last_char = bytes[prev_at];
     s.reset_pending = reset_pending;
     s.bit_pos = static_cast<int16_t>(bit_pos);
     s.bit_end = static_cast<int16_t>(bit_end);
@@ -750,44 +807,69 @@ int16_t window_read(unsigned char* buffer, int count) {
     w.prev_at = prev_at;
     w.prev_length = prev_length;
   };
+  // What is ready goes to the caller.
+  auto deliver = [&] {
+    std::size_t ready = std::min(w.end, limit) - start;
+    std::memcpy(buffer + n, bytes + start, ready);
+    w.delivered = start + ready;
+    return static_cast<int16_t>(n + static_cast<int>(ready));
+  };
 
-  // The code that clears, or one no code reaches.
-  const uint32_t clear_value = block_mode ? clear_code : ~uint32_t{0};
+  // How many codes the short way may read from the group before the code
+  // reader has to look: none while a clear waits, else the whole codes left
+  // in the group, but no more than the current width serves, and, while
+  // the dictionary grows, no more than make it full (each code the short
+  // way takes then makes an entry). A full dictionary never changes width.
+  auto codes_ahead = [&]() -> uint32_t {
+    if (reset_pending || bit_pos >= bit_end || next_code > width_max_code)
+      return 0;
+    uint32_t in_group = static_cast<uint32_t>(
+        (bit_end - bit_pos + code_width - 1) / code_width);
+    if (next_code == code_limit) return in_group;
+    return std::min(in_group,
+                    std::min(width_max_code + 1, code_limit) - next_code);
+  };
+
+  // The short way, which most codes take: codes in the group whose string
+  // lies in the window (so each is a made entry, and not the clear code)
+  // and fits wholly in the buffer. It stops at the first code that is not
+  // such a code, or when |ahead| runs out. With the dictionary |full| no
+  // entry is made.
+  uint32_t ahead = 0;
+  auto short_way = [&](auto full) {
+    while (ahead) {
+      uint32_t code =
+          (load_le32(group + (bit_pos >> 3)) >> (bit_pos & 7)) & code_mask;
+      CodeSpan span = spans[code];
+      uint32_t from = span.at - base;
+      uint32_t length = span.length;
+      if (from >= end || end + length > limit) return;
+      --ahead;
+      bit_pos += code_width;
+      copy_chunks(bytes + end, bytes + from, length);
+      put_span(spans + code, base + static_cast<uint32_t>(end), length);
+      if constexpr (!decltype(full)::value) {
+        make_window_entry(t, spans, base, next_code, prev_code, bytes[from],
+                          prev_at, prev_length);
+        ++next_code;
+      }
+      prev_code = code;
+      prev_at = end;
+      prev_length = length;
+      end += length;
+    }
+  };
+
   // A string is produced when the one before it has been delivered whole;
   // one that runs past the buffer's end waits, with its entry, for the next
   // call. A string that ends exactly at the buffer's end is followed by
   // one more, as the walking reader decodes one ahead.
   for (;;) {
-    // The short way, which most codes take: in the group, an entry made
-    // before, its string in the window and wholly in the buffer.
-    if (bit_pos < bit_end && next_code <= width_max_code && !reset_pending) {
-      uint32_t code =
-          (load_le32(group + (bit_pos >> 3)) >> (bit_pos & 7)) & code_mask;
-      if (code < next_code && code != clear_value) {
-        CodeSpan span = spans[code];
-        uint32_t from = span.at - base;
-        uint32_t length = span.length;
-        if (from < end && length <= static_cast<uint32_t>(lzw_stack_size) &&
-            end + length <= limit) {
-          bit_pos += code_width;
-          copy_chunks(bytes + end, bytes + from, length);
-          uint32_t first = bytes[from];
-          put_span(spans + code, base + static_cast<uint32_t>(end), length);
-          if (next_code < code_limit) {
-            make_window_entry(t, spans, base, next_code, prev_code, first,
-                              prev_at, prev_length);
-            ++next_code;
-          }
-          prev_code = code;
-          cur_code = code;
-          prev_at = end;
-          prev_length = length;
-          last_char = first;
-          end += length;
-          continue;
-        }
-      }
-    }
+    ahead = codes_ahead();
+    if (next_code == code_limit)
+      short_way(std::true_type{});
+    else
+      short_way(std::false_type{});
 
     if (!reset_pending && bit_pos >= bit_end && next_code <= width_max_code) {
       // A new group of the same width, as the code reader would start it
@@ -803,11 +885,14 @@ int16_t window_read(unsigned char* buffer, int count) {
     // that slid out or runs past the buffer, the end) the long way.
     save();
     Step step = window_step(t, group, limit);
+    if (step == Step::stop) return deliver();  // the state is saved
+    if (step == Step::failed) {
+      w.delivered = w.end;
+      return fail_stream();
+    }
     next_code = static_cast<uint32_t>(s.next_code);
     width_max_code = static_cast<uint32_t>(s.width_max_code);
     prev_code = static_cast<uint32_t>(s.prev_code);
-    cur_code = static_cast<uint32_t>(s.cur_code);
-    last_char = static_cast<uint32_t>(s.last_char) & 0xFF;
     reset_pending = s.reset_pending;
     end = w.end;
     prev_at = w.prev_at;
@@ -816,17 +901,9 @@ int16_t window_read(unsigned char* buffer, int count) {
     bit_end = s.bit_end;
     code_width = s.code_width;
     code_mask = (uint32_t{1} << code_width) - 1;
-    if (step == Step::stop) break;
-    if (step == Step::failed) {
-      w.delivered = w.end;
-      return fail_stream();
-    }
   }
   save();
-  std::size_t ready = std::min(end, limit) - start;
-  std::memcpy(buffer + n, bytes + start, ready);
-  w.delivered = start + ready;
-  return static_cast<int16_t>(n + static_cast<int>(ready));
+  return deliver();
 }
 
 }  // namespace
@@ -915,7 +992,9 @@ int16_t lzw_alloc_tables(int16_t width) {
     return -1;
   }
   if (served < s.table_width) s.table_width = static_cast<int16_t>(served);
-  allocate_window(std::size_t{1} << s.table_width);
+  // Codes reach 10 bits even in a stream of 9: its width grows once before
+  // the full dictionary stops it.
+  allocate_window(std::size_t{1} << std::max<int>(s.table_width, 10));
   return s.table_width;
 }
 
@@ -950,6 +1029,7 @@ int16_t lzw_open(LzwByteSource source) {
     s.prefix_table[0][c] = 0;
     s.suffix_table[0][c] = static_cast<unsigned char>(c);
   }
+  forget_entries(s.next_code);  // the last stream's entries
   s.next_code = s.block_mode ? 257 : 256;
   s.stack_top = s.decode_stack;
   window.delivered = window.end;  // what an abandoned stream left is dropped

@@ -766,6 +766,10 @@ TEST_F(LzwMalformed, InvalidCodes) {
       {"first code 256 without block mode", false, {256, 'a'}, ""},
       {"first code above 256", true, {300, 'a'}, ""},
       {"above next_code after a clear", true, {'a', 'b', -1, 257}, "ab"},
+      {"entry made before a clear",
+       true,
+       {'a', 'b', 'c', 'd', -1, 'x', 'y', 259},
+       "abcdxy"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -803,13 +807,18 @@ TEST_F(LzwMalformed, SelfDefiningCodeInAFullDictionary) {
 }
 
 // A chain of self-defining codes: code 256 + k is k + 1 bytes of 'a'. The
-// 8000-byte string is the longest the stack holds; one more code is invalid.
+// 8000-byte string is the longest the stack holds; one more code is invalid,
+// and so is the 8001-byte entry that an ordinary code after it makes.
 TEST_F(LzwMalformed, StringsLongerThanTheStack) {
   std::vector<int> codes = {'a'};
   for (int c = 257; c <= 256 + 7999; ++c) codes.push_back(c);
   std::string fits = packed(16, true, codes);
-  codes.push_back(256 + 8000);
-  std::string too_long = packed(16, true, codes);
+  std::vector<int> more = codes;
+  more.push_back(256 + 8000);
+  std::string too_long = packed(16, true, more);
+  more.back() = 'b';
+  more.push_back(256 + 8000);
+  std::string too_long_entry = packed(16, true, more);
   for (std::size_t window_bytes : both_decoders) {
     SCOPED_TRACE(window_bytes ? "window" : "walked");
     Decoded d = decode_fresh(fits, 32767, window_bytes);
@@ -817,6 +826,7 @@ TEST_F(LzwMalformed, StringsLongerThanTheStack) {
     EXPECT_EQ(d.text.size(), 8000u * 8001u / 2);
     EXPECT_EQ(d.text.find_first_not_of('a'), std::string::npos);
     EXPECT_TRUE(decode_fresh(too_long, 32767, window_bytes).failed());
+    EXPECT_TRUE(decode_fresh(too_long_entry, 32767, window_bytes).failed());
   }
 }
 
@@ -1089,6 +1099,20 @@ TEST_F(LzwWindow, SameBytesAsWalkingOnAnyStream) {
 
 // The window is an addition: when it or the code positions cannot be had,
 // the tables serve the full width and every string is walked.
+// A stream opened after another starts with none of its entries: a code
+// that named one there is invalid here, with the window as without it.
+TEST_F(LzwWindow, NextStreamForgetsTheEntriesOfTheLast) {
+  std::string first = packed(16, true, {'a', 'b', 'c', 'd', 257, 258});
+  std::string second = packed(16, true, {'x', 'y', 259});
+  for (std::size_t window_bytes : both_decoders) {
+    SCOPED_TRACE(window_bytes ? "window" : "walked");
+    EXPECT_EQ(decode_fresh(first, 1024, window_bytes).text, "abcdabbc");
+    Decoded d = decode(second, 1024);  // the same tables
+    EXPECT_TRUE(d.failed());
+    EXPECT_EQ(d.text, std::string("xy").substr(0, d.text.size()));
+  }
+}
+
 TEST_F(LzwWindow, MissingWindowWalksEveryString) {
   ScratchDir dir;
   const std::string& text = corpus()[2].data;
