@@ -69,9 +69,14 @@ constexpr Command commands[] = {
     {"help", help_main, "list the commands, or show one command's options"},
 };
 
-const Command* find(std::string_view name) {
+// The command named |name|, or null after saying on standard error that
+// there is none.
+const Command* find(const char* name) {
   for (const Command& command : commands)
     if (command.name == name) return &command;
+  std::fprintf(stderr,
+               "gazette-tool: no command \"%s\"; try \"gazette-tool help\"\n",
+               name);
   return nullptr;
 }
 
@@ -108,13 +113,8 @@ int help_main(int argc, char** argv) {
   if (argc < 2) return overview(stdout);
   std::string_view name = argv[1];
   if (name == "--help" || name == "-h") return tool_show_help(help_help);
-  const Command* command = find(name);
-  if (!command) {
-    std::fprintf(stderr,
-                 "gazette-tool: no command \"%s\"; try \"gazette-tool help\"\n",
-                 argv[1]);
-    return tool_exit_usage;
-  }
+  const Command* command = find(argv[1]);
+  if (!command) return tool_exit_usage;
   char help_option[] = "--help";
   char* help_argv[] = {argv[1], help_option, nullptr};
   return command->run(2, help_argv);
@@ -133,12 +133,7 @@ int main(int argc, char** argv) {
     std::puts("gazette-tool " GAZETTE_VERSION);
     return tool_exit_ok;
   }
-  const Command* command = find(name);
-  if (!command) {
-    std::fprintf(stderr,
-                 "gazette-tool: no command \"%s\"; try \"gazette-tool help\"\n",
-                 argv[1]);
-    return tool_exit_usage;
-  }
+  const Command* command = find(argv[1]);
+  if (!command) return tool_exit_usage;
   return command->run(argc - 1, argv + 1);
 }
