@@ -964,6 +964,13 @@ TEST(Tool, ReplacedNewsFilesKeepTheirOwnerGroupAndMode) {
       {"their owner", 12345, 12345, 12345, false},
       {"root, no files yet", 0, uid_t(-1), 0, false},
   };
+  // Another user may not reach the build tree (a checkout in a private
+  // directory), so the programs run from a copy that everyone can run.
+  ScratchDir programs;
+  ASSERT_EQ(chmod(programs.path().c_str(), 0755), 0);
+  for (const char* name : {"gazette-tool", "gazette-tool-writer"})
+    std::filesystem::copy_file(build_path(std::string("tools/") + name),
+                               programs.file(name));
   for (const char* command : {"pack", "import"}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(command) + ", " + c.name);
@@ -984,7 +991,7 @@ TEST(Tool, ReplacedNewsFilesKeepTheirOwnerGroupAndMode) {
         argv = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id,
                 "--clear-groups"};
       }
-      argv.push_back(build_path("tools/gazette-tool"));
+      argv.push_back(programs.file("gazette-tool"));
       argv.push_back(command);
       argv.push_back(command == std::string("pack") ? "a.txt" : "feed.xml");
       Result r = run(argv, dir.path());
