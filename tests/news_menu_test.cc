@@ -13,6 +13,19 @@ using news_test::Door;
 using news_test::numbered_stories;
 using news_test::set_up_door_dir;
 
+// |count| lines made from |pattern| (its %02d the line's number), each cut to
+// |width| characters and followed by |line_end|.
+std::string numbered_lines(int count, const char* pattern, size_t width,
+                           const char* line_end) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) {
+    char line[80];
+    std::snprintf(line, sizeof line, pattern, i);
+    text += std::string(line).substr(0, width) + line_end;
+  }
+  return text;
+}
+
 TEST(NewsMenu, TitleMenuAndQuit) {
   ScratchDir dir;
   set_up_door_dir(dir, numbered_stories(3));
@@ -140,12 +153,8 @@ TEST(NewsMenu, LongInstructionsAreShownToTheirLimitWithColours) {
   // 13 lines of 40 characters and CR LF (546 bytes), then more: the door
   // reads 559 bytes, so 13 characters of line 14 show. A colour description
   // starts at byte 504 and crosses the 511-byte mark of a formatted write.
-  std::string text;
-  for (int i = 1; i <= 12; ++i) {
-    char line[64];
-    std::snprintf(line, sizeof line, "Line %02d 100%%s ....................... end", i);
-    text += std::string(line).substr(0, 40) + "\r\n";
-  }
+  std::string text = numbered_lines(
+      12, "Line %02d 100%%s ....................... end", 40, "\r\n");
   text += "`bright red on blue`RED" + std::string(17, '.') + "\r\n";  // 42 bytes
   text += "FOURTEEN-13ch" "HIDDEN" + std::string(400, '.');
   ScratchDir dir;
@@ -234,12 +243,8 @@ TEST(NewsMenu, LongLfInstructionsShowAllThatIsRead) {
   // 18 lines of 30 characters and LF (558 bytes), then "XY": the door reads
   // 559 bytes, so X is the last to show. With a CR before each LF the text
   // written is 577 bytes, more than one formatted write holds.
-  std::string text;
-  for (int i = 1; i <= 18; ++i) {
-    char line[32];
-    std::snprintf(line, sizeof line, "LF line %02d ...................", i);
-    text += std::string(line).substr(0, 30) + "\n";
-  }
+  std::string text =
+      numbered_lines(18, "LF line %02d ...................", 30, "\n");
   text += "XY";
   ScratchDir dir;
   set_up_door_dir(dir, numbered_stories(2));
