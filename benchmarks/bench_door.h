@@ -41,18 +41,6 @@ inline std::string bench_compress_text(const std::filesystem::path& scratch,
   return bench_read_file(scratch / "text.Z");
 }
 
-// One gazette.idx record: |headline|, its stream |length| bytes at data
-// position |position|.
-inline std::string bench_index_record(uint32_t length, uint32_t position,
-                                      const std::string& headline) {
-  IndexRecord r{};
-  r.compressed_length = length;
-  r.data_position = position;
-  std::snprintf(r.headline, sizeof r.headline, "%s", headline.c_str());
-  unsigned char bytes[index_record_size];
-  index_record_encode(r, std::span<unsigned char, index_record_size>(bytes));
-  return std::string(reinterpret_cast<char*>(bytes), sizeof bytes);
-}
 
 // A DOOR.SYS (long form, 31 lines, CR LF) for an ANSI caller on node 1.
 inline std::string bench_door_sys() {

@@ -44,8 +44,8 @@ void set_up(const fs::path& dir, const fs::path& samples) {
   bench_write_file(dir / "gazette.dat", wide + twenty);
   bench_write_file(
       dir / "gazette.idx",
-      bench_index_record(uint32_t(wide.size()), 1, "Too wide") +
-          bench_index_record(uint32_t(twenty.size()), uint32_t(wide.size() + 1),
+      index_record_bytes(uint32_t(wide.size()), 1, "Too wide") +
+          index_record_bytes(uint32_t(twenty.size()), uint32_t(wide.size() + 1),
                              "Twenty lines"));
 }
 

@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
     std::string index;
     index.reserve(size_t(records) * index_record_size);
     for (int i = 1; i <= records; ++i)
-      index += bench_index_record(uint32_t(z.size()), 1,
+      index += index_record_bytes(uint32_t(z.size()), 1,
                                   "Headline number " + std::to_string(i));
     bench_write_file(dir / "gazette.idx", index);
     std::vector<double> door_ms, title_ms, cat_ms;
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
     bench_write_file(dir / "gazette.dat", z);
     bench_write_file(dir / "article.Z", z);
     bench_write_file(dir / "gazette.idx",
-                     bench_index_record(uint32_t(z.size()), 1, "The article"));
+                     index_record_bytes(uint32_t(z.size()), 1, "The article"));
     std::vector<double> door_ms, compress_ms, gzip_ms;
     for (int run = 0; run < runs; ++run) {
       Door door(binary, dir);

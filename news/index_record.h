@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <string>
 
 constexpr int index_record_size = 93;
 constexpr int headline_field_size = 81;  // at most 80 characters and a NUL
@@ -49,4 +50,17 @@ inline void index_record_encode(const IndexRecord& record,
   std::memset(&bytes[12], 0, headline_field_size);
   std::size_t n = strnlen(record.headline, headline_field_size - 1);
   std::memcpy(&bytes[12], record.headline, n);
+}
+
+// The record for |headline| (cut to 80 characters), its stream |length|
+// bytes at data position |position|, as the 93 bytes gazette.idx holds.
+inline std::string index_record_bytes(uint32_t length, uint32_t position,
+                                      const std::string& headline) {
+  IndexRecord record{};
+  record.compressed_length = length;
+  record.data_position = position;
+  std::strncpy(record.headline, headline.c_str(), headline_field_size - 1);
+  unsigned char bytes[index_record_size];
+  index_record_encode(record, std::span<unsigned char, index_record_size>(bytes));
+  return std::string(reinterpret_cast<char*>(bytes), sizeof bytes);
 }

@@ -12,7 +12,6 @@ namespace {
 using news_test::Door;
 using news_test::Story;
 using news_test::compress_text;
-using news_test::index_bytes;
 using news_test::set_up_door_dir;
 using news_test::working_files;
 
@@ -56,11 +55,11 @@ TEST(NewsFiles, FatalDataFileErrors) {
     std::string data;
   } cases[] = {
       {"data file shorter than the index says",
-       index_bytes(uint32_t(z.size()) + 10, 1, "Short"), z},
-      {"slice starts past the end", index_bytes(uint32_t(z.size()), 5000, "Far"), z},
-      {"a length of 4 GB", index_bytes(0xFFFFFFF0u, 1, "Huge"), z},
+       index_record_bytes(uint32_t(z.size()) + 10, 1, "Short"), z},
+      {"slice starts past the end", index_record_bytes(uint32_t(z.size()), 5000, "Far"), z},
+      {"a length of 4 GB", index_record_bytes(0xFFFFFFF0u, 1, "Huge"), z},
       {"a 16-bit length would fit, the 32-bit one does not",
-       index_bytes(0x10000u + uint32_t(z.size()), 1, "Wrapped"), z},
+       index_record_bytes(0x10000u + uint32_t(z.size()), 1, "Wrapped"), z},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -92,7 +91,7 @@ TEST(NewsFiles, StreamsThatDoNotDecodeAreReportedAndReadingGoesOn) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     set_up_door_dir(dir, {});
-    dir.write("gazette.idx", index_bytes(uint32_t(c.stream.size()), 1, "Not packed"));
+    dir.write("gazette.idx", index_record_bytes(uint32_t(c.stream.size()), 1, "Not packed"));
     dir.write("gazette.dat", c.stream);
     auto door = at_browser(dir);
     std::string browser = door->screen().text();
@@ -133,7 +132,7 @@ TEST(NewsFiles, CorruptStreamShowsWhatDecodedBeforeItsLastFullPiece) {
   std::string corrupt = z.substr(0, hi) + std::string(64, '\xFF');
   ScratchDir dir;
   set_up_door_dir(dir, {});
-  dir.write("gazette.idx", index_bytes(uint32_t(corrupt.size()), 1, "Corrupt"));
+  dir.write("gazette.idx", index_record_bytes(uint32_t(corrupt.size()), 1, "Corrupt"));
   dir.write("gazette.dat", corrupt);
   auto door = at_browser(dir);
   door->send("\r");
@@ -169,8 +168,8 @@ TEST(NewsFiles, NarrowStreamFirstThenAWideOne) {
   set_up_door_dir(dir, {});
   dir.write(
       "gazette.idx",
-      index_bytes(uint32_t(wide.size()), uint32_t(narrow.size() + 1), "Wide") +
-          index_bytes(uint32_t(narrow.size()), 1, "Narrow"));
+      index_record_bytes(uint32_t(wide.size()), uint32_t(narrow.size() + 1), "Wide") +
+          index_record_bytes(uint32_t(narrow.size()), 1, "Narrow"));
   dir.write("gazette.dat", narrow + wide);
   auto door = at_browser(dir);
   for (const char* keys : {"\r", "d\r", "u\r"}) {
@@ -200,10 +199,10 @@ TEST(NewsFiles, SlicesPositionsAndLargeArticles) {
   std::string middle = compress_text("Day~In the middle.~");
   std::string data = first + middle + big;
   std::string index =
-      index_bytes(uint32_t(big.size()), uint32_t(first.size() + middle.size() + 1), "Big") +
-      index_bytes(uint32_t(first.size()), 0, "Position zero") +
-      index_bytes(uint32_t(first.size()), 1, "Position one") +
-      index_bytes(uint32_t(middle.size()), uint32_t(first.size() + 1), "Middle") +
+      index_record_bytes(uint32_t(big.size()), uint32_t(first.size() + middle.size() + 1), "Big") +
+      index_record_bytes(uint32_t(first.size()), 0, "Position zero") +
+      index_record_bytes(uint32_t(first.size()), 1, "Position one") +
+      index_record_bytes(uint32_t(middle.size()), uint32_t(first.size() + 1), "Middle") +
       std::string(40, 'x');  // a partial record at the end is ignored
   ScratchDir dir;
   set_up_door_dir(dir, {});

@@ -28,17 +28,6 @@ inline std::string compress_text(const std::string& text) {
   return tmp.read("t.Z");
 }
 
-inline std::string index_bytes(uint32_t length, uint32_t position,
-                               const std::string& headline) {
-  IndexRecord r{};
-  r.compressed_length = length;
-  r.data_position = position;
-  std::snprintf(r.headline, sizeof r.headline, "%s", headline.c_str());
-  unsigned char bytes[index_record_size];
-  index_record_encode(r, std::span<unsigned char, index_record_size>(bytes));
-  return std::string(reinterpret_cast<char*>(bytes), sizeof bytes);
-}
-
 struct Story {
   std::string headline;
   std::string text;  // the whole article text: first part, "~", body, "~"
@@ -50,7 +39,7 @@ inline void write_news(const ScratchDir& dir, const std::vector<Story>& stories)
   std::string index, data;
   for (const Story& s : stories) {
     std::string z = compress_text(s.text);
-    index += index_bytes(uint32_t(z.size()), uint32_t(data.size() + 1), s.headline);
+    index += index_record_bytes(uint32_t(z.size()), uint32_t(data.size() + 1), s.headline);
     data += z;
   }
   dir.write("gazette.idx", index);
