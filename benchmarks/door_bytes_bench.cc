@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "door/kit.h"
-#include "door/line.h"
-#include "door/terminal_output.h"
-#include "door/window.h"
+#include "door/screen/kit.h"
+#include "door/line/line.h"
+#include "door/screen/terminal_output.h"
+#include "door/screen/window.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <utility>
 
-#include "door/cp437.h"
+#include "cp437/cp437.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "door/cp437.h"
+#include "cp437/cp437.h"
 #include "tools/mapped_file.h"
 #include "tools/news_files.h"
 #include "tools/tool.h"

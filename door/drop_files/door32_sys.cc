@@ -1,7 +1,7 @@
 // DOOR32.SYS, the file of the 32-bit door hosts: the caller's line comes as
 // an inherited handle (a socket on a telnet host), recorded for the start-up
 // to choose the line. Never written back.
-#include "door/drop_file.h"
+#include "door/drop_files/drop_file.h"
 #include "door/drop_files/drop_formats.h"
 #include "door/drop_files/text_fields.h"
 

@@ -1,6 +1,6 @@
 // Choosing the door information file the BBS left, reading it into
 // door_control, and writing it back at exit.
-#include "door/drop_file.h"
+#include "door/drop_files/drop_file.h"
 
 #include <array>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The drop file on disk: which file is chosen (names in any case, real
 // modification times, the search order), what each kind gives, and the
 // write-back, which must never leave a broken or half-written file behind.
-#include "door/drop_file.h"
+#include "door/drop_files/drop_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,0 +1,199 @@
+// The kit's key side: the input queue fed from the caller's line and the
+// local keyboard, the line service that runs inside every waiting operation,
+// and the three key operations (raw keys, menu answers, translated events).
+#include <errno.h>
+#include <poll.h>
+
+#include <array>
+#include <cctype>
+#include <cstring>
+
+#include "door/screen/charset.h"
+#include "door/input/input_queue.h"
+#include "door/input/key_decoder.h"
+#include "door/screen/kit.h"
+#include "door/line/line.h"
+#include "door/console/local_console.h"
+#include "door/session/session.h"
+
+namespace {
+
+InputQueue input_queue;
+KeyDecoder sequence_state;
+
+// How long one idle wait lasts while an operation waits for ever; the
+// session's timers are looked at after each.
+constexpr int idle_slice_ms = 1000;
+// Bytes taken from the line in one service turn (more wait for the next).
+constexpr std::size_t max_bytes_per_turn = 4096;
+
+bool is_stop_key(unsigned char byte) {
+  return byte == 'S' || byte == 's' || byte == 0x03 || byte == 0x0b ||
+         byte == 0x18;
+}
+
+bool is_pause_key(unsigned char byte) { return byte == 'P' || byte == 'p'; }
+
+void read_line() {
+  if (!kit.line) return;
+  std::array<unsigned char, 256> buffer;
+  std::size_t total = 0;
+  while (total < max_bytes_per_turn) {
+    std::size_t n = kit.line->read(buffer, 0);
+    if (n == 0) break;
+    for (std::size_t i = 0; i < n; ++i) charset_queue_from_line(buffer[i]);
+    total += n;
+  }
+}
+
+void read_console() {
+  for (int i = 0; i < 64; ++i) {
+    int word = console_read_key();
+    if (word < 0) return;
+    if (session_sysop_key(uint16_t(word))) continue;
+    unsigned char character = word & 0xff;
+    if (character != 0) {
+      kit_queue_byte(character, false);
+    } else {
+      kit_queue_byte(0, false);
+      kit_queue_byte(uint8_t(word >> 8), false);
+    }
+  }
+}
+
+// Milliseconds left until |deadline| (kit clock), or -1 for no deadline.
+int64_t left_until(int64_t deadline) {
+  if (deadline < 0) return -1;
+  int64_t left = deadline - kit_clock();
+  return left > 0 ? left : 0;
+}
+
+int slice(int64_t left_ms) {
+  if (left_ms < 0 || left_ms > idle_slice_ms) return idle_slice_ms;
+  return int(left_ms);
+}
+
+}  // namespace
+
+void kit_queue_byte(unsigned char byte, bool from_remote) {
+  if (from_remote && kit.keyboard_off) return;  // the sysop switched it off
+  // A stop or pause key counts even when the ring is full: a caller who typed
+  // ahead during a long display file can still stop it.
+  if (is_stop_key(byte)) kit.stop_requested = true;
+  if (is_pause_key(byte)) kit.pause_requested = true;
+  input_queue.push(byte, from_remote);
+  session_note_input();
+}
+
+void kit_send(std::span<const unsigned char> bytes) {
+  if (kit.line && !bytes.empty()) kit.line->write(bytes);
+}
+
+void kit_send(const char* text) {
+  if (!text) return;
+  kit_send(std::span<const unsigned char>(
+      reinterpret_cast<const unsigned char*>(text), std::strlen(text)));
+}
+
+void kit_flush_input() {
+  input_queue.clear();
+  charset_forget_input();
+  if (kit.line) kit.line->discard_input();
+}
+
+void kit_discard_output() {
+  if (kit.line) kit.line->discard_output();
+}
+
+void kit_service(int wait_ms) {
+  // Output the line could not take yet keeps going out while the kit waits:
+  // the wait ends as soon as the line has room for more of it.
+  if (kit.line) kit.line->send_pending();
+  std::array<pollfd, 3> fds;
+  nfds_t count = 0;
+  int line_fd = kit.line ? kit.line->input_fd() : -1;
+  if (line_fd >= 0) fds[count++] = pollfd{line_fd, POLLIN, 0};
+  int output_fd = kit.line ? kit.line->pending_output_fd() : -1;
+  if (output_fd >= 0 && output_fd == line_fd)
+    fds[0].events |= POLLOUT;
+  else if (output_fd >= 0)
+    fds[count++] = pollfd{output_fd, POLLOUT, 0};
+  int console_fd = console_input_fd();
+  if (console_fd >= 0) fds[count++] = pollfd{console_fd, POLLIN, 0};
+  if (wait_ms > 0 || count > 0) {
+    // EINTR: a signal came; the session looks at it below.
+    poll(count ? fds.data() : nullptr, count, wait_ms < 0 ? 0 : wait_ms);
+  }
+
+  if (kit.line) kit.line->send_pending();
+  read_line();
+  if (kit.line && !kit.exiting && !kit.line->carrier()) session_carrier_lost();
+  if (console_fd >= 0) read_console();
+  session_tick();
+  if (kit.local_display && (kit.screen.dirty || console_wants_redraw()))
+    console_refresh(kit.screen);
+}
+
+char door_get_key(int wait) {
+  kit_start();
+  kit_service(0);
+  for (;;) {
+    if (auto event = input_queue.pop()) return char(event->key_code);
+    if (!wait) return 0;
+    kit_service(idle_slice_ms);
+  }
+}
+
+char door_get_answer(const char* allowed) {
+  kit_start();
+  kit_service(0);
+  if (!allowed || !*allowed) {
+    door_control.last_error = 3;
+    return 0;
+  }
+  for (;;) {
+    unsigned char key = static_cast<unsigned char>(door_get_key(1));
+    for (const char* p = allowed; *p; ++p) {
+      if (std::tolower(key) == std::tolower(static_cast<unsigned char>(*p)))
+        return *p;
+    }
+  }
+}
+
+int door_get_input(InputEvent* event, uint32_t timeout_ms, unsigned flags) {
+  kit_start();
+  kit_service(0);
+  if (!event) {
+    door_control.last_error = 3;
+    return 0;
+  }
+  int64_t deadline =
+      timeout_ms == 0xFFFFFFFFu ? -1 : kit_clock() + int64_t(timeout_ms);
+  for (;;) {
+    if (auto byte = input_queue.pop()) {
+      if (auto done =
+              key_decoder_feed(sequence_state, *byte, flags, kit_ticks())) {
+        *event = *done;
+        return 1;
+      }
+      continue;
+    }
+    int64_t left = left_until(deadline);
+    if (key_decoder_collecting(sequence_state)) {
+      int64_t sequence_left = key_decoder_wait_ms(sequence_state, kit_clock());
+      if (sequence_left == 0 &&
+          key_decoder_run_out(sequence_state, kit_ticks())) {
+        if (auto done = key_decoder_time_out(sequence_state)) {
+          *event = *done;
+          return 1;
+        }
+        continue;
+      }
+      if (left < 0 || sequence_left < left) left = sequence_left;
+      if (left == 0 && left_until(deadline) == 0) return 0;
+    } else if (left == 0) {
+      return 0;
+    }
+    kit_service(slice(left));
+  }
+}

@@ -1,0 +1,335 @@
+// Display files: chosen by the caller's terminal, sent piece by piece with
+// page pausing and stop/pause keys, shown locally through the interpreter.
+#include "door/screen/display_file.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "door/screen/charset.h"
+#include "door/screen/kit.h"
+#include "door/line/line.h"
+#include "door/console/local_console.h"
+#include "door/screen/local_terminal.h"
+#include "door/screen/terminal_output.h"
+
+namespace {
+
+// Longest piece sent at once (a line is usually shorter).
+constexpr std::size_t piece_size = 255;
+// How long the RIP notice waits for the line to drain at most.
+constexpr int64_t drain_limit_ms = 120000;
+
+LocalTerminal local_terminal;
+
+std::string upper(std::string_view text) {
+  std::string result(text);
+  for (char& c : result)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return result;
+}
+
+bool is_regular_file(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+UniqueFile open_found(std::string_view name, std::string* path) {
+  *path = display_file_find(name);
+  if (path->empty()) return nullptr;
+  return UniqueFile(std::fopen(path->c_str(), "rb"));
+}
+
+// The file part of |name| holds a dot.
+bool has_extension(std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  const std::string_view file =
+      slash == std::string_view::npos ? name : name.substr(slash + 1);
+  return file.find('.') != std::string_view::npos;
+}
+
+// Opens the first of name+extension that opens, trying only the extensions
+// the caller's terminal can show, starting at |first|.
+struct Candidate {
+  const char* extension;
+  int needs;  // 0 always, 1 rip, 2 avatar, 3 ansi
+};
+constexpr Candidate candidates[] = {
+    {".RIP", 1},
+    {".AVT", 2},
+    {".ANS", 3},
+    {".ASC", 0},
+};
+
+UniqueFile open_first(std::string_view name, int first, bool rip, bool avatar,
+                      bool ansi, std::string* path, int* chosen) {
+  for (int i = first; i < static_cast<int>(std::size(candidates)); ++i) {
+    const Candidate& c = candidates[i];
+    if ((c.needs == 1 && !rip) || (c.needs == 2 && !avatar) ||
+        (c.needs == 3 && !ansi)) {
+      continue;
+    }
+    std::string full(name);
+    full += c.extension;
+    if (UniqueFile file = open_found(full, path)) {
+      *chosen = i;
+      return file;
+    }
+  }
+  path->clear();
+  return nullptr;
+}
+
+// Reads one piece: up to and including a line feed, or |piece_size| bytes.
+std::size_t read_piece(std::FILE* file, unsigned char* piece) {
+  std::size_t length = 0;
+  while (length < piece_size) {
+    const int c = std::getc(file);
+    if (c == EOF) break;
+    piece[length++] = static_cast<unsigned char>(c);
+    if (c == '\n') break;
+  }
+  return length;
+}
+
+void show_locally(std::span<const unsigned char> piece) {
+  int bells = local_terminal.bells();
+  local_terminal.feed(piece, kit.screen);
+  if (local_terminal.bells() != bells) console_beep();
+}
+
+// The file's bytes as they are, in the caller's character set.
+void send_to_caller(std::span<const unsigned char> piece) {
+  charset_send(piece);
+}
+
+bool is_stop_key(unsigned char key) {
+  return key == 'n' || key == 'N' || key == 's' || key == 'S' || key == 0x03 ||
+         key == 0x0B || key == 0x18;
+}
+
+enum class PromptAnswer { go_on, no_more_pauses, stop };
+
+// The page-pause prompt: shown in its colour, answered, then erased.
+PromptAnswer pause_prompt_ask() {
+  TerminalWriter out = TerminalWriter::for_kit();
+  const unsigned char remembered = kit.screen.attribute;
+  out.attribute(pause_prompt_colour);
+  out.text(pause_prompt);
+  out.attribute(remembered);
+  out.send();
+  PromptAnswer answer = PromptAnswer::go_on;
+  for (;;) {
+    const auto key = static_cast<unsigned char>(door_get_key(1));
+    if (key == 'y' || key == 'Y' || key == '\r' || key == ' ') break;
+    if (key == '=') {
+      answer = PromptAnswer::no_more_pauses;
+      break;
+    }
+    if (is_stop_key(key)) {
+      answer = PromptAnswer::stop;
+      kit_discard_output();
+      break;
+    }
+  }
+  kit.stop_requested = false;
+  kit.pause_requested = false;
+  TerminalWriter erase = TerminalWriter::for_kit();
+  for (std::size_t i = 0; i < pause_prompt.size(); ++i) erase.text("\b \b");
+  erase.send();
+  return answer;
+}
+
+// The local notice shown while a RIP file without companion is sent; the
+// row beneath it comes back afterwards.
+class RipNotice {
+ public:
+  explicit RipNotice(const std::string& name) {
+    ScreenModel& screen = kit.screen;
+    row_ = screen.area_bottom;
+    for (int c = 1; c <= screen_columns; ++c)
+      saved_.push_back(screen.at(row_, c));
+    std::string text = "Sending RIP file: " + name;
+    for (int c = 1; c <= screen_columns; ++c) {
+      const unsigned char ch =
+          c <= static_cast<int>(text.size()) ? text[c - 1] : ' ';
+      screen.put(row_, c, Cell{ch, 0x0F});
+    }
+  }
+  ~RipNotice() {
+    for (int c = 1; c <= screen_columns; ++c)
+      kit.screen.put(row_, c, saved_[c - 1]);
+  }
+  RipNotice(const RipNotice&) = delete;
+  RipNotice& operator=(const RipNotice&) = delete;
+
+ private:
+  int row_;
+  std::vector<Cell> saved_;
+};
+
+void wait_for_drain() {
+  if (!kit.line) return;
+  const int64_t start = kit_clock();
+  while (!kit.line->drain(100)) {
+    kit_service(0);
+    if (!kit.line || !kit.line->carrier()) return;
+    if (kit_clock() - start > drain_limit_ms) return;
+  }
+}
+
+}  // namespace
+
+std::string display_file_find(std::string_view name) {
+  if (name.empty()) return "";
+  std::string exact(name);
+  if (is_regular_file(exact)) return exact;
+  const std::size_t slash = name.rfind('/');
+  const std::string directory = slash == std::string_view::npos
+                                    ? "."
+                                    : std::string(name.substr(0, slash + 1));
+  const std::string file(
+      slash == std::string_view::npos ? name : name.substr(slash + 1));
+  const std::string prefix = slash == std::string_view::npos ? "" : directory;
+  DIR* dir = opendir(directory.c_str());
+  if (!dir) return "";
+  std::string found;
+  while (dirent* entry = readdir(dir)) {
+    if (strcasecmp(entry->d_name, file.c_str()) != 0) continue;
+    const std::string candidate = prefix + entry->d_name;
+    if (!is_regular_file(candidate)) continue;
+    // Several spellings of one name: take the first in byte order, so the
+    // choice does not depend on the directory's order.
+    if (found.empty() || candidate < found) found = candidate;
+  }
+  closedir(dir);
+  return found;
+}
+
+bool display_file_choose(std::string_view name, bool rip, bool avatar,
+                         bool ansi, DisplayChoice* choice) {
+  *choice = DisplayChoice();
+  if (has_extension(name)) {
+    choice->file = open_found(name, &choice->path);
+    if (!choice->file) return false;
+    if (upper(name).find(".RIP") != std::string::npos) {
+      choice->rip = true;
+      choice->notice = upper(name);
+    }
+    return true;
+  }
+  int chosen = -1;
+  choice->file = open_first(name, 0, rip, avatar, ansi, &choice->path, &chosen);
+  if (!choice->file) return false;
+  if (chosen == 0) {
+    choice->rip = true;
+    int companion = -1;
+    choice->companion = open_first(name, 1, rip, avatar, ansi,
+                                   &choice->companion_path, &companion);
+    if (!choice->companion) choice->notice = upper(std::string(name) + ".RIP");
+  }
+  return true;
+}
+
+bool door_send_file(const char* name) {
+  kit_start();
+  kit_service(0);
+  if (!name) {
+    door_control.last_error = 3;
+    return false;
+  }
+  DisplayChoice choice;
+  if (!display_file_choose(name, door_control.rip, door_control.avatar,
+                           door_control.ansi, &choice)) {
+    door_control.last_error = 4;
+    return false;
+  }
+
+  local_terminal.reset(kit.screen);
+  kit.stop_requested = false;
+  kit.pause_requested = false;
+  bool pausing = door_control.page_pausing && !choice.rip;
+  const int screen_length =
+      door_control.screen_length >= 3 ? door_control.screen_length : 23;
+  std::unique_ptr<RipNotice> notice;
+  if (choice.rip && !choice.companion) {
+    notice = std::make_unique<RipNotice>(choice.notice);
+  }
+
+  unsigned char piece[piece_size];
+  unsigned char local_piece[piece_size];
+  int lines = 2;
+  bool stopped = false;
+  for (;;) {
+    kit_service(0);
+    if (kit.pause_requested) {
+      kit_flush_input();
+      kit.stop_requested = false;
+      kit.pause_requested = false;
+      door_get_key(1);
+      kit.stop_requested = false;
+      kit.pause_requested = false;
+    }
+    if (kit.stop_requested) {
+      kit.stop_requested = false;
+      kit_discard_output();
+      stopped = true;
+      break;
+    }
+    const std::size_t length = read_piece(choice.file.get(), piece);
+    if (length == 0) break;
+    const unsigned char last = piece[length - 1];
+    if (last == '\r' || last == '\n') {
+      ++lines;
+      if (lines >= screen_length && pausing) {
+        const PromptAnswer answer = pause_prompt_ask();
+        if (answer == PromptAnswer::stop) {
+          stopped = true;
+          break;
+        }
+        if (answer == PromptAnswer::no_more_pauses) pausing = false;
+        lines = 2;
+      }
+    }
+    const std::span<const unsigned char> bytes(piece, length);
+    if (choice.rip) {
+      // The companion, a piece at a time, while it lasts.
+      if (choice.companion) {
+        const std::size_t local_length =
+            read_piece(choice.companion.get(), local_piece);
+        if (local_length == 0) {
+          choice.companion.reset();
+        } else {
+          show_locally({local_piece, local_length});
+        }
+      }
+    } else {
+      show_locally(bytes);
+      // The caller's terminal takes the file's colours too: the pause prompt
+      // and the sysop's keys change colour from the one the file left.
+      if (local_terminal.colour_set() && kit_dialect() != Dialect::ascii)
+        kit.current_attribute = kit.screen.attribute;
+    }
+    send_to_caller(bytes);
+  }
+  if (!stopped && choice.companion) {
+    while (const std::size_t n =
+               read_piece(choice.companion.get(), local_piece)) {
+      show_locally({local_piece, n});
+    }
+  }
+  if (notice) wait_for_drain();
+  notice.reset();
+  if (choice.rip) {
+    // The caller's terminal took RIP codes; its colour is not known.
+    kit.current_attribute = -1;
+  } else if (local_terminal.colour_set() && kit_dialect() != Dialect::ascii) {
+    kit.current_attribute = kit.screen.attribute;
+  }
+  kit.screen.dirty = true;
+  return true;
+}
