@@ -14,7 +14,6 @@
 #include "door/screen/kit.h"
 #include "door/line/line.h"
 #include "door/console/local_console.h"
-#include "door/session/session.h"
 
 namespace {
 
@@ -50,7 +49,7 @@ void read_console() {
   for (int i = 0; i < 64; ++i) {
     int word = console_read_key();
     if (word < 0) return;
-    if (session_sysop_key(uint16_t(word))) continue;
+    if (kit.sysop_key && kit.sysop_key(uint16_t(word))) continue;
     unsigned char character = word & 0xff;
     if (character != 0) {
       kit_queue_byte(character, false);
@@ -82,17 +81,7 @@ void kit_queue_byte(unsigned char byte, bool from_remote) {
   if (is_stop_key(byte)) kit.stop_requested = true;
   if (is_pause_key(byte)) kit.pause_requested = true;
   input_queue.push(byte, from_remote);
-  session_note_input();
-}
-
-void kit_send(std::span<const unsigned char> bytes) {
-  if (kit.line && !bytes.empty()) kit.line->write(bytes);
-}
-
-void kit_send(const char* text) {
-  if (!text) return;
-  kit_send(std::span<const unsigned char>(
-      reinterpret_cast<const unsigned char*>(text), std::strlen(text)));
+  if (kit.note_input) kit.note_input();
 }
 
 void kit_flush_input() {
@@ -127,9 +116,10 @@ void kit_service(int wait_ms) {
 
   if (kit.line) kit.line->send_pending();
   read_line();
-  if (kit.line && !kit.exiting && !kit.line->carrier()) session_carrier_lost();
+  if (kit.line && !kit.exiting && !kit.line->carrier() && kit.carrier_lost)
+    kit.carrier_lost();
   if (console_fd >= 0) read_console();
-  session_tick();
+  if (kit.tick) kit.tick();
   if (kit.local_display && (kit.screen.dirty || console_wants_redraw()))
     console_refresh(kit.screen);
 }

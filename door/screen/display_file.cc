@@ -13,7 +13,6 @@
 #include "door/screen/charset.h"
 #include "door/screen/kit.h"
 #include "door/line/line.h"
-#include "door/console/local_console.h"
 #include "door/screen/local_terminal.h"
 #include "door/screen/terminal_output.h"
 
@@ -99,7 +98,7 @@ std::size_t read_piece(std::FILE* file, unsigned char* piece) {
 void show_locally(std::span<const unsigned char> piece) {
   int bells = local_terminal.bells();
   local_terminal.feed(piece, kit.screen);
-  if (local_terminal.bells() != bells) console_beep();
+  if (local_terminal.bells() != bells && kit.beep) kit.beep();
 }
 
 // The file's bytes as they are, in the caller's character set.

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "door/line/line.h"
+
 namespace {
 
 DoorControl initial_control() {
@@ -35,11 +37,12 @@ Dialect kit_dialect() {
   return Dialect::ascii;
 }
 
-void kit_start_for_test(Line* line, Dialect dialect) {
-  kit.started = true;
-  kit.line = line;
-  door_control.ansi = dialect != Dialect::ascii;
-  door_control.avatar = dialect == Dialect::avatar;
-  door_control.rip = 0;
-  kit.current_attribute = -1;
+void kit_send(std::span<const unsigned char> bytes) {
+  if (kit.line && !bytes.empty()) kit.line->write(bytes);
+}
+
+void kit_send(const char* text) {
+  if (!text) return;
+  kit_send(std::span<const unsigned char>(
+      reinterpret_cast<const unsigned char*>(text), std::strlen(text)));
 }

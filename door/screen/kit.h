@@ -1,6 +1,11 @@
 // State and services shared by the pieces of the door kit (not seen by the
 // news reader): the local screen model, the caller's line, the input queue
 // and the clock. Each service lives in the file named beside it.
+// The kit's rooms include only downwards: session -> input -> console ->
+// screen -> line, and session -> drop_files. Two calls go up: every door_*
+// operation starts the session if it has not started (kit_start, in
+// session/) and gives the line a turn (kit_service, in input/); the service
+// turn reaches the session through the hooks below.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +30,16 @@ struct Kit {
   bool sysop_next = false;          // Alt-N
   bool stop_requested = false;      // a stop key was queued (display files)
   bool pause_requested = false;     // a pause key was queued
+
+  // The session's side of each service turn and the console's bell. The
+  // session sets them when it starts (kit_hooks_install), so the rooms below
+  // it call up through these instead of including the session; unset, each
+  // does nothing.
+  void (*tick)() = nullptr;                 // minutes, time up, inactivity
+  void (*note_input)() = nullptr;           // a key came from either side
+  bool (*sysop_key)(uint16_t) = nullptr;    // a local key word; true if taken
+  void (*carrier_lost)() = nullptr;         // the caller's line dropped
+  void (*beep)() = nullptr;                 // the local console's bell
 };
 
 extern Kit kit;
@@ -42,7 +57,7 @@ inline int64_t kit_ticks() { return kit_clock() / 55; }
 
 // Bytes for the caller's line (through its transmit buffer) as they are;
 // nothing when the session is local. The kit's output reaches it through
-// charset_send (door/charset.h). [input.cc, on the Line]
+// charset_send (door/screen/charset.h). [kit.cc, on the Line]
 void kit_send(std::span<const unsigned char> bytes);
 void kit_send(const char* text);
 
@@ -63,5 +78,6 @@ void kit_discard_output();  // [input.cc]
 void kit_queue_byte(unsigned char byte, bool from_remote);
 
 // Test seam: marks the kit started on |line| (null for a local session) in
-// |dialect|, without reading a drop file or opening a terminal. [kit.cc]
+// |dialect|, without reading a drop file or opening a terminal; the session's
+// hooks are set as a real start sets them. [session.cc]
 void kit_start_for_test(Line* line, Dialect dialect);

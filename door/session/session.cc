@@ -248,6 +248,7 @@ void init_steps() {
   open_local_display();
 
   kit.started = true;
+  kit_hooks_install();
   session_timers_start(timers, session_now());
   install_signals();
   std::atexit(exit_handler);
@@ -259,6 +260,24 @@ void init_steps() {
 
 void kit_start() {
   if (!kit.started) door_init();
+}
+
+void kit_hooks_install() {
+  kit.tick = session_tick;
+  kit.note_input = session_note_input;
+  kit.sysop_key = session_sysop_key;
+  kit.carrier_lost = session_carrier_lost;
+  kit.beep = console_beep;
+}
+
+void kit_start_for_test(Line* line, Dialect dialect) {
+  kit.started = true;
+  kit.line = line;
+  door_control.ansi = dialect != Dialect::ascii;
+  door_control.avatar = dialect == Dialect::avatar;
+  door_control.rip = 0;
+  kit.current_attribute = -1;
+  kit_hooks_install();
 }
 
 void door_init() {

@@ -19,6 +19,10 @@ bool session_sysop_key(uint16_t word);
 // Carrier was lost on the caller's line: ends the session with errorlevel 1.
 void session_carrier_lost();
 
+// Points the kit's hooks (the service turn's calls up into the session, the
+// console's bell) at the session and the console. Start-up does it.
+void kit_hooks_install();
+
 // Whole minutes since start-up (for the drop-file write-back).
 int session_elapsed_minutes();
 
