@@ -44,7 +44,7 @@ std::vector<PackedStory> generation(int g, int count) {
 void write_sources(const ScratchDir& source,
                    const std::vector<PackedStory>& stories) {
   for (size_t i = 0; i < stories.size(); ++i) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "%03zu.txt", stories.size() - i);
     source.write(name, stories[i].headline + "\n" + stories[i].body);
   }
