@@ -38,7 +38,8 @@ constexpr const char* help_text =
     "  --directory DIR  where the news files are (default: the current one)\n"
     "  --append         add new items to the news already there instead of\n"
     "                   replacing it; items already there are skipped\n"
-    "  --max N          at most the N newest items of each feed\n"
+    "  --max N          at most the N newest items of each feed (without\n"
+    "                   it, and below 1000, the first 1000 items are read)\n"
     "  --since DATE     only items dated DATE (YYYY-MM-DD, UTC) or later;\n"
     "                   items without a date are kept\n"
     "  --keep N         keep only the N newest articles from feeds (with\n"
@@ -405,13 +406,17 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
     bool unreadable = false;
     if (import_is_url(argument)) {
       progress.show(count + std::string("fetching ") + argument);
-      ok = import_fetch(argument, options.limits, &document, &error);
+      FetchRequest request;
+      request.accept = import_feed_accept;
+      FetchResult result;
+      ok = import_fetch(argument, options.limits, request, &result, &error);
+      document = std::move(result.body);
     } else {
       progress.show(count + std::string("reading ") + argument);
       ok = read_feed_file(argument, &document, &error, &unreadable);
     }
     Feed feed;
-    if (ok) ok = import_parse_feed(document, &feed, &error);
+    if (ok) ok = import_parse_feed(document, &feed, &error, options.max_items);
     if (!ok) {
       progress.show("");
       fprintf(err, "gazette-tool import: %s: %s; the news was left as it "
@@ -420,8 +425,8 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
     }
     if (feed.ignored_items > 0)
       fprintf(err, "gazette-tool import: %s: only the first %zu items are "
-              "taken, %zu more ignored\n", argument.c_str(), import_most_items,
-              feed.ignored_items);
+              "taken, %zu more ignored (--max takes more)\n", argument.c_str(),
+              feed.items.size(), feed.ignored_items);
     std::size_t long_headlines = 0;
     std::size_t longest = 0;
     for (Candidate& c :

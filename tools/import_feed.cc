@@ -6,6 +6,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -236,8 +237,8 @@ FeedItem atom_entry(const xmlNode* node) {
   return item;
 }
 
-void add_item(FeedItem item, Feed* feed) {
-  if (feed->items.size() >= import_most_items) {
+void add_item(FeedItem item, std::size_t most_items, Feed* feed) {
+  if (feed->items.size() >= most_items) {
     ++feed->ignored_items;
     return;
   }
@@ -246,8 +247,10 @@ void add_item(FeedItem item, Feed* feed) {
 
 }  // namespace
 
-bool import_parse_feed(std::string_view document, Feed* feed, std::string* err) {
+bool import_parse_feed(std::string_view document, Feed* feed, std::string* err,
+                       std::size_t most_items) {
   *feed = Feed{};
+  most_items = std::max(most_items, import_most_items);
   if (document.size() > import_largest_document) {
     char text[96];
     snprintf(text, sizeof text, "the feed is larger than %zu MiB",
@@ -290,16 +293,16 @@ bool import_parse_feed(std::string_view document, Feed* feed, std::string* err) 
     }
     feed->title = rss_text(child(channel, "title"));
     for (const xmlNode* n = channel->children; n != nullptr; n = n->next)
-      if (is_core(n, "item")) add_item(rss_item(n), feed);
+      if (is_core(n, "item")) add_item(rss_item(n), most_items, feed);
   } else if (is_ext(root, rdf_ns, "RDF")) {
     if (const xmlNode* channel = child(root, "channel"))
       feed->title = rss_text(child(channel, "title"));
     for (const xmlNode* n = root->children; n != nullptr; n = n->next)
-      if (is_core(n, "item")) add_item(rss_item(n), feed);
+      if (is_core(n, "item")) add_item(rss_item(n), most_items, feed);
   } else if (is_core(root, "feed")) {
     feed->title = atom_text(child(root, "title"));
     for (const xmlNode* n = root->children; n != nullptr; n = n->next)
-      if (is_core(n, "entry")) add_item(atom_entry(n), feed);
+      if (is_core(n, "entry")) add_item(atom_entry(n), most_items, feed);
   } else {
     *err = "not an RSS or Atom feed (its root element is <" +
            std::string(chars(root->name)) + ">)";

@@ -9,7 +9,7 @@
 #include <vector>
 
 // Feeds larger than this are refused; items after the first import_most_items
-// of a feed are ignored (and counted).
+// of a feed (or the count asked for, when larger) are ignored and counted.
 constexpr std::size_t import_largest_document = 10u << 20;
 constexpr std::size_t import_most_items = 1000;
 
@@ -26,10 +26,12 @@ struct FeedItem {
 struct Feed {
   std::string title;  // the channel's or feed's title, plain text
   std::vector<FeedItem> items;  // in document order
-  std::size_t ignored_items = 0;  // beyond import_most_items
+  std::size_t ignored_items = 0;  // beyond the most items taken
 };
 
 // Parses |document| (any encoding its XML declaration names). False with
 // |err| ("malformed XML at line 3: ...", "not an RSS or Atom feed ...") when
 // it is not a feed.
-bool import_parse_feed(std::string_view document, Feed* feed, std::string* err);
+// At most max(|most_items|, import_most_items) items are taken.
+bool import_parse_feed(std::string_view document, Feed* feed, std::string* err,
+                       std::size_t most_items = import_most_items);

@@ -1,4 +1,4 @@
-// Fetching feeds with libcurl.
+// Fetching with libcurl.
 #include "tools/import_fetch.h"
 
 #include <curl/curl.h>
@@ -6,10 +6,23 @@
 #include <cstdio>
 #include <memory>
 
+#ifndef GAZETTE_VERSION
+#error "GAZETTE_VERSION names the version the User-Agent sends"
+#endif
+
+const char* const import_user_agent = "gazette-tool/" GAZETTE_VERSION;
+const char* const import_feed_accept =
+    "application/rss+xml, application/atom+xml, application/feed+json, "
+    "application/rdf+xml;q=0.9, application/xml;q=0.8, text/xml;q=0.8, "
+    "application/json;q=0.8, */*;q=0.5";
+
 namespace {
 
 struct CurlFree {
   void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct ListFree {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
 struct Sink {
@@ -39,6 +52,34 @@ bool starts_nocase(std::string_view s, std::string_view prefix) {
   return true;
 }
 
+// Headers of the last answer (a redirect's own are forgotten when the next
+// status line comes).
+size_t header_line(char* data, size_t size, size_t count, void* user) {
+  FetchResult* result = static_cast<FetchResult*>(user);
+  std::string_view line(data, size * count);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+    line.remove_suffix(1);
+  if (starts_nocase(line, "http/")) {
+    result->etag.clear();
+    result->last_modified.clear();
+    result->content_type.clear();
+    return size * count;
+  }
+  auto value = [&line](std::string_view name, std::string* out) {
+    if (!starts_nocase(line, name)) return;
+    std::string_view v = line.substr(name.size());
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t'))
+      v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t'))
+      v.remove_suffix(1);
+    out->assign(v);
+  };
+  value("etag:", &result->etag);
+  value("last-modified:", &result->last_modified);
+  value("content-type:", &result->content_type);
+  return size * count;
+}
+
 }  // namespace
 
 bool import_is_url(std::string_view feed) {
@@ -46,7 +87,9 @@ bool import_is_url(std::string_view feed) {
 }
 
 bool import_fetch(const std::string& url, const FetchLimits& limits,
-                  std::string* body, std::string* err) {
+                  const FetchRequest& request, FetchResult* result,
+                  std::string* err) {
+  *result = FetchResult{};
   static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == 0;
   if (!initialised) {
     *err = "cannot start libcurl";
@@ -57,8 +100,29 @@ bool import_fetch(const std::string& url, const FetchLimits& limits,
     *err = "cannot start libcurl";
     return false;
   }
-  body->clear();
-  Sink sink{body, limits.largest};
+  // Header values come from our own state file or an earlier answer; a
+  // line break in one would start a header of its own, so it is dropped.
+  auto header = [](const char* name, const std::string& value) {
+    std::string line = std::string(name) + ": ";
+    for (char c : value)
+      if (c != '\r' && c != '\n') line += c;
+    return line;
+  };
+  std::unique_ptr<curl_slist, ListFree> headers;
+  auto add_header = [&headers](const std::string& line) {
+    curl_slist* list = curl_slist_append(headers.get(), line.c_str());
+    if (list != nullptr) {
+      (void)headers.release();
+      headers.reset(list);
+    }
+  };
+  bool conditional = !request.etag.empty() || !request.last_modified.empty();
+  if (!request.etag.empty()) add_header(header("If-None-Match", request.etag));
+  if (!request.last_modified.empty())
+    add_header(header("If-Modified-Since", request.last_modified));
+  if (!request.accept.empty()) add_header(header("Accept", request.accept));
+
+  Sink sink{&result->body, limits.largest};
   char curl_error[CURL_ERROR_SIZE] = "";
   CURL* c = curl.get();
   long timeout = limits.timeout_seconds > 0 ? limits.timeout_seconds : 30;
@@ -72,24 +136,38 @@ bool import_fetch(const std::string& url, const FetchLimits& limits,
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE,
                    static_cast<curl_off_t>(limits.largest));
-  curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");  // gzip and deflate
-  curl_easy_setopt(c, CURLOPT_USERAGENT, "gazette-tool import");
+  curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");  // all libcurl decodes
+  curl_easy_setopt(c, CURLOPT_USERAGENT, import_user_agent);
+  if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, header_line);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, result);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, sink_write);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, curl_error);
-  CURLcode result = curl_easy_perform(c);
+  CURLcode code = curl_easy_perform(c);
 
   const char* detail =
-      curl_error[0] != '\0' ? curl_error : curl_easy_strerror(result);
+      curl_error[0] != '\0' ? curl_error : curl_easy_strerror(code);
   char text[CURL_ERROR_SIZE + 128];
   long mib = static_cast<long>(limits.largest >> 20);
-  switch (result) {
+  switch (code) {
     case CURLE_OK: {
       long status = 0;
       curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-      if (status >= 400) {
+      char* effective = nullptr;
+      if (curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) ==
+              CURLE_OK &&
+          effective != nullptr)
+        result->url = effective;
+      if (status == 304 && conditional) {
+        result->not_modified = true;
+        result->body.clear();
+        return true;
+      }
+      if (status >= 400 || status == 304) {
         snprintf(text, sizeof text, "HTTP status %ld", status);
         *err = text;
+        result->body.clear();
         return false;
       }
       return true;
@@ -124,6 +202,14 @@ bool import_fetch(const std::string& url, const FetchLimits& limits,
       break;
   }
   *err = text;
-  body->clear();
+  result->body.clear();
   return false;
+}
+
+bool import_fetch(const std::string& url, const FetchLimits& limits,
+                  std::string* body, std::string* err) {
+  FetchResult result;
+  if (!import_fetch(url, limits, FetchRequest{}, &result, err)) return false;
+  *body = std::move(result.body);
+  return true;
 }

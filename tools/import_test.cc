@@ -12,7 +12,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -428,6 +430,19 @@ TEST(Import, LongItemsAndOverfullFeeds) {
   }
   EXPECT_LE(widest, import_longest_word);
   EXPECT_EQ(news.front().headline, "Small 998");  // undated: feed order kept
+
+  // --max above the cap lifts it; what is still beyond is said.
+  run = import({"--directory", dir.path(), "--max", "1002", dir.file("big.xml")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("only the first 1002 items are taken, 3 more ignored "
+                         "(--max takes more)"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(read_news(dir).size(), 1002u);
+  run = import({"--directory", dir.path(), "--max", "2000", dir.file("big.xml")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.find("ignored"), std::string::npos) << run.err;
+  EXPECT_EQ(read_news(dir).size(), 1005u);
 }
 
 // ---------------------------------------------------------------------------
@@ -435,10 +450,14 @@ TEST(Import, LongItemsAndOverfullFeeds) {
 
 namespace {
 
-// A tiny HTTP/1.0 server on 127.0.0.1 with the answers the tests need.
+// A tiny HTTP/1.0 server on 127.0.0.1 with the answers the tests need:
+// pages set by the test (with an ETag and a Last-Modified, answered 304
+// when a request names them), redirects, a 500, one that never answers,
+// and a log of every request's head.
 class TestServer {
  public:
-  explicit TestServer(std::string feed_body) : feed_(std::move(feed_body)) {
+  explicit TestServer(std::string feed_body = "") {
+    if (!feed_body.empty()) set("/feed.xml", std::move(feed_body));
     listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -463,8 +482,28 @@ class TestServer {
   std::string url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
   }
+  // Serves |body| at |path|, with the validators given ("" sends none).
+  void set(const std::string& path, std::string body, std::string etag = "",
+           std::string last_modified = "",
+           std::string type = "application/rss+xml") {
+    std::lock_guard<std::mutex> hold(mutex_);
+    pages_[path] = Page{std::move(body), std::move(etag),
+                        std::move(last_modified), std::move(type)};
+  }
+  // The heads of the requests for |path| so far, oldest first.
+  std::vector<std::string> requests(const std::string& path) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    std::vector<std::string> out;
+    for (const auto& [p, head] : log_)
+      if (p == path) out.push_back(head);
+    return out;
+  }
 
  private:
+  struct Page {
+    std::string body, etag, last_modified, type;
+  };
+
   void accept_loop() {
     for (;;) {
       pollfd p[2] = {{listen_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
@@ -487,6 +526,18 @@ class TestServer {
       done += static_cast<std::size_t>(n);
     }
   }
+  // The value of request header |name| (given lower case with its colon).
+  static std::string header(const std::string& head, const std::string& name) {
+    std::string lower = head;
+    for (char& c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    std::size_t at = lower.find("\r\n" + name);
+    if (at == std::string::npos) return "";
+    at += 2 + name.size();
+    std::size_t end = head.find("\r\n", at);
+    std::string value = head.substr(at, end - at);
+    while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+    return value;
+  }
   void serve(int fd) {
     std::string request;
     char buffer[2048];
@@ -497,14 +548,33 @@ class TestServer {
       request.append(buffer, static_cast<std::size_t>(n));
     }
     std::string path = request.substr(4, request.find(' ', 4) - 4);
+    std::optional<Page> page;
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      log_.emplace_back(path, request.substr(0, request.find("\r\n\r\n") + 2));
+      if (auto it = pages_.find(path); it != pages_.end()) page = it->second;
+    }
     auto reply = [&](const char* status, const std::string& headers,
                      const std::string& body) {
       send_all(fd, std::string("HTTP/1.0 ") + status + "\r\n" + headers +
                        "Content-Length: " + std::to_string(body.size()) +
                        "\r\nConnection: close\r\n\r\n" + body);
     };
-    if (path == "/feed.xml") {
-      reply("200 OK", "Content-Type: application/rss+xml\r\n", feed_);
+    if (page) {
+      std::string validators;
+      if (!page->etag.empty()) validators += "ETag: " + page->etag + "\r\n";
+      if (!page->last_modified.empty())
+        validators += "Last-Modified: " + page->last_modified + "\r\n";
+      std::string none_match = header(request, "if-none-match:");
+      std::string since = header(request, "if-modified-since:");
+      bool fresh = (!none_match.empty() && none_match == page->etag) ||
+                   (none_match.empty() && !since.empty() &&
+                    since == page->last_modified);
+      if (fresh)
+        reply("304 Not Modified", validators, "");
+      else
+        reply("200 OK", "Content-Type: " + page->type + "\r\n" + validators,
+              page->body);
     } else if (path == "/moved") {
       reply("301 Moved Permanently", "Location: /feed.xml\r\n", "");
     } else if (path == "/loop") {
@@ -513,6 +583,8 @@ class TestServer {
       reply("302 Found", "Location: file:///etc/passwd\r\n", "");
     } else if (path == "/page") {
       reply("200 OK", "Content-Type: text/html\r\n", "<html><p>hi</p></html>");
+    } else if (path == "/broken") {
+      reply("500 Internal Server Error", "", "oops");
     } else if (path == "/silent") {
       while (!stopping(fd, 100)) {
       }
@@ -528,7 +600,9 @@ class TestServer {
     close(fd);
   }
 
-  std::string feed_;
+  std::mutex mutex_;
+  std::map<std::string, Page> pages_;
+  std::vector<std::pair<std::string, std::string>> log_;  // path, head
   int listen_ = -1;
   int port_ = 0;
   int stop_[2] = {-1, -1};
@@ -567,12 +641,23 @@ TEST(Import, FetchesFeedsOverHttp) {
   ASSERT_EQ(news.size(), 6u);
   EXPECT_EQ(news.back().headline, "Council approves the new library & caf\x82 wing");
   const std::string idx = dir.read("gazette.idx");
+  // Polite: the tool and its version named, compressed transfer welcome,
+  // feed types first.
+  std::vector<std::string> heads = server.requests("/feed.xml");
+  ASSERT_EQ(heads.size(), 1u);
+  EXPECT_NE(heads[0].find("\r\nUser-Agent: gazette-tool/" GAZETTE_VERSION "\r\n"),
+            std::string::npos) << heads[0];
+  EXPECT_NE(heads[0].find("\r\nAccept-Encoding: "), std::string::npos)
+      << heads[0];
+  EXPECT_NE(heads[0].find("\r\nAccept: application/rss+xml, "), std::string::npos)
+      << heads[0];
 
   struct Case {
     std::string url;
     const char* reason;
   } cases[] = {
       {server.url("/missing"), "HTTP status 404"},
+      {server.url("/broken"), "HTTP status 500"},
       {server.url("/loop"), "more than 5 redirects"},
       {server.url("/to-file"), "only http and https addresses are fetched"},
       {server.url("/silent"), "timed out after 1 s"},
