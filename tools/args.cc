@@ -72,6 +72,18 @@ bool tool_parse_args(int argc, char** argv, std::span<const ToolOption> options,
   return true;
 }
 
+bool tool_parse_seconds(std::string_view text, int* seconds) {
+  if (text.empty() || text.size() > 4) return false;
+  int n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  if (n > 3600) return false;
+  *seconds = n;
+  return true;
+}
+
 int tool_show_help(const char* text) {
   std::fputs(text, stdout);
   std::fputs("\n", stdout);

@@ -19,6 +19,7 @@
 #include "tools/import_fetch.h"
 #include "tools/import_text.h"
 #include "tools/news_files.h"
+#include "tools/news_lock.h"
 #include "tools/tool.h"
 #include "tools/tool_files.h"
 
@@ -28,7 +29,8 @@ constexpr const char* help_text =
     "Usage: gazette-tool import [--directory DIR] [--append] [--max N]\n"
     "                           [--since YYYY-MM-DD] [--keep N]\n"
     "                           [--keep-all-sources] [--timeout S]\n"
-    "                           [--headline-length N] FEED...\n"
+    "                           [--headline-length N] [--lock-wait S]\n"
+    "                           FEED...\n"
     "\n"
     "Reads RSS 2.0, RSS 1.0 and Atom feeds (files, or http:// and https://\n"
     "addresses) and writes their items as the door's news (gazette.idx and\n"
@@ -50,6 +52,8 @@ constexpr const char* help_text =
     "  --timeout S      give up on an address after S seconds (default 30)\n"
     "  --headline-length N\n"
     "                   cut headlines to N characters (20-80, default 80)\n"
+    "  --lock-wait S    wait up to S seconds for another writer of the news\n"
+    "                   (default 60)\n"
     "\n"
     "Headlines: the index holds 80 characters, the door's headline list shows\n"
     "the first 47 and the article's page the whole headline (up to 73). New\n"
@@ -61,7 +65,10 @@ constexpr const char* help_text =
     "feed cannot be fetched or read, nothing is written and the news stays\n"
     "as it was. With --append, feeds with nothing new are done (status 0).\n"
     "The news files keep their mode, owner and group (only root can keep\n"
-    "another user's; a note says when that failed).\n"
+    "another user's; a note says when that failed). The feeds are fetched\n"
+    "first; then import takes the lock that writers of the news take turns\n"
+    "with, reads the news and adds to it, so an article that a pack added\n"
+    "meanwhile stays.\n"
     "\n"
     "Refreshing the news every hour from cron (crontab -e; cron's PATH holds\n"
     "only /usr/bin:/bin, so name the tool by its full path):\n"
@@ -81,6 +88,7 @@ struct Options {
   bool keep_all_sources = false;
   std::size_t headline_length = 80;
   bool headline_length_given = false;
+  int lock_wait = news_lock_default_wait_seconds;
   FetchLimits limits;
   std::vector<std::string> feeds;
 };
@@ -146,7 +154,7 @@ int parse_arguments(int argc, char** argv, Options* options, FILE* out,
     }
     bool known = name == "--directory" || name == "--max" ||
                  name == "--since" || name == "--keep" || name == "--timeout" ||
-                 name == "--headline-length";
+                 name == "--headline-length" || name == "--lock-wait";
     if (!known) return usage(err, "unknown option " + std::string(arg));
     if (!has_value) {
       if (i + 1 >= argc) return usage(err, name + " needs a value");
@@ -159,6 +167,9 @@ int parse_arguments(int argc, char** argv, Options* options, FILE* out,
       if (!import_parse_day(value, &options->since))
         return usage(err, "--since wants a date as YYYY-MM-DD, not \"" + value + "\"");
       options->has_since = true;
+    } else if (name == "--lock-wait") {
+      if (!tool_parse_seconds(value, &options->lock_wait))
+        return usage(err, "--lock-wait is 0 to 3600 seconds");
     } else {
       std::size_t n;
       if (!parse_count(value, &n))
@@ -381,22 +392,11 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
     return 3;
   }
 
-  std::vector<Article> existing;
   std::string error;
-  if (options.append && !read_news(options.directory, &existing, &error)) {
-    fprintf(err, "gazette-tool import: the news in %s: %s; nothing was "
-            "changed (import without --append to rebuild it)\n",
-            options.directory.c_str(), error.c_str());
-    return 3;
-  }
-  std::set<std::string> seen;
-  for (const Article& article : existing) seen.insert(article_key(article));
-
   Progress progress(err);
   int64_t now = time(nullptr);
-  std::vector<Candidate> fresh;
-  std::vector<std::string> headline_notes;
   std::size_t total = options.feeds.size();
+  std::vector<std::vector<Candidate>> feed_items(total);
   for (std::size_t f = 0; f < total; ++f) {
     const std::string& argument = options.feeds[f];
     char count[48];
@@ -427,10 +427,35 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
       fprintf(err, "gazette-tool import: %s: only the first %zu items are "
               "taken, %zu more ignored (--max takes more)\n", argument.c_str(),
               feed.items.size(), feed.ignored_items);
+    feed_items[f] = feed_candidates(feed, f, argument, options, now, err);
+  }
+  progress.show("");
+
+  // Fetching took its time; only now is the news read, under the lock that
+  // writers of it take turns with, and added to.
+  NewsLock lock;
+  if (!lock.take(options.directory, options.lock_wait, "import", err,
+                 &error)) {
+    fprintf(err, "gazette-tool import: %s; the news was left as it was\n",
+            error.c_str());
+    return 3;
+  }
+  std::vector<Article> existing;
+  if (options.append && !read_news(options.directory, &existing, &error)) {
+    fprintf(err, "gazette-tool import: the news in %s: %s; nothing was "
+            "changed (import without --append to rebuild it)\n",
+            options.directory.c_str(), error.c_str());
+    return 3;
+  }
+  std::set<std::string> seen;
+  for (const Article& article : existing) seen.insert(article_key(article));
+  std::vector<Candidate> fresh;
+  std::vector<std::string> headline_notes;
+  for (std::size_t f = 0; f < total; ++f) {
+    const std::string& argument = options.feeds[f];
     std::size_t long_headlines = 0;
     std::size_t longest = 0;
-    for (Candidate& c :
-         feed_candidates(feed, f, argument, options, now, err)) {
+    for (Candidate& c : feed_items[f]) {
       if (!seen.insert(article_key(c.article)).second) continue;
       if (c.article.headline.size() > listed_headline_length) {
         ++long_headlines;
@@ -447,7 +472,6 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
                       long_headlines, long_headlines == 1 ? " is" : "s are",
                       listed_headline_length, longest, listed_headline_length));
   }
-  progress.show("");
   for (const std::string& note : headline_notes)
     fprintf(err, "gazette-tool import: %s\n", note.c_str());
 

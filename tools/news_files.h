@@ -66,7 +66,10 @@ bool compress_article(const std::string& text, std::string* stream,
 // Writes gazette.idx and gazette.dat in |directory| for |articles| in file
 // order (the door shows the last one first). Both files are written to
 // temporary files in the same directory and renamed into place; on failure
-// the old files stay as they were.
+// the old files stay as they were. A writer takes the directory's NewsLock
+// (tools/news_lock.h) before it reads the news it replaces and holds it
+// through this call; temporary files that a killed writer left are removed
+// on the way.
 bool write_news_files(const std::string& directory,
                       const std::vector<Article>& articles, std::string* err);
 
@@ -152,8 +155,9 @@ bool load_file(const std::string& path, std::string* bytes, std::string* err);
 
 // As write_news_files above; |bad_input| tells a failure caused by the
 // articles themselves (too many, one too long for the door, one rejected by
-// clean_article) from a failure to write the files. A replaced file's mode,
-// owner and group go to its successor; where the owner or group cannot be
+// clean_article) from a failure to write the files. A replaced regular
+// file's mode, owner and group go to its successor (a symbolic link in its
+// place hands on nothing: the new file gets a new file's mode); where the owner or group cannot be
 // kept (only root may give a file away) the new file stays the writer's and
 // |notes| (may be null) gets a sentence saying so.
 bool write_news_files(const std::string& directory,

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tools/news_files.h"
+#include "tools/news_lock.h"
 #include "tools/tool_files.h"
 
 namespace {
@@ -79,9 +80,11 @@ class TempFile {
   // When the owner or group cannot be kept, |notes| gets a sentence.
   bool finish(const std::string& final_path, std::vector<std::string>* notes,
               std::string* err) {
+    // Only a regular file hands on its mode and owner: a symbolic link
+    // planted in its place must not give the news its target's.
     struct stat old;
     mode_t mode;
-    if (stat(final_path.c_str(), &old) == 0) {
+    if (lstat(final_path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
       mode = old.st_mode & 07777;
       if (!keep_owner(final_path, old, notes, err)) return false;
     } else {
@@ -204,13 +207,7 @@ bool write_news_files(const std::string& directory,
     return false;
   }
   *bad_input = false;
-  // Two writers at once (a sysop's pack beside a scheduled import) could
-  // otherwise rename one's data file with the other's index. The lock is
-  // advisory and taken on the directory itself, so no lock file is left;
-  // where the file system cannot lock, writing goes on without it.
-  UniqueFd dir(open(directory.empty() ? "." : directory.c_str(),
-                    O_RDONLY | O_DIRECTORY));
-  if (dir.get() >= 0) flock(dir.get(), LOCK_EX);
+  news_lock_remove_leftovers(directory);
   std::string data_path = news_file_path(directory, "gazette.dat");
   std::string index_path = news_file_path(directory, "gazette.idx");
   TempFile data;
@@ -286,6 +283,8 @@ bool write_news_files(const std::string& directory,
   // refresh's data.
   if (!data.rename_to(data_path, err) || !index.rename_to(index_path, err))
     return false;
+  UniqueFd dir(open(directory.empty() ? "." : directory.c_str(),
+                    O_RDONLY | O_DIRECTORY));
   if (dir.get() >= 0) fsync(dir.get());  // best effort: the renames persist
   return true;
 }

@@ -17,6 +17,7 @@
 
 #include "tools/import_text.h"
 #include "tools/news_files.h"
+#include "tools/news_lock.h"
 #include "tools/tool.h"
 #include "tools/tool_files.h"
 
@@ -25,7 +26,7 @@ namespace {
 const char help[] =
     "Usage: gazette-tool pack [--directory DIR] [--append] [--source NAME]\n"
     "                         [--date TEXT] [--encoding cp437|utf-8|latin1]\n"
-    "                         FILE|FOLDER...\n"
+    "                         [--lock-wait S] FILE|FOLDER...\n"
     "\n"
     "Builds the door's news files gazette.idx and gazette.dat in DIR (default:\n"
     "the current directory) from text files, one article per file: the first\n"
@@ -62,6 +63,11 @@ const char help[] =
     "files' mode, owner and group (only root can keep another user's; a\n"
     "note says when that failed); when pack fails the old ones stay.\n"
     "\n"
+    "Writers of one directory's news (pack, import) take turns: each holds a\n"
+    "lock on the directory from before it reads the news until the new files\n"
+    "are in place, so none loses what another added meanwhile. One that waits\n"
+    "says so after a few seconds, and gives up after --lock-wait seconds.\n"
+    "\n"
     "Options:\n"
     "  --directory DIR  where gazette.idx and gazette.dat are written\n"
     "  --append         add to the news in DIR instead of replacing it\n"
@@ -70,6 +76,8 @@ const char help[] =
     "                   each file was last changed)\n"
     "  --encoding ENC   the files are cp437, utf-8 or latin1 (ISO-8859-1)\n"
     "                   (default: utf-8 where a file is UTF-8, else cp437)\n"
+    "  --lock-wait S    wait up to S seconds for another writer of the news\n"
+    "                   (default 60)\n"
     "\n"
     "Example: gazette-tool pack --directory /bbs/doors/gazette news/*.txt\n";
 
@@ -79,6 +87,7 @@ constexpr ToolOption options[] = {
     {"--source"},
     {"--date"},
     {"--encoding"},
+    {"--lock-wait"},
 };
 
 // The encoding an --encoding value names; false for none of them.
@@ -377,6 +386,11 @@ int pack_main(int argc, char** argv) {
     encoding = named;
   }
 
+  int lock_wait = news_lock_default_wait_seconds;
+  if (args.has("--lock-wait") &&
+      !tool_parse_seconds(args.get("--lock-wait", ""), &lock_wait))
+    return tool_usage_error("pack", "--lock-wait is 0 to 3600 seconds");
+
   std::vector<Input> inputs;
   bool files_ok = collect_inputs(args.operands, &inputs);
   bool data_ok = true;
@@ -415,6 +429,12 @@ int pack_main(int argc, char** argv) {
   if (!files_ok || !data_ok) {
     std::fprintf(stderr, "gazette-tool pack: nothing written\n");
     return files_ok ? tool_exit_bad_data : tool_exit_file_error;
+  }
+  NewsLock lock;
+  if (!lock.take(directory, lock_wait, "pack", stderr, &err)) {
+    std::fprintf(stderr, "gazette-tool pack: %s; nothing written\n",
+                 err.c_str());
+    return tool_exit_file_error;
   }
   std::size_t added = articles.size();
   std::size_t there = 0;

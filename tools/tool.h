@@ -42,6 +42,10 @@ struct ToolArgs {
 bool tool_parse_args(int argc, char** argv, std::span<const ToolOption> options,
                      ToolArgs* args, std::string* err);
 
+// Reads a number of seconds from 0 to 3600 (--lock-wait); false for
+// anything else.
+bool tool_parse_seconds(std::string_view text, int* seconds);
+
 // Prints a command's help |text| and the exit statuses; returns tool_exit_ok.
 int tool_show_help(const char* text);
 

@@ -3,6 +3,10 @@
 // and the article text rules shared with the door's viewer.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "news/index_record.h"
@@ -1016,4 +1021,253 @@ TEST(Tool, ReplacedNewsFilesKeepTheirOwnerGroupAndMode) {
       }
     }
   }
+}
+
+// ---------------------------------------------------------------------------
+// Writers of one directory's news side by side
+
+namespace {
+
+// An HTTP server on loopback that holds each request until the test lets it
+// answer: an import fetching from it stays under way, for as long as the
+// test needs, with no clock involved.
+class HeldServer {
+ public:
+  HeldServer() {
+    listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (bind(listen_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        listen(listen_, 4) != 0 ||
+        getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &size) !=
+            0)
+      ADD_FAILURE() << "held server: cannot listen on loopback";
+    port_ = ntohs(address.sin_port);
+  }
+  ~HeldServer() { close(listen_); }
+  std::string url() const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/feed.xml";
+  }
+  // The connection of the next whole request, or -1 after 20 seconds.
+  int take_request() {
+    pollfd p = {listen_, POLLIN, 0};
+    if (poll(&p, 1, 20000) != 1) return -1;
+    int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+    std::string request;
+    char buffer[2048];
+    while (fd >= 0 && request.find("\r\n\r\n") == std::string::npos) {
+      ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n <= 0) break;
+      request.append(buffer, std::size_t(n));
+    }
+    return fd;
+  }
+  static void answer(int fd, const std::string& body) {
+    std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: application/rss+xml"
+                        "\r\nContent-Length: " +
+                        std::to_string(body.size()) +
+                        "\r\nConnection: close\r\n\r\n" + body;
+    (void)!::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+    close(fd);
+  }
+
+ private:
+  int listen_ = -1;
+  int port_ = 0;
+};
+
+bool has_headline(const std::vector<std::string>& headlines,
+                  const std::string& headline) {
+  return std::find(headlines.begin(), headlines.end(), headline) !=
+         headlines.end();
+}
+
+}  // namespace
+
+// Two appends started together: each waits for the other's lock and builds
+// on what it wrote, so no round loses an article.
+TEST(Writers, TwoAppendsAtOnceKeepEveryArticle) {
+  ScratchDir dir;
+  dir.write("first.txt", "First\nThe news before the race.\n");
+  ASSERT_EQ(tool(dir.path(), {"pack", "first.txt"}).status, 0);
+  const std::string gazette_tool = build_path("tools/gazette-tool");
+  std::vector<std::string> expected = {"First"};
+  for (int round = 0; round < 25; ++round) {
+    SCOPED_TRACE(round);
+    std::string a = tool_format("A%02d", round), b = tool_format("B%02d", round);
+    dir.write(a + ".txt", a + "\nBy the first writer.\n");
+    dir.write(b + ".txt", b + "\nBy the second writer.\n");
+    std::string one = shell_quoted(gazette_tool) + " pack --append " + a +
+                      ".txt >a.out 2>&1";
+    std::string two = shell_quoted(gazette_tool) + " pack --append " + b +
+                      ".txt >b.out 2>&1";
+    Result r = shell(dir.path(), one + " & p=$!; " + two +
+                                     " & q=$!; wait $p || exit 1; wait $q || "
+                                     "exit 2");
+    ASSERT_EQ(r.status, 0) << dir.read("a.out") << dir.read("b.out");
+    std::vector<std::string> headlines = stored_headlines(dir);
+    expected.push_back(a);
+    expected.push_back(b);
+    ASSERT_EQ(headlines.size(), expected.size());
+    for (const std::string& h : expected)
+      EXPECT_TRUE(has_headline(headlines, h)) << h << " is lost";
+  }
+}
+
+// An import reads the news only once its feeds are in: a pack that ran
+// while it was fetching keeps its article, round after round.
+TEST(Writers, PackDuringASlowImportKeepsBoth) {
+  ScratchDir dir;
+  HeldServer server;
+  std::vector<FeedItem> items;
+  std::vector<std::string> packed;
+  for (int round = 1; round <= 6; ++round) {
+    SCOPED_TRACE(round);
+    items.insert(items.begin(), {tool_format("Feed %d", round),
+                                 tool_format("g%d", round), round});
+    Result imported;
+    std::thread import([&] {
+      imported = tool(dir.path(), {"import", "--append", "--timeout", "30",
+                                   server.url()});
+    });
+    int held = server.take_request();
+    if (held >= 0) {
+      std::string name = tool_format("Board %d", round);
+      packed.push_back(name);
+      dir.write("board.txt", name + "\nPacked while the feed was slow.\n");
+      Result r = tool(dir.path(), {"pack", "--append", "board.txt"});
+      EXPECT_EQ(r.status, 0) << r.err;
+      HeldServer::answer(held, rss(items));
+    }
+    import.join();
+    ASSERT_GE(held, 0) << "the import never asked";
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    std::vector<std::string> headlines = stored_headlines(dir);
+    EXPECT_EQ(headlines.size(), std::size_t(2 * round));
+    for (const std::string& h : packed)
+      EXPECT_TRUE(has_headline(headlines, h)) << h << " is lost";
+    for (const FeedItem& item : items)
+      EXPECT_TRUE(has_headline(headlines, item.title)) << item.title;
+  }
+}
+
+// A writer that cannot have the lock says it waits, then gives up within
+// its limit and leaves the news as it was.
+TEST(Writers, ALockHeldTooLongFailsWithAMessage) {
+  ScratchDir dir;
+  dir.write("a.txt", "Alpha\nFirst body.\n");
+  dir.write("b.txt", "Beta\nSecond body.\n");
+  ASSERT_EQ(tool(dir.path(), {"pack", "a.txt"}).status, 0);
+  const std::string index = dir.read("gazette.idx");
+  const std::string data = dir.read("gazette.dat");
+  dir.write("feed.xml", rss({{"Feed 1", "g1", 1}}));
+  UniqueFd held(open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
+  ASSERT_EQ(flock(held.get(), LOCK_EX), 0);
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"pack", "--append", "--lock-wait", "4", "b.txt"},
+       "gazette-tool pack: waiting for another gazette-tool writing the news "
+       "in . (up to 4 seconds)\n"
+       "gazette-tool pack: another gazette-tool still holds the lock on . "
+       "after 4 seconds (--lock-wait gives it longer); nothing written\n"},
+      {{"import", "--append", "--lock-wait", "0", "feed.xml"},
+       "gazette-tool import: another gazette-tool still holds the lock on . "
+       "after 0 seconds (--lock-wait gives it longer); the news was left as "
+       "it was\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    Result r = tool(dir.path(), c.args);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(dir.read("gazette.idx"), index);
+    EXPECT_EQ(dir.read("gazette.dat"), data);
+  }
+  held.close_now();
+  Result r = tool(dir.path(), {"pack", "--append", "--lock-wait", "0", "b.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// A news file that is a symbolic link is replaced by a file of the writer's
+// own; the link's target keeps its bytes and hands on no owner nor mode.
+TEST(Writers, ASymbolicLinkHandsOnNoOwnerOrMode) {
+  ScratchDir dir;
+  ScratchDir elsewhere;
+  dir.write("a.txt", "Alpha\nFirst body.\n");
+  for (const char* name : {"gazette.idx", "gazette.dat"}) {
+    elsewhere.write(name, "not news");
+    ASSERT_EQ(chmod(elsewhere.file(name).c_str(), 0604), 0);
+    if (geteuid() == 0) {
+      ASSERT_EQ(chown(elsewhere.file(name).c_str(), 12345, 12345), 0);
+    }
+    ASSERT_EQ(symlink(elsewhere.file(name).c_str(), dir.file(name).c_str()), 0);
+  }
+  mode_t mask = umask(0);
+  umask(mask);
+  Result r = tool(dir.path(), {"pack", "a.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  for (const char* name : {"gazette.idx", "gazette.dat"}) {
+    SCOPED_TRACE(name);
+    struct stat st;
+    ASSERT_EQ(lstat(dir.file(name).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_EQ(st.st_gid, getegid());
+    EXPECT_EQ(elsewhere.read(name), "not news");
+  }
+  EXPECT_EQ(stored_headlines(dir), std::vector<std::string>{"Alpha"});
+}
+
+// Past a file-size limit the write fails like any other, says why and
+// leaves no temporary files; leftovers of a writer killed long ago go, the
+// files of one that may still be at work stay.
+TEST(Writers, FileSizeLimitAndLeftoverTemporaryFiles) {
+  ScratchDir dir;
+  dir.write("a.txt", "Alpha\nFirst body.\n");
+  ASSERT_EQ(tool(dir.path(), {"pack", "a.txt"}).status, 0);
+  const std::string index = dir.read("gazette.idx");
+  std::string noise = "Noise\n";
+  for (uint32_t i = 0, x = 7; i < 20000; ++i) {
+    x = x * 1103515245u + 12345u;
+    noise += char('a' + (x >> 16) % 26);
+  }
+  dir.write("noise.txt", noise);
+  Result r = shell(dir.path(), "ulimit -f 8; exec " +
+                                   shell_quoted(build_path("tools/gazette-tool")) +
+                                   " pack --append noise.txt");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.err.find("File too large; nothing written"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(dir.read("gazette.idx"), index);
+  for (const std::string& name : names_in(dir.path()))
+    EXPECT_NE(name[0], '.') << "temporary file left: " << name;
+
+  const char* old_names[] = {".gazette.dat.a1B2c3", ".gazette.idx.ZZZZZZ"};
+  const char* kept_names[] = {".gazette.dat.fresh1", ".gazette.idx.old",
+                              ".gazette.dat.old1234", ".notes.dat.abcdef"};
+  timespec long_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+  for (const char* name : old_names) dir.write(name, "left over");
+  for (const char* name : kept_names) dir.write(name, "someone's");
+  for (const char* name : old_names)
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.file(name).c_str(), long_ago, 0), 0);
+  for (const char* name : kept_names) {
+    if (std::string(name) != ".gazette.dat.fresh1") {
+      ASSERT_EQ(utimensat(AT_FDCWD, dir.file(name).c_str(), long_ago, 0), 0);
+    }
+  }
+  dir.write("b.txt", "Beta\nSecond body.\n");
+  r = tool(dir.path(), {"pack", "--append", "b.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> names = names_in(dir.path());
+  for (const char* name : old_names)
+    EXPECT_FALSE(has_headline(names, name)) << name;
+  for (const char* name : kept_names)
+    EXPECT_TRUE(has_headline(names, name)) << name;
 }

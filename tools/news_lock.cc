@@ -1,0 +1,109 @@
+// The news directory's writer lock, and the sweep of temporary files that a
+// killed writer left behind.
+#include "tools/news_lock.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+#include "tools/tool_files.h"
+
+namespace {
+
+// Milliseconds on the monotonic clock.
+int64_t now_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+}
+
+// ".gazette.dat.XXXXXX" or ".gazette.idx.XXXXXX" as mkstemp fills it in.
+bool leftover_name(std::string_view name) {
+  for (std::string_view stem : {".gazette.dat.", ".gazette.idx."}) {
+    if (name.size() != stem.size() + 6 || !name.starts_with(stem)) continue;
+    for (char c : name.substr(stem.size())) {
+      bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+                   (c >= 'A' && c <= 'Z');
+      if (!alnum) return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+constexpr int leftover_age_seconds = 600;
+
+}  // namespace
+
+NewsLock::~NewsLock() {
+  if (fd_ >= 0) close(fd_);  // closing releases the lock
+}
+
+bool NewsLock::take(const std::string& directory, int wait_seconds,
+                    const char* command, FILE* notices, std::string* err) {
+  const std::string shown = directory.empty() ? "." : directory;
+  // A directory that cannot be opened cannot be written in either, and the
+  // write says why.
+  fd_ = open(shown.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) return true;
+  // Polled rather than waited for in flock, so that the wait has a limit and
+  // a notice; doors hold the lock only while they open the files.
+  const int64_t start = now_ms();
+  bool told = false;
+  for (int step_ms = 1;; step_ms = step_ms < 50 ? step_ms * 2 : 50) {
+    if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+      if (told && notices)
+        std::fprintf(notices, "gazette-tool %s: got the lock on %s\n", command,
+                     shown.c_str());
+      return true;
+    }
+    if (errno != EWOULDBLOCK && errno != EINTR)
+      return true;  // no locks on this file system: go on without
+    int64_t waited = now_ms() - start;
+    if (waited >= int64_t(wait_seconds) * 1000) {
+      *err = tool_format(
+          "another gazette-tool still holds the lock on %s after %d "
+          "second%s (--lock-wait gives it longer)",
+          shown.c_str(), wait_seconds, wait_seconds == 1 ? "" : "s");
+      close(fd_);
+      fd_ = -1;
+      return false;
+    }
+    if (!told && waited >= news_lock_notice_seconds * 1000) {
+      told = true;
+      if (notices) {
+        std::fprintf(notices,
+                     "gazette-tool %s: waiting for another gazette-tool "
+                     "writing the news in %s (up to %d seconds)\n",
+                     command, shown.c_str(), wait_seconds);
+        std::fflush(notices);
+      }
+    }
+    poll(nullptr, 0, step_ms);
+  }
+}
+
+void news_lock_remove_leftovers(const std::string& directory) {
+  const std::string shown = directory.empty() ? "." : directory;
+  DIR* dir = opendir(shown.c_str());
+  if (!dir) return;
+  time_t now = time(nullptr);
+  while (dirent* entry = readdir(dir)) {
+    if (!leftover_name(entry->d_name)) continue;
+    struct stat st;
+    if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode))
+      continue;
+    if (now - st.st_mtime < leftover_age_seconds) continue;
+    unlinkat(dirfd(dir), entry->d_name, 0);
+  }
+  closedir(dir);
+}
