@@ -166,11 +166,13 @@ int main(int argc, char** argv) {
       peak = std::max(peak, door.quit());
       cat_ms.push_back(time_command("cat '" + (dir / "gazette.idx").string() + "' > /dev/null"));
     }
+    // The index is loaded between the main screen and the browser, so the
+    // second figure is the load (and a page of headlines) beside cat.
     std::printf("  %6d headlines (%zu-byte index): start to title %5.1f ms, main screen"
                 " to first headline %6.1f ms, peak RSS %ld KiB;"
-                "  reference cat of the index %4.1f ms\n",
+                "  reference cat of the index %4.1f ms (%.1fx)\n",
                 records, index.size(), median(title_ms), median(door_ms), peak,
-                median(cat_ms));
+                median(cat_ms), median(door_ms) / median(cat_ms));
   }
 
   std::printf("\nEnter to the first page of an article (its pause prompt shown)\n");

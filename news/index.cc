@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <span>
@@ -16,6 +18,16 @@ IndexRecord* current_headline = nullptr;
 
 int load_index() { return index_load_stream(files_open("gazette.idx", "rb")); }
 
+namespace {
+
+// The index is read a block of whole records at a time: one read for
+// several hundred headlines instead of a trip through the stream's small
+// buffer for each.
+constexpr std::size_t block_records = 704;  // 65,472 bytes
+unsigned char block[block_records * index_record_size];
+
+}  // namespace
+
 int index_load_stream(FILE* index) {
   if (!index) report_error(2, "Cannot open index file Gazette.idx", 1);
   struct stat info;
@@ -25,17 +37,23 @@ int index_load_stream(FILE* index) {
   if (records > INT32_MAX) records = INT32_MAX;
   headline_list = list_create();
   record_count = 0;
-  for (int64_t i = 0; i < records; ++i) {
-    unsigned char bytes[index_record_size];
-    // A file cut short since its size was taken ends the list there.
-    if (std::fread(bytes, 1, sizeof bytes, index) != sizeof bytes) break;
-    current_headline =
-        static_cast<IndexRecord*>(list_alloc_node(sizeof(IndexRecord)));
-    index_record_decode(std::span<const unsigned char, index_record_size>(bytes),
-                        current_headline);
-    list_insert_after(headline_list, current_headline,
-                      list_front(headline_list));
-    ++record_count;
+  while (record_count < records) {
+    std::size_t wanted = std::size_t(
+        std::min<int64_t>(records - record_count, block_records));
+    // A file cut short since its size was taken ends the list at its last
+    // whole record.
+    std::size_t got = std::fread(block, index_record_size, wanted, index);
+    for (std::size_t i = 0; i < got; ++i) {
+      current_headline =
+          static_cast<IndexRecord*>(list_alloc_node(sizeof(IndexRecord)));
+      index_record_decode(std::span<const unsigned char, index_record_size>(
+                              block + i * index_record_size, index_record_size),
+                          current_headline);
+      list_insert_after(headline_list, current_headline,
+                        list_front(headline_list));
+    }
+    record_count += int32_t(got);
+    if (got < wanted) break;
   }
   files_close(&index);
   return 0;

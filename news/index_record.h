@@ -36,9 +36,12 @@ inline void index_record_decode(std::span<const unsigned char, 93> bytes,
   record->reserved = index_read_u32(&bytes[0]);
   record->compressed_length = index_read_u32(&bytes[4]);
   record->data_position = index_read_u32(&bytes[8]);
-  std::memset(record->headline, 0, sizeof record->headline);
-  for (int i = 0; i < headline_field_size - 1 && bytes[12 + i] != 0; ++i)
-    record->headline[i] = char(bytes[12 + i]);
+  const void* nul = std::memchr(&bytes[12], 0, headline_field_size - 1);
+  std::size_t n = nul ? std::size_t(static_cast<const unsigned char*>(nul) -
+                                    &bytes[12])
+                      : headline_field_size - 1;
+  std::memcpy(record->headline, &bytes[12], n);
+  std::memset(record->headline + n, 0, headline_field_size - n);
 }
 
 // Encodes one record; the headline field is NUL-padded.

@@ -76,4 +76,24 @@ TEST_F(Index, HeadlineField) {
   for (int i = 3; i < headline_field_size; ++i) EXPECT_EQ(r->headline[i], 0);
 }
 
+TEST_F(Index, LargeIndexReadInBlocksKeepsEveryRecord) {
+  // Enough records for several read blocks and a last one part full, and a
+  // trailing partial record.
+  const int records = 2000;
+  std::string file;
+  for (int i = 1; i <= records; ++i)
+    file += record(uint32_t(i), uint32_t(i * 7), "headline " + std::to_string(i));
+  file += std::string(50, 'x');
+  std::vector<std::string> got = load(file);
+  ASSERT_EQ(got.size(), size_t(records));
+  int i = records;
+  for (void* e = list_first(headline_list); e; e = list_next(e), --i) {
+    auto* r = static_cast<IndexRecord*>(e);
+    ASSERT_EQ(r->headline, "headline " + std::to_string(i));
+    ASSERT_EQ(r->compressed_length, uint32_t(i));
+    ASSERT_EQ(r->data_position, uint32_t(i * 7));
+    ASSERT_EQ(r->reserved, 0xDEADBEEFu);
+  }
+}
+
 }  // namespace
