@@ -22,6 +22,7 @@
 #include "tools/news_lock.h"
 #include "tools/tool.h"
 #include "tools/tool_files.h"
+#include "tools/tool_text.h"
 
 namespace {
 
@@ -372,7 +373,8 @@ void keep_newest(std::vector<Article>* articles, const Options& options,
   fprintf(err,
           "gazette-tool import: --keep %zu dropped %s; the oldest kept "
           "is \"%s\" (%s)",
-          options.keep, what.c_str(), oldest.headline.c_str(), dated.c_str());
+          options.keep, what.c_str(),
+          tool_text_for(err, oldest.headline).c_str(), dated.c_str());
   if (!options.keep_all_sources && by_hand > 0)
     fprintf(err, "; %zu article%s packed by hand stay%s besides", by_hand,
             by_hand == 1 ? "" : "s", by_hand == 1 ? "s" : "");

@@ -2,22 +2,20 @@
 // sees them, articles numbered in the order the door lists them (the index's
 // last record first). The text is code page 437; list and cat show it as
 // UTF-8 on a UTF-8 terminal.
-#include <langinfo.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <clocale>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "cp437/cp437.h"
 #include "tools/mapped_file.h"
 #include "tools/news_files.h"
 #include "tools/tool.h"
+#include "tools/tool_text.h"
 
 namespace {
 
@@ -50,9 +48,10 @@ const char cat_help[] =
     "The text is code page 437, as the door sends it. When standard output is\n"
     "a terminal whose locale is UTF-8 it is shown as UTF-8, every byte but\n"
     "tab, line feed and carriage return as its code page 437 sign (so no\n"
-    "byte of it drives the terminal); otherwise (a pipe, a file, another\n"
-    "locale), and with --raw, the bytes come as stored. To page through it:\n"
-    "gazette-tool cat N | iconv -f CP437 | less\n"
+    "byte of it drives the terminal); in another locale as stored. On a\n"
+    "terminal a line feed follows the text, so that the prompt starts a line\n"
+    "of its own. Into a pipe or a file, and with --raw, the bytes come as\n"
+    "stored. To page through it: gazette-tool cat N | iconv -f CP437 | less\n"
     "\n"
     "Options:\n"
     "  --directory DIR  where gazette.idx and gazette.dat are\n"
@@ -74,26 +73,9 @@ constexpr ToolOption directory_option[] = {{"--directory"}};
 constexpr ToolOption show_options[] = {{"--directory"}, {"--raw", true}};
 
 // True when code page 437 text goes to standard output as UTF-8: it is a
-// terminal, the locale (LC_ALL, LC_CTYPE, LANG) says UTF-8 and --raw was
-// not given.
+// terminal, the locale says UTF-8 and --raw was not given.
 bool show_as_utf8(const ToolArgs& args) {
-  if (args.has("--raw") || !isatty(STDOUT_FILENO)) return false;
-  if (!std::setlocale(LC_CTYPE, "")) return false;
-  return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-}
-
-// |cp437| as a UTF-8 terminal shows the door's text: each byte its glyph,
-// tab, line feed and carriage return as they are.
-std::string cp437_as_utf8(std::string_view cp437) {
-  std::string out;
-  out.reserve(cp437.size() + cp437.size() / 4);
-  for (char c : cp437) {
-    if (c == '\t' || c == '\n' || c == '\r')
-      out += c;
-    else
-      cp437_append_utf8(static_cast<unsigned char>(c), out);
-  }
-  return out;
+  return !args.has("--raw") && tool_text_utf8_terminal(stdout);
 }
 
 // The index in file order, as raw records; |trailing| gets the bytes of a
@@ -172,7 +154,7 @@ int list_main(int argc, char** argv) {
         std::snprintf(text_size, sizeof text_size, "bad");
     }
     std::string headline = printable(record.headline);
-    if (utf8) headline = cp437_as_utf8(headline);
+    if (utf8) headline = tool_text_cp437_as_utf8(headline);
     std::printf("%5d %7u %7s  %s\n", ++number,
                 unsigned(record.compressed_length), text_size,
                 headline.c_str());
@@ -212,7 +194,12 @@ int cat_main(int argc, char** argv) {
   IndexRecord record = decode(raw[raw.size() - std::size_t(number)]);
   std::string text;
   bool ok = read_article_text(directory, record, &text, &err);
-  if (show_as_utf8(args)) text = cp437_as_utf8(text);
+  if (show_as_utf8(args)) text = tool_text_cp437_as_utf8(text);
+  // On a terminal the sysop's prompt comes back on a line of its own; the
+  // stored text ends with its last "~", not a line feed.
+  if (!args.has("--raw") && isatty(STDOUT_FILENO) == 1 && !text.empty() &&
+      text.back() != '\n')
+    text += '\n';
   std::fwrite(text.data(), 1, text.size(), stdout);
   if (std::fflush(stdout) != 0) {
     std::fprintf(stderr, "gazette-tool cat: cannot write: %s\n",

@@ -21,6 +21,7 @@
 
 #include "lzw/lzw.h"
 #include "tools/tool_files.h"
+#include "tools/tool_text.h"
 
 namespace {
 
@@ -229,13 +230,14 @@ std::string cut_headline(std::string_view headline) {
   headline = headline.substr(0, end == std::string_view::npos ? 0 : end + 1);
   if (headline.size() <= std::size_t(max_headline_length))
     return std::string(headline);
-  for (std::size_t i = max_headline_length; i > 0; --i) {
+  // The whole of a cut headline is seen on the article's page.
+  for (std::size_t i = page_headline_length; i > 0; --i) {
     if (headline[i] != ' ') continue;
     std::string_view kept = headline.substr(0, i);
     std::size_t last = kept.find_last_not_of(' ');
     if (last != std::string_view::npos) return std::string(kept.substr(0, last + 1));
   }
-  std::size_t n = max_headline_length;
+  std::size_t n = page_headline_length;
   if (valid_utf8(headline)) {
     while (n > 0 && (static_cast<unsigned char>(headline[n]) & 0xC0) == 0x80)
       --n;
@@ -286,7 +288,8 @@ bool clean_article(Article* article, std::vector<std::string>* notes,
     if (notes)
       notes->push_back(
           tool_format("headline of %zu characters cut to %zu: \"%s\"", length,
-                      headline.size(), headline.c_str()));
+                      headline.size(),
+                      tool_text_for(stderr, headline).c_str()));
   }
   if (notes) {
     if (changes.tildes)

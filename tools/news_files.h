@@ -54,6 +54,11 @@ bool read_news(const std::string& directory, std::vector<Article>* articles,
 // characters, from column 4 to the list window's frame.
 constexpr std::size_t listed_headline_length = 47;
 
+// The most of a headline the door's article page shows: 73 characters from
+// the browser (column 4 of a window that has to fit the screen), 74 in
+// random reading.
+constexpr std::size_t page_headline_length = 73;
+
 // The article text as the door's viewer reads it: first part, "~", body, "~".
 // A "~" inside either part is replaced, so the separators stay where they
 // belong.
@@ -103,9 +108,11 @@ constexpr int max_headline_length = headline_field_size - 1;
 std::string news_file_path(const std::string& directory,
                            const std::string& name);
 
-// Cuts |headline| to at most 80 bytes, at the last blank that leaves a
-// non-empty headline, else at 80 (backed off to a character boundary when the
-// text is valid UTF-8). Trailing blanks of the result are dropped.
+// Trailing blanks dropped, |headline| as the index can hold it: one of up
+// to 80 bytes stays whole; a longer one is cut to what the article page
+// shows whole (73), at the last blank that leaves a non-empty headline,
+// else at 73 (backed off to a character boundary when the text is valid
+// UTF-8), and the blanks before the cut are dropped.
 std::string cut_headline(std::string_view headline);
 
 // Makes |article| safe for the door, as pack and the importer need it:
@@ -113,7 +120,8 @@ std::string cut_headline(std::string_view headline);
 // a backquote (which starts a colour description in the door) becomes an
 // apostrophe; other control characters become blanks (in the headline line
 // feeds too); blanks around the headline and body are trimmed and the
-// headline is cut to 80 characters. Each kind of change made is added to
+// headline is cut as cut_headline cuts it. A note quotes the headline as
+// standard error shows it. Each kind of change made is added to
 // |notes| (may be null) as a short sentence. Fails with |err| on a NUL byte,
 // an empty headline or a body without any word; |article| may then be
 // partly cleaned.

@@ -23,6 +23,7 @@
 #include "tools/news_files.h"
 #include "tools/news_lock.h"
 #include "tools/tool_files.h"
+#include "tools/tool_text.h"
 
 namespace {
 
@@ -251,8 +252,10 @@ bool write_news_files(const std::string& directory,
     }
     if (!ok) {
       *bad_input = true;
-      *err = tool_format("article %zu (\"%.40s\"): ", i + 1,
-                         articles[i].headline.c_str()) +
+      *err = tool_format(
+                 "article %zu (\"%s\"): ", i + 1,
+                 tool_text_for(stderr, articles[i].headline.substr(0, 40))
+                     .c_str()) +
              why;
       return false;
     }

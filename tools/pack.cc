@@ -20,6 +20,7 @@
 #include "tools/news_lock.h"
 #include "tools/tool.h"
 #include "tools/tool_files.h"
+#include "tools/tool_text.h"
 
 namespace {
 
@@ -38,8 +39,9 @@ const char help[] =
     "skipped.\n"
     "\n"
     "Headlines: the index holds 80 characters, the door's headline list shows\n"
-    "the first 47 and the article's page the whole headline (up to 73). A\n"
-    "longer headline is noted on standard error.\n"
+    "the first 47 and the article's page the whole headline (up to 73). One\n"
+    "longer than 47 is noted on standard error; one longer than 80 is cut at\n"
+    "a word to fit the article's page.\n"
     "\n"
     "Each article's text begins with a line the door skips: the file's date\n"
     "(or TEXT) and the source NAME.\n"
@@ -354,7 +356,7 @@ bool append_to_news(const std::string& directory,
       std::fprintf(stderr,
                    "gazette-tool pack: \"%s\" is already in the news "
                    "unchanged; skipped\n",
-                   a.headline.c_str());
+                   tool_text_for(stderr, a.headline).c_str());
       continue;
     }
     ++*added;

@@ -170,22 +170,26 @@ TEST(ArticleText, BodySurvivesAnEmptyFirstPartAndTildes) {
   EXPECT_EQ(out.body, "Body - with tilde");
 }
 
-TEST(CutHeadline, CutsAtAWordWithinEightyBytes) {
-  const std::string a79(79, 'a');
+// What the index holds stays whole; what it cannot hold is cut to what the
+// article's page shows whole.
+TEST(CutHeadline, KeepsEightyBytesCutsLongerAtAWordWithinThePage) {
+  const std::string a72(72, 'a');
+  const std::string a73(73, 'a');
   const std::string a80(80, 'a');
+  const std::string more = " and more words";
   struct Case {
     std::string in;
     std::string want;
   };
   const Case cases[] = {
-      {a80, a80},                                    // fits exactly
-      {a80 + " more words", a80},                    // the blank right after
-      {a79 + "b more", a79 + "b"},                   // 81st byte a blank
+      {a80, a80},                                    // fits the index
+      {a80 + "b", a73},                              // 81 bytes, no blank
+      {a73 + more, a73},                             // the blank right after
       {"word " + std::string(90, 'x'), "word"},      // last blank in reach
-      {std::string(90, 'x'), std::string(80, 'x')},  // no blank: at 80
+      {std::string(90, 'x'), std::string(73, 'x')},  // no blank: at 73
       {"x" + std::string(85, ' '), "x"},             // trailing blanks
-      {a79 + "\xC3\xA9" + "zz", a79},                // UTF-8: whole characters
-      {a79 + "\x82\x82", a79 + "\x82"},  // not UTF-8 (CP437): plain cut
+      {a72 + "\xC3\xA9" + more, a72},                // UTF-8: whole characters
+      {a72 + "\x82\x82" + more, a72 + "\x82"},  // not UTF-8 (CP437): plain cut
   };
   for (const Case& c : cases) EXPECT_EQ(cut_headline(c.in), c.want) << c.in;
 }
@@ -211,7 +215,7 @@ TEST(Pack, RoundTripsThroughListCatAndVerify) {
   r = tool(dir.path(), {"pack", "--directory", "out", "--date",
                         "Mon 1 Jan 2024", "--source", "Test", "news"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("news/c.TXT: headline of 88 characters cut to 79"),
+  EXPECT_NE(r.err.find("news/c.TXT: headline of 88 characters cut to 73"),
             std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find("replaced 1 \"~\""), std::string::npos) << r.err;
@@ -224,7 +228,7 @@ TEST(Pack, RoundTripsThroughListCatAndVerify) {
 
   r = tool(dir.path(), {"list", "--directory", "out"});
   ASSERT_EQ(r.status, 0) << r.err;
-  std::string cut = long_headline.substr(0, 79);
+  std::string cut = long_headline.substr(0, 73);
   EXPECT_NE(r.out.find("    1 "), std::string::npos);
   std::size_t third = r.out.find("  " + cut + "\n");
   std::size_t second = r.out.find("  Second Story\n");
@@ -634,7 +638,8 @@ TEST(Tool, HelpAndCommandLineErrors) {
 
 // list and cat on the sysop's terminal: code page 437 shown as UTF-8 when
 // standard output is a terminal whose locale says UTF-8; the stored bytes
-// with --raw, in another locale and into a file or pipe.
+// with --raw, in another locale and into a file or pipe. On a terminal cat
+// ends the text with a line feed, so the prompt starts a line of its own.
 TEST(Tool, ListAndCatShowCodePage437AsUtf8OnAUtf8Terminal) {
   ScratchDir dir;
   // An e acute and a double frame; in the body also control bytes, which
@@ -652,13 +657,14 @@ TEST(Tool, ListAndCatShowCodePage437AsUtf8OnAUtf8Terminal) {
     LineKind kind;  // pty: a terminal; socket: standard output is a file
     const char* locale;
     bool utf8;
+    const char* end = "";  // what cat writes after the text
   };
   const Case cases[] = {
-      {{"cat", "1"}, LineKind::pty, "C.UTF-8", true},
+      {{"cat", "1"}, LineKind::pty, "C.UTF-8", true, "\n"},
       {{"list"}, LineKind::pty, "C.UTF-8", true},
       {{"cat", "--raw", "1"}, LineKind::pty, "C.UTF-8", false},
       {{"list", "--raw"}, LineKind::pty, "C.UTF-8", false},
-      {{"cat", "1"}, LineKind::pty, "C", false},
+      {{"cat", "1"}, LineKind::pty, "C", false, "\n"},
       {{"cat", "1"}, LineKind::socket, "C.UTF-8", false},
       {{"list"}, LineKind::socket, "C.UTF-8", false},
   };
@@ -678,11 +684,46 @@ TEST(Tool, ListAndCatShowCodePage437AsUtf8OnAUtf8Terminal) {
     for (std::size_t at; (at = shown.find("\r\n")) != std::string::npos;)
       shown.erase(at, 1);  // the pty's line ends
     if (c.args[0] == "cat")
-      EXPECT_EQ(shown, c.utf8 ? text_utf8 : text);
+      EXPECT_EQ(shown, (c.utf8 ? text_utf8 : text) + c.end);
     else
       EXPECT_NE(shown.find("  " + (c.utf8 ? headline_utf8 : headline) + "\n"),
                 std::string::npos)
           << shown;
+  }
+}
+
+// pack quotes a headline on standard error as list shows it: as UTF-8 on a
+// UTF-8 terminal, the stored code page 437 bytes elsewhere.
+TEST(Tool, PackQuotesHeadlinesAsUtf8OnAUtf8Terminal) {
+  ScratchDir dir;
+  std::string words;
+  for (int i = 0; i < 16; ++i) words += " word";
+  dir.write("news.txt", "Caf\u00E9" + words + "\nBody.\n");  // 84 characters
+  const std::string kept = words.substr(0, 65);  // cut at a word to 69
+  struct Case {
+    LineKind kind;  // pty: standard error is a terminal; socket: a file
+    const char* locale;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {LineKind::pty, "C.UTF-8", "Caf\u00E9" + kept},
+      {LineKind::pty, "C", "Caf\x82" + kept},
+      {LineKind::socket, "C.UTF-8", "Caf\x82" + kept},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind == LineKind::pty ? "pty" : "file") +
+                 " in " + c.locale);
+    DoorProcess run({"/bin/sh", "-c", "exec \"$0\" pack news.txt 2>&1",
+                     build_path("tools/gazette-tool")},
+                    dir.path(), c.kind, {std::string("LC_ALL=") + c.locale});
+    run.read_for(20000);  // until the program closes its end
+    ASSERT_EQ(run.wait_exit(), 0) << run.child_stdout();
+    std::string shown =
+        c.kind == LineKind::pty ? run.output() : run.child_stdout();
+    EXPECT_NE(shown.find("headline of 84 characters cut to 69: \"" +
+                         c.quoted + "\""),
+              std::string::npos)
+        << shown;
   }
 }
 
@@ -915,8 +956,8 @@ TEST(Tool, HeadlinesLongerThanTheListShowsAreNoted) {
       {47, ""},
       {48, "headline of 48 characters" + listed},
       {80, "headline of 80 characters" + listed},
-      {81, "headline of 81 characters cut to 79: \"" + headline_of(79) +
-               "\"\ngazette-tool pack: news.txt: headline of 79 characters" +
+      {81, "headline of 81 characters cut to 69: \"" + headline_of(69) +
+               "\"\ngazette-tool pack: news.txt: headline of 69 characters" +
                listed},
   };
   ScratchDir dir;
@@ -930,7 +971,7 @@ TEST(Tool, HeadlinesLongerThanTheListShowsAreNoted) {
               c.notes.empty() ? "" : "gazette-tool pack: news.txt: " + c.notes);
     EXPECT_EQ(
         stored_headlines(dir)[0],
-        headline_of(std::min<std::size_t>(c.length, c.length > 80 ? 79 : 80)));
+        headline_of(c.length > 80 ? 69 : c.length));
     items.push_back({headline_of(c.length), std::to_string(c.length), 1});
   }
   dir.write("feed.xml", rss(items));
