@@ -94,6 +94,9 @@ struct DoorControl {
 
 extern DoorControl door_control;
 
+// The user_location of a local session (-L) when no BBS name is known.
+inline constexpr char door_unknown_location[] = "Unknown Location";
+
 // Command line: records the options in door_control; prints the help screen
 // and ends with exit code 1 for -? / -H / -HELP, or "Missing parameter for
 // option: %s\n" and exit code 1. A null |argv| sets last_error 3 only.

@@ -13,10 +13,10 @@ using news_test::set_up_door_dir;
 
 // The door in local mode in |dir|, as a sysop starts it from a shell; the
 // shell records its exit code in the file exit-code.
-std::string local_door(const ScratchDir& dir) {
+std::string local_door(const ScratchDir& dir, const std::string& args = "-L") {
   return "cd " + shell_quoted(dir.path()) + " && SHELL=/bin/sh " +
-         shell_quoted(build_path("news/gazette")) + " -L; echo $? > " +
-         shell_quoted(dir.file("exit-code"));
+         shell_quoted(build_path("news/gazette")) + " " + args +
+         "; echo $? > " + shell_quoted(dir.file("exit-code"));
 }
 
 // The exit code the shell recorded, or "" while the door runs.
@@ -82,6 +82,53 @@ TEST(NewsLocal, SysopReadsTheNewsAtTheConsole) {
   door.keys("NPage");
   EXPECT_EQ(exit_code(door, dir), "0");
   EXPECT_TRUE(news_test::working_files(dir).empty());
+}
+
+// The status line names the caller, and where from only when that is known.
+TEST(NewsLocal, StatusLineSaysWhereTheCallerIsFromOnlyWhenKnown) {
+  // A DOOR.SYS for a session at the console (COM0:) from |location|.
+  auto com0_from = [](const std::string& location) {
+    std::string text = news_test::door_sys();
+    text.replace(text.find("COM1:"), 5, "COM0:");
+    text.replace(text.find("Springfield"), 11, location);
+    return text;
+  };
+  struct Case {
+    const char* args;
+    std::string door_sys;  // "" for none
+    std::string shown;     // row 24 before "Node 1", blanks trimmed
+  };
+  const Case cases[] = {
+      {"", com0_from("Springfield"), " John Caller of Springfield"},
+      {"", com0_from(""), " John Caller"},
+      {"-L", "", " Sysop"},
+      {"-L -BBSNAME Mybbs", "", " Sysop of Mybbs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.args) + (c.door_sys.empty() ? "" : " DOOR.SYS"));
+    ScratchDir dir;
+    set_up_door_dir(dir, {{"Local story", "Day~A local story.~"}});
+    if (c.door_sys.empty())
+      std::remove(dir.file("DOOR.SYS").c_str());
+    else
+      dir.write("DOOR.SYS", c.door_sys);
+    TmuxPane door(local_door(dir, c.args));
+    ASSERT_TRUE(door.wait_text("Hit any key"));
+    door.keys("x");
+    std::string row;
+    ASSERT_TRUE(door.wait(
+        [&](const std::string& text) {
+          std::vector<std::string> rows = text_lines(text);
+          row = rows.size() >= 24 ? rows[23] : "";
+          return row.find("Node 1") != std::string::npos;
+        },
+        "the status line"));
+    row.erase(row.find("Node 1"));
+    row.erase(row.find_last_not_of(' ') + 1);
+    EXPECT_EQ(row, c.shown);
+    door.keys("q");
+    EXPECT_EQ(exit_code(door, dir), "0");
+  }
 }
 
 TEST(NewsLocal, InstructionsWithLfLineEndsAtTheConsole) {

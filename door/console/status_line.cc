@@ -41,10 +41,22 @@ const char* terminal_name() {
   return "ASCII";
 }
 
+// True when the caller's location says where the caller is: not empty, and
+// not the stand-in of a local session that knows no BBS name.
+bool location_known() {
+  const char* location = door_control.user_location;
+  if (location[std::strspn(location, " ")] == '\0') return false;
+  return !(door_control.force_local &&
+           std::strcmp(location, door_unknown_location) == 0);
+}
+
 void draw_caller_page() {
   char text[96];
-  std::snprintf(text, sizeof text, " %s of %s", door_control.user_name,
-                door_control.user_location);
+  if (location_known())
+    std::snprintf(text, sizeof text, " %s of %s", door_control.user_name,
+                  door_control.user_location);
+  else
+    std::snprintf(text, sizeof text, " %s", door_control.user_name);
   put_text(first_row, 1, text, status_colour);
   std::snprintf(text, sizeof text, "Node %u", door_control.node);
   put_right(first_row, text, status_colour);

@@ -77,7 +77,7 @@ void session_start_prepare(DoorControl& control, const char* task,
       control.time_left = 60;
     }
     copy_field(control.user_location,
-               control.bbs_name[0] ? control.bbs_name : "Unknown Location");
+               control.bbs_name[0] ? control.bbs_name : door_unknown_location);
   }
 }
 
