@@ -64,6 +64,7 @@ struct DoorControl {
   uint8_t silent;
   uint8_t telnet;   // -TELNET: the line carries the telnet protocol
   uint8_t charset;  // -CHARSET: charset_cp437 or charset_utf8
+  uint8_t allow_shell;  // -ALLOWSHELL: Alt-J may start the sysop's shell
 
   // Session, from the command line and the door information file.
   uint8_t info_type;

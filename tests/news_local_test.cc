@@ -13,10 +13,12 @@ using news_test::set_up_door_dir;
 
 // The door in local mode in |dir|, as a sysop starts it from a shell; the
 // shell records its exit code in the file exit-code.
-std::string local_door(const ScratchDir& dir, const std::string& args = "-L") {
-  return "cd " + shell_quoted(dir.path()) + " && SHELL=/bin/sh " +
-         shell_quoted(build_path("news/gazette")) + " " + args +
-         "; echo $? > " + shell_quoted(dir.file("exit-code"));
+std::string local_door(const ScratchDir& dir,
+                       const std::string& args = "-L -ALLOWSHELL",
+                       const std::string& shell = "/bin/sh") {
+  return "cd " + shell_quoted(dir.path()) + " && SHELL=" +
+         shell_quoted(shell) + " " + shell_quoted(build_path("news/gazette")) +
+         " " + args + "; echo $? > " + shell_quoted(dir.file("exit-code"));
 }
 
 // The exit code the shell recorded, or "" while the door runs.
@@ -160,6 +162,40 @@ TEST(NewsLocal, InstructionsWithLfLineEndsAtTheConsole) {
   ASSERT_TRUE(door.wait_gone("Fourth line"));
   door.keys("q");
   EXPECT_EQ(exit_code(door, dir), "0");
+}
+
+// The sysop's shell runs only when the command line says -ALLOWSHELL: the
+// same Alt-J at the same console, with a $SHELL that leaves a marker file.
+TEST(NewsLocal, AltJRunsTheShellOnlyWithAllowShell) {
+  ScratchDir dir;
+  set_up_door_dir(dir, {{"Local story", "Day~A local story.~"}});
+  std::remove(dir.file("DOOR.SYS").c_str());
+  ScratchDir shell_dir;
+  const std::string shell = shell_dir.file("marker-shell");
+  shell_dir.write("marker-shell",
+                  "#!/bin/sh\ntouch \"$0.ran\"\n");
+  ASSERT_EQ(std::system(("chmod 755 " + shell_quoted(shell)).c_str()), 0);
+
+  for (const char* options : {"", "-ALLOWSHELL"}) {
+    SCOPED_TRACE(*options ? options : "no -ALLOWSHELL");
+    std::remove(dir.file("exit-code").c_str());
+    TmuxPane door(local_door(dir, std::string("-L ") + options, shell));
+    ASSERT_TRUE(door.wait_text("Hit any key"));
+    door.keys("x");
+    ASSERT_TRUE(door.wait_text("Select from the headlines"));
+    door.keys("M-j");
+    if (*options) {
+      door.wait([&](const std::string&) {
+        return shell_dir.exists("marker-shell.ran");
+      }, "the shell never ran");
+      ASSERT_TRUE(door.wait_text("Select from the headlines"));
+    } else {
+      ASSERT_TRUE(door.wait_text("Shell off: -ALLOWSHELL"));
+      EXPECT_FALSE(shell_dir.exists("marker-shell.ran"));
+    }
+    door.keys("q");
+    EXPECT_EQ(exit_code(door, dir), "0");
+  }
 }
 
 }  // namespace

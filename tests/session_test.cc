@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -526,8 +527,29 @@ TEST_F(SessionSysop, ChatShowsBothSides) {
   EXPECT_EQ(door.wait_exit(), 0);
 }
 
+// Without -ALLOWSHELL, Alt-J at the console starts nothing: the status line
+// says why, and a $SHELL that would leave a marker never runs.
+TEST_F(SessionSysop, ShellOnlyWithAllowShell) {
+  ScratchDir shell_dir;
+  shell_dir.write("marker-shell", "#!/bin/sh\ntouch \"$0.ran\"\n");
+  ASSERT_EQ(chmod(shell_dir.file("marker-shell").c_str(), 0755), 0);
+  WatchedDoor door(door_sys_args(), dir.path(),
+                   {"SHELL=" + shell_dir.file("marker-shell")});
+  ASSERT_TRUE(door.sysop_sees(ready));
+  door.settle();
+  door.sysop_types("\x1b" "j");
+  EXPECT_TRUE(door.sysop_sees("Shell off: -ALLOWSHELL"));
+  door.settle();
+  door.caller_types("z");
+  EXPECT_TRUE(door.caller_sees("type=0 remote=1 code=7A"));
+  door.caller_types("q");
+  EXPECT_EQ(door.wait_exit(), 0);
+  EXPECT_FALSE(shell_dir.exists("marker-shell.ran"));
+}
+
 TEST_F(SessionSysop, ShellRunsOnTheLocalTerminal) {
-  WatchedDoor door(door_sys_args(), dir.path(), {"SHELL=/bin/sh"});
+  WatchedDoor door(door_sys_args({"-ALLOWSHELL"}), dir.path(),
+                   {"SHELL=/bin/sh"});
   ASSERT_TRUE(door.sysop_sees(ready));
   door.settle();
 

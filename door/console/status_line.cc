@@ -18,6 +18,8 @@ constexpr unsigned char status_colour = 0x70;  // black on grey
 constexpr unsigned char flag_colour = 0x74;    // red on grey
 constexpr int first_row = 24;
 
+const char* note = nullptr;  // status_line_note's text
+
 // Writes |text| into |row| from |column| in |colour|, cut at column 80.
 int put_text(int row, int column, std::string_view text, unsigned char colour) {
   for (char c : text) {
@@ -74,7 +76,8 @@ void draw_caller_page() {
   if (kit.keyboard_off)
     column = put_text(first_row + 1, column, "KEYBOARD OFF", flag_colour) + 2;
   if (kit.sysop_next)
-    put_text(first_row + 1, column, "SYSOP NEXT", flag_colour);
+    column = put_text(first_row + 1, column, "SYSOP NEXT", flag_colour) + 2;
+  if (note) put_text(first_row + 1, column, note, flag_colour);
   put_right(first_row + 1, "F9 keys", status_colour);
 }
 
@@ -140,5 +143,10 @@ void door_set_status_line(int page) {
     }
     screen.set_area(1, last);
   }
+  status_line_draw();
+}
+
+void status_line_note(const char* text) {
+  note = text;
   status_line_draw();
 }

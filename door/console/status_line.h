@@ -6,3 +6,7 @@
 // screen (nothing for page 8). Called when a shown value changes, e.g. each
 // minute of the caller's time.
 void status_line_draw();
+
+// Shows |text| (a few words, e.g. why a sysop key did nothing) on the caller
+// page's second row, in the flag colour, until another note replaces it.
+void status_line_note(const char* text);

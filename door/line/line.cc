@@ -17,6 +17,8 @@
 
 #include "door/line/line_fd.h"
 
+int line_stall_limit_ms = 120000;
+
 int64_t line_now_ms() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -221,8 +223,10 @@ void FdLine::write(std::span<const unsigned char> bytes) {
     flush_some();
     if (tx_len_ < before) {
       last_progress = line_now_ms();
-    } else if (!carrier() ||
-               line_now_ms() - last_progress > stall_limit_ms) {
+    } else if (!carrier()) {
+      lose();
+    } else if (line_now_ms() - last_progress > line_stall_limit_ms) {
+      stalled_ = true;
       lose();
     }
   }

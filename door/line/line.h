@@ -32,6 +32,10 @@ class Line {
   virtual void discard_output() = 0;
   virtual void discard_input() = 0;
   virtual bool carrier() = 0;
+  // The line was dropped because the caller stopped taking bytes: output
+  // stayed blocked for line_stall_limit_ms (a terminal that stopped reading,
+  // a frozen client). carrier() is then false too.
+  virtual bool stalled() const { return false; }
   // Drops the line: DTR low on a tty (|wait_ms| for the carrier to go, then
   // DTR high again), shutdown on a socket.
   virtual void hang_up(int wait_ms) = 0;
@@ -45,6 +49,11 @@ class Line {
   // 0xFF sent goes out as IAC IAC.
   virtual void use_telnet() = 0;
 };
+
+// How long output may stay blocked (the transmit buffer full, the caller
+// taking nothing) before the line is given up: 120 seconds. Test builds of
+// the door shorten it with their faster clock.
+extern int line_stall_limit_ms;
 
 // Why a serial line could not be opened (maps to the start-up messages).
 enum class LineError { none, no_memory, unknown_address, no_uart, refused,

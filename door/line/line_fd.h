@@ -23,9 +23,6 @@ class FdLine : public Line {
  public:
   static constexpr std::size_t receive_size = 256;
   static constexpr std::size_t transmit_size = 3072;
-  // A line stalled this long with a full transmit buffer is taken as gone.
-  static constexpr int stall_limit_ms = 120000;
-
   explicit FdLine(const FdLineSetup& setup);
   ~FdLine() override;
   FdLine(const FdLine&) = delete;
@@ -41,6 +38,7 @@ class FdLine : public Line {
   void discard_output() override;
   void discard_input() override;
   bool carrier() override;
+  bool stalled() const override { return stalled_; }
   void hang_up(int wait_ms) override;
   void restore() override;
   int input_fd() const override { return lost_ ? -1 : setup_.input_fd; }
@@ -81,6 +79,7 @@ class FdLine : public Line {
   bool is_socket_ = false;
   bool is_terminal_ = false;  // output descriptor is a terminal
   bool lost_ = false;
+  bool stalled_ = false;  // lost because output stayed blocked
   SavedTerminal saved_in_, saved_out_;
   std::array<unsigned char, receive_size> rx_{};
   std::size_t rx_pos_ = 0, rx_len_ = 0;

@@ -39,6 +39,7 @@ enum class Option {
   silent,
   telnet,
   charset,
+  allow_shell,
 };
 
 struct OptionName {
@@ -47,7 +48,7 @@ struct OptionName {
 };
 
 // Names compare whole and without regard to case, after one "-" or "/".
-constexpr std::array<OptionName, 36> option_names = {{
+constexpr std::array<OptionName, 37> option_names = {{
     {"C", Option::config},
     {"CONFIG", Option::config},
     {"CONFIGFILE", Option::config},
@@ -84,6 +85,7 @@ constexpr std::array<OptionName, 36> option_names = {{
     {"SILENT", Option::silent},
     {"TELNET", Option::telnet},
     {"CHARSET", Option::charset},
+    {"ALLOWSHELL", Option::allow_shell},
 }};
 
 constexpr const char* help_text[] = {
@@ -304,6 +306,9 @@ void door_parse_command_line(int argc, char** argv) {
         break;
       case Option::telnet:
         c.telnet = 1;
+        break;
+      case Option::allow_shell:
+        c.allow_shell = 1;
         break;
       case Option::graphics:
         // A following 0 or N turns ANSI off and is used up; anything else is

@@ -95,6 +95,7 @@ const Field fossil = [](const DoorControl& c) { return c.no_fossil; };
 const Field fifo = [](const DoorControl& c) { return c.no_fifo; };
 const Field telnet = [](const DoorControl& c) { return c.telnet; };
 const Field charset = [](const DoorControl& c) { return c.charset; };
+const Field shell = [](const DoorControl& c) { return c.allow_shell; };
 
 TEST_F(CommandLineTest, Values) {
   struct Case {
@@ -156,6 +157,11 @@ TEST_F(CommandLineTest, Values) {
       {"-CHARSET Utf-8 -CHARSET cp437", "charset", charset, charset_cp437},
       {"-CHARSET koi8-r", "charset", charset, charset_cp437},
       {"", "charset", charset, charset_cp437},
+      // The sysop's shell only when asked for, matched like the others.
+      {"", "shell", shell, 0},
+      {"-ALLOWSHELL", "shell", shell, 1},
+      {"/allowshell", "shell", shell, 1},
+      {"-ALLOW", "shell", shell, 0},
       // The later of two wins.
       {"-N 3 /node 7", "node", node, 7},
       // Every call starts from ANSI on and 60 minutes.

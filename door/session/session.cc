@@ -20,6 +20,7 @@
 #include "door/console/local_console.h"
 #include "door/session/session_start.h"
 #include "door/session/session_timers.h"
+#include "door/session/work_directory.h"
 #include "door/console/status_line.h"
 #include "list/list.h"
 
@@ -51,6 +52,8 @@ bool initialising = false;    // door_init is running
 bool in_exit_handler = false;  // door_exit runs as the end-of-program handler
 bool in_tick = false;          // session_tick is running (its texts service
                                // the line, which ticks again)
+
+SessionEnd end_reason = SessionEnd::none;
 
 volatile sig_atomic_t hangup_signal = 0;
 volatile sig_atomic_t terminate_signal = 0;
@@ -114,6 +117,7 @@ void read_clock_scale() {
   if (!text) return;
   long scale = std::strtol(text, nullptr, 10);
   if (scale >= 1 && scale <= 1000) clock_scale = scale;
+  line_stall_limit_ms = int(line_stall_limit_ms / clock_scale);
 }
 #else
 void read_clock_scale() {}
@@ -136,6 +140,9 @@ void open_line() {
     case LineChoice::serial:
       caller_line =
           line_open_serial(door_control.port, door_control.baud_rate, &error);
+      if (caller_line)
+        std::fprintf(stderr, "%s: %s\n", door_control.program_name,
+                     session_serial_opened_note(door_control).c_str());
       break;
     case LineChoice::bad_handle:
       break;
@@ -241,6 +248,21 @@ void init_steps() {
   drop_file_time_left = start_values.time_left_read;
   drop_file_baud_rate = start_values.file_rate;
 
+  // A directory the door's user cannot write fails here, before the title,
+  // not when the first caller opens an article.
+  std::string work_error;
+  if (!work_directory_usable("", &work_error)) {
+    std::string reason = "cannot create working files in " +
+                         work_directory_current() + ": " + work_error;
+    fail_start(session_message_no_work_files, reason.c_str());
+  }
+  // A host that runs doors on a pty and writes a serial port into the drop
+  // file: opening that port would hand the caller the sysop's console.
+  if (session_port_only_from_drop_file(door_control, isatty(STDIN_FILENO),
+                                       isatty(STDOUT_FILENO)))
+    fail_start(session_message_refused,
+               session_port_only_from_drop_file_reason(door_control).c_str());
+
   // A caller who goes away mid-write must not kill the door: the line sees
   // the broken pipe and reports carrier lost.
   signal(SIGPIPE, SIG_IGN);
@@ -296,6 +318,7 @@ void door_exit(int errorlevel, char hangup) {
   if (!kit.started) kit_start();
   kit.exiting = true;
   bool shutdown_only = in_exit_handler;
+  session_set_end(errorlevel == 0 ? SessionEnd::quit : SessionEnd::program);
 
   door_control.time_left =
       static_cast<int16_t>(door_control.time_left + start_values.excess_time);
@@ -320,7 +343,11 @@ void door_exit(int errorlevel, char hangup) {
   }
 
   restore_local_screen();
-  drop_file_report_write_back();  // once the sysop's screen is back
+  // Said once the sysop's screen is back.
+  if (end_reason == SessionEnd::stopped_reading)
+    std::fprintf(stderr, "%s: the caller stopped reading\n",
+                 door_control.program_name);
+  drop_file_report_write_back();
   if (caller_line) {
     caller_line->restore();
     kit.line = nullptr;
@@ -337,8 +364,14 @@ void session_tick() {
     ~Reset() { in_tick = false; }
   } reset;
 
-  if (hangup_signal) door_exit(1, 0);
-  if (terminate_signal) door_exit(5, 0);
+  if (hangup_signal) {
+    session_set_end(SessionEnd::carrier_lost);
+    door_exit(1, 0);
+  }
+  if (terminate_signal) {
+    session_set_end(SessionEnd::terminated);
+    door_exit(5, 0);
+  }
 
   TimerActions actions =
       session_timers_tick(timers, session_now(), door_control.time_left);
@@ -351,10 +384,12 @@ void session_tick() {
   }
   if (actions.inactivity_warning) door_display_string(inactivity_warning_text);
   if (actions.time_up) {
+    session_set_end(SessionEnd::time_up);
     door_display_string(time_up_text);
     door_exit(3, 0);
   }
   if (actions.inactive) {
+    session_set_end(SessionEnd::inactive);
     door_display_string(inactive_text);
     door_exit(4, 1);
   }
@@ -364,7 +399,34 @@ void session_note_input() {
   if (kit.started) session_timers_input(timers, session_now());
 }
 
-void session_carrier_lost() { door_exit(1, 0); }
+void session_carrier_lost() {
+  session_set_end(kit.line && kit.line->stalled() ? SessionEnd::stopped_reading
+                                                  : SessionEnd::carrier_lost);
+  door_exit(1, 0);
+}
+
+void session_set_end(SessionEnd end) {
+  if (end_reason == SessionEnd::none) end_reason = end;
+}
+
+SessionEnd session_end() { return end_reason; }
+
+const char* session_end_text(SessionEnd end) {
+  switch (end) {
+    case SessionEnd::none: return "running";
+    case SessionEnd::quit: return "quit";
+    case SessionEnd::program: return "ended by the program";
+    case SessionEnd::carrier_lost: return "carrier lost";
+    case SessionEnd::stopped_reading: return "the caller stopped reading";
+    case SessionEnd::time_up: return "time used up";
+    case SessionEnd::inactive: return "inactivity";
+    case SessionEnd::sysop_hang_up: return "the sysop hung up";
+    case SessionEnd::sysop_lock_out: return "the sysop locked the caller out";
+    case SessionEnd::sysop_drop: return "the sysop sent the caller back";
+    case SessionEnd::terminated: return "SIGTERM";
+  }
+  return "unknown";
+}
 
 int session_elapsed_minutes() {
   int64_t elapsed = session_now() - start_ms;

@@ -22,6 +22,8 @@ const char* const session_message_no_method =
     "No method of accessing serial port, cannot continue.\n";
 const char* const session_message_no_terminal =
     "Local mode needs a terminal on standard input and output.";
+const char* const session_message_no_work_files =
+    "Unable to create working files, cannot continue.";
 const char* const session_message_help_hint =
     "Use the -HELP command line option for help, or -LOCAL for local mode.\n";
 
@@ -181,6 +183,37 @@ std::string session_line_failure_reason(const DoorControl& control,
       }
       break;
   }
+  return out;
+}
+
+bool session_port_only_from_drop_file(const DoorControl& control,
+                                      bool stdin_terminal,
+                                      bool stdout_terminal) {
+  if (session_line_choice(control) != LineChoice::serial) return false;
+  if (control.command_line_given & 2) return false;  // -P said so
+  return stdin_terminal || stdout_terminal;
+}
+
+std::string session_port_only_from_drop_file_reason(
+    const DoorControl& control) {
+  char out[320];
+  int port = control.port;
+  std::snprintf(out, sizeof out,
+                "the drop file names the serial port COM%d (/dev/ttyS%d), but "
+                "standard input/output is a terminal: not opened. A host that "
+                "runs the door on a pty needs -HANDLE 0; for a real serial "
+                "line give -P %d",
+                port + 1, port, port);
+  return out;
+}
+
+std::string session_serial_opened_note(const DoorControl& control) {
+  char out[160];
+  std::snprintf(out, sizeof out,
+                "the caller's line is the serial port /dev/ttyS%d (COM%d) at "
+                "%lu bit/s",
+                int(control.port), int(control.port) + 1,
+                static_cast<unsigned long>(control.baud_rate));
   return out;
 }
 

@@ -18,6 +18,7 @@ extern const char* const session_message_no_uart;
 extern const char* const session_message_refused;
 extern const char* const session_message_no_method;
 extern const char* const session_message_no_terminal;
+extern const char* const session_message_no_work_files;
 // The second line, printed when the command line was parsed.
 extern const char* const session_message_help_hint;
 
@@ -72,6 +73,24 @@ int32_t session_line_handle(const DoorControl& control);
 // had.
 std::string session_line_failure_reason(const DoorControl& control,
                                         LineChoice choice);
+
+// A serial port that only the drop file names (no -P on the command line)
+// while standard input or standard output is a terminal (|stdin_terminal|,
+// |stdout_terminal|: isatty's answers): a host that runs its doors on a pty
+// and writes a port it does not mean, such as ENiGMA's DOOR.SYS "COM1:".
+// Opening that port would make the caller's pty the sysop's console, so the
+// start-up refuses it. False for every other line.
+bool session_port_only_from_drop_file(const DoorControl& control,
+                                      bool stdin_terminal,
+                                      bool stdout_terminal);
+// The line on standard error for that refusal: which port the file named,
+// and the options that say what was meant (-HANDLE 0 for a pty, -P n for a
+// real serial line).
+std::string session_port_only_from_drop_file_reason(const DoorControl& control);
+
+// The line on standard error when a serial port was opened: which device,
+// as which COM port, at what rate.
+std::string session_serial_opened_note(const DoorControl& control);
 
 // The start-up message for a serial line that would not open (null for
 // LineError::none).

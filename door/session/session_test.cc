@@ -1,6 +1,7 @@
 // The session's timers on a test clock, the start-up's decisions, the
 // sysop's in-session keys, and the end-of-program handler's exit path.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "door/session/session.h"
 #include "door/session/session_start.h"
 #include "door/session/session_timers.h"
+#include "door/session/work_directory.h"
 #include "tests/testlib/testlib.h"
 
 namespace {
@@ -590,6 +592,89 @@ TEST(SessionStart, TheLineTheCommandLineNamesWins) {
       EXPECT_EQ(c.security_level, 20);
     }
   }
+}
+
+// A serial port that only the drop file names is not opened while standard
+// input or output is a terminal: that is a host running the door on a pty
+// (ENiGMA's DOOR.SYS "COM1:"). -P says a real serial line is meant.
+TEST(SessionStart, APortOnlyTheDropFileNamesIsRefusedOnATerminal) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string door_sys;  // "" for DOOR32.SYS 0 / 0 (a local session)
+    bool stdin_tty, stdout_tty;
+    bool refused;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"COM1: on a pty", {}, door_sys_on("COM1:"), true, true, true},
+      {"COM1: with only standard output a terminal", {}, door_sys_on("COM1:"),
+       false, true, true},
+      {"COM1: with only standard input a terminal", {}, door_sys_on("COM1:"),
+       true, false, true},
+      {"COM1: started with no terminal", {}, door_sys_on("COM1:"), false,
+       false, false},
+      {"COM1: with -P 0 on a pty", {"-P", "0"}, door_sys_on("COM1:"), true,
+       true, false},
+      {"COM1: with -P COM2 on a pty", {"-P", "COM2"}, door_sys_on("COM1:"),
+       true, true, false},
+      {"COM1: with -HANDLE 0 on a pty", {"-HANDLE", "0"},
+       door_sys_on("COM1:"), true, true, false},
+      {"COM0: (local) on a pty", {}, door_sys_on("COM0:"), true, true, false},
+      {"DOOR32.SYS 0 / 0 (local) on a pty", {}, "", true, true, false},
+  };
+  // clang-format on
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    DoorControl c = parsed(test.args);
+    SessionStart start;
+    session_start_prepare(c, nullptr, start);
+    DropState state;
+    std::string err;
+    bool read = test.door_sys.empty()
+                    ? door32_sys_read(door32("0", "0"), &c, &err)
+                    : door_sys_read(test.door_sys, &c, &state, &err);
+    ASSERT_TRUE(read) << err;
+    ASSERT_EQ(session_start_settle(c, true, start), nullptr);
+    EXPECT_EQ(session_port_only_from_drop_file(c, test.stdin_tty,
+                                               test.stdout_tty),
+              test.refused);
+  }
+  DoorControl c = parsed({"-P", "COM2"});
+  c.baud_rate = 2400;
+  c.port = 1;
+  EXPECT_EQ(session_serial_opened_note(c),
+            "the caller's line is the serial port /dev/ttyS1 (COM2) at 2400 "
+            "bit/s");
+  c.command_line_given = 0;
+  std::string reason = session_port_only_from_drop_file_reason(c);
+  EXPECT_NE(reason.find("COM2 (/dev/ttyS1)"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("-HANDLE 0"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("-P 1"), std::string::npos) << reason;
+}
+
+// The probe for working files: a directory the door's user may write, one it
+// may not (another user's, as the door runs as the BBS's user) and none.
+TEST(WorkDirectory, CreatesAndRemovesOneWorkingFile) {
+  ScratchDir dir;
+  std::string err;
+  EXPECT_TRUE(work_directory_usable(dir.path(), &err)) << err;
+  EXPECT_EQ(dir.list(), std::vector<std::string>{}) << "nothing left behind";
+
+  EXPECT_FALSE(work_directory_usable(dir.path() + "/none", &err));
+  EXPECT_EQ(err, "No such file or directory");
+
+  // Another user: a child drops to nobody in front of a directory it may
+  // read but not write.
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  EXPECT_EXIT(
+      {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(90);
+        std::string why;
+        bool usable = work_directory_usable(dir.path(), &why);
+        _exit(!usable && why == "Permission denied" ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SessionStart, SerialMessages) {

@@ -60,8 +60,15 @@ bool shell_running = false;
 // The keys that end the session: Alt-H hangs up, Alt-L locks the caller
 // out (security level 0) and hangs up, Alt-D returns the caller to the BBS.
 void end_session(uint16_t word) {
-  if (word == key_alt_l) door_control.security_level = 0;
-  if (word == key_alt_d) door_exit(5, 0);
+  if (word == key_alt_l) {
+    door_control.security_level = 0;
+    session_set_end(SessionEnd::sysop_lock_out);
+  }
+  if (word == key_alt_d) {
+    session_set_end(SessionEnd::sysop_drop);
+    door_exit(5, 0);
+  }
+  session_set_end(SessionEnd::sysop_hang_up);
   door_exit(2, 1);
 }
 
@@ -245,7 +252,12 @@ bool session_sysop_key(uint16_t word) {
   if (shell_running) return true;  // keys pressed around the shell
   switch (word) {
     case key_alt_c: run_chat(); return true;
-    case key_alt_j: run_shell(); return true;
+    case key_alt_j:
+      // Only a command line that asks for it gives the console a shell: on a
+      // host that runs doors on a pty the "console" may be the caller's.
+      if (door_control.allow_shell) run_shell();
+      else status_line_note("Shell off: -ALLOWSHELL");
+      return true;
     case key_alt_h:
     case key_alt_l:
     case key_alt_d: end_session(word); return true;

@@ -1,0 +1,20 @@
+// Whether the door's directory takes its working files. A session creates
+// them (the article's compressed bytes and its text) in the current
+// directory; a directory the door's user may not write must fail the
+// start-up, not the first article a caller opens.
+#pragma once
+
+#include <string>
+
+// The stem of the probe: the same name a session's first working file has.
+constexpr const char* work_directory_probe_stem = "gazette.bin";
+
+// Creates one working file in |directory| ("" is the current one) as a
+// session does (a fresh name "gazette.bin.XXXXXX", exclusively, mode 0600),
+// then removes it. False with |*err| the system's reason ("Permission
+// denied", "Read-only file system") when either step fails.
+bool work_directory_usable(const std::string& directory, std::string* err);
+
+// The current directory as an absolute path for messages ("." when it
+// cannot be had).
+std::string work_directory_current();
