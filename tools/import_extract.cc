@@ -1,0 +1,708 @@
+// Finding the story on a news page, read with libxml2's HTML parser (the
+// one that reads the feeds' HTML; it recovers from the broken markup of real
+// pages and decodes their entities and character sets, which an HTML 5
+// parser such as Gumbo leaves to its caller).
+//
+// How it decides:
+//
+// 1. Left out everywhere: elements that never hold the story (the tags of
+//    skipped_tags: scripts, forms, navigation, asides, figures, footers),
+//    elements hidden from readers (hidden, aria-hidden, display:none), and
+//    elements whose class or id names a part of a site that is not the
+//    story (the words of class_words marked "never": comments, share,
+//    related, cookie, ...). Class and id are read as words split at blanks,
+//    "-" and "_", so "site-footer" names a footer and "leader" no ad. An
+//    element that also names a story ("post", "content", ...) and holds at
+//    least half of the page's text stays: layouts call the story's column
+//    "content has-sidebar". A marked story (below) never goes for its name:
+//    news sites put a story's categories into its classes.
+// 2. Marked stories. A page that marks its story (story_marks:
+//    itemprop="articleBody", an entry-content class, <article>, <main>,
+//    role="main") is taken at its word. Of the marked elements, the one of
+//    the highest rank wins whose text outside links is at least half that
+//    of the longest marked one and at least marked_shortest bytes: a
+//    teaser <article> in a list of related stories does not win over the
+//    story. A story's body widens to the <article> around it when that
+//    holds at most a half more text: the rest is the story's header, with
+//    its standfirst and byline (share bars, related links and figures in it
+//    are gone by then).
+// 3. Scoring, for pages that mark nothing (or too little). Each paragraph
+//    of at least paragraph_shortest bytes (a <p>, <pre>, <td>,
+//    <blockquote>, or a <div> or <section> with no block inside) is worth a
+//    point, another per comma and one per 100 bytes up to three; its parent
+//    gets the points, its grandparent half, the one above a third. A
+//    container starts from the weight of its tag (tag_weights) and of the
+//    words of its class and id (class_words), and its sum is scaled by the
+//    share of its text outside links. The best container is the story,
+//    together with those of its siblings that score a fifth of it (and 10
+//    at least), or are paragraphs of 80 bytes and more with few links, or
+//    shorter ones without links that end a sentence.
+// 4. Layout. Within the story, blocks that are mostly links (lists of
+//    related stories, "Read more" lines) are dropped, as is the page's
+//    headline (<h1>), which the door shows anyway.
+#include "tools/import_extract.h"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/encoding.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "tools/import_text.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The names and weights
+
+// Elements that never hold any of the story. <head> is not one of them:
+// libxml2 builds the tree as HTML 4 did, and puts elements it does not know
+// (<article>, <main>, <header>) into the head when they come before a
+// <body> tag, which HTML 5 lets a page leave out.
+constexpr std::string_view skipped_tags[] = {
+    // Not text
+    "script", "style", "noscript", "template", "iframe", "object", "embed",
+    "svg", "math", "canvas", "video", "audio", "map", "title",
+    // Forms and their buttons
+    "form", "button", "select", "input", "textarea", "label", "dialog",
+    // A site's parts
+    "nav", "menu", "aside", "footer",
+    // Pictures with their captions
+    "figure", "figcaption", "picture",
+};
+
+// Words of class and id attributes. |weight| counts in scoring (a positive
+// word makes a story's container likely, a negative one unlikely); |never|
+// says an element named so is no part of the story wherever it is.
+struct ClassWord {
+  std::string_view word;
+  int weight;
+  bool never;
+};
+
+constexpr ClassWord class_words[] = {
+    // Story
+    {"article", 25, false}, {"body", 25, false}, {"content", 25, false},
+    {"entry", 25, false}, {"hentry", 25, false}, {"main", 25, false},
+    {"post", 25, false}, {"story", 25, false}, {"text", 25, false},
+    {"blog", 25, false}, {"page", 10, false},
+    // Comments and what readers do
+    {"comment", -25, true}, {"comments", -25, true}, {"disqus", -25, true},
+    {"respond", -25, true}, {"replies", -25, true},
+    {"share", -25, true}, {"sharing", -25, true}, {"social", -25, true},
+    {"newsletter", -25, true}, {"subscribe", -25, true},
+    {"signup", -25, true}, {"login", -25, true},
+    // Other stories
+    {"related", -25, true}, {"recommended", -25, true}, {"more", -10, false},
+    {"popular", -25, true}, {"trending", -25, true}, {"promo", -25, true},
+    {"outbrain", -25, true}, {"taboola", -25, true},
+    // The site around the story
+    {"nav", -25, true}, {"navbar", -25, true}, {"navigation", -25, true},
+    {"menu", -25, true}, {"breadcrumb", -25, true},
+    {"breadcrumbs", -25, true}, {"pagination", -25, true},
+    {"pager", -25, true}, {"sidebar", -25, true}, {"widget", -25, true},
+    {"masthead", -25, true}, {"footer", -25, true}, {"foot", -25, false},
+    {"header", -10, false}, {"breaking", -25, true}, {"ticker", -25, true},
+    {"skip", -25, true}, {"toolbar", -25, true}, {"tools", -25, true},
+    {"tags", -25, true}, {"meta", -10, false}, {"contact", -25, false},
+    // Notices and advertising
+    {"cookie", -25, true}, {"cookies", -25, true}, {"consent", -25, true},
+    {"gdpr", -25, true}, {"popup", -25, true}, {"modal", -25, true},
+    {"ad", -25, true}, {"ads", -25, true}, {"advert", -25, true},
+    {"advertisement", -25, true}, {"sponsor", -25, true},
+    {"sponsored", -25, true}, {"hidden", -25, true}, {"paywall", -25, true},
+    // Pictures and repeats of the story's own words
+    {"caption", -25, true}, {"credit", -25, true}, {"pullquote", -25, true},
+    {"media", -25, false},
+};
+
+// What marks a story, by rank: an attribute holding a word (|tag| empty),
+// or a tag.
+struct StoryMark {
+  std::string_view tag;
+  std::string_view attribute;
+  std::string_view word;
+  int rank;
+};
+
+constexpr StoryMark story_marks[] = {
+    {"", "itemprop", "articleBody", 4},
+    {"", "class", "entry-content", 3},
+    {"", "class", "post-content", 3},
+    {"", "class", "article-body", 3},
+    {"", "class", "article-content", 3},
+    {"", "class", "story-body", 3},
+    {"", "class", "post-body", 3},
+    {"article", "", "", 2},
+    {"main", "", "", 1},
+    {"", "role", "main", 1},
+};
+
+// Starting scores of containers by tag.
+struct TagWeight {
+  std::string_view tag;
+  int weight;
+};
+
+constexpr TagWeight tag_weights[] = {
+    {"div", 5}, {"article", 5}, {"main", 5}, {"section", 3},
+    {"pre", 3}, {"td", 3}, {"blockquote", 3},
+    {"address", -3}, {"ol", -3}, {"ul", -3}, {"dl", -3}, {"dd", -3},
+    {"dt", -3}, {"li", -3},
+    {"h1", -5}, {"h2", -5}, {"h3", -5}, {"h4", -5}, {"h5", -5}, {"h6", -5},
+    {"th", -5},
+};
+
+// Blocks: where they start and end the text breaks (a paragraph or a line).
+constexpr std::string_view paragraph_tags[] = {
+    "p", "div", "section", "article", "main", "header", "blockquote", "pre",
+    "table", "ul", "ol", "dl", "h1", "h2", "h3", "h4", "h5", "h6",
+    "address", "hr", "center", "details", "summary", "fieldset", "body",
+};
+constexpr std::string_view line_tags[] = {"li", "tr", "dt", "dd", "caption"};
+
+constexpr std::size_t marked_shortest = 140;   // bytes outside links
+constexpr std::size_t paragraph_shortest = 25;  // bytes
+constexpr int deepest = 250;  // elements deeper than this are not read
+
+// ---------------------------------------------------------------------------
+// Elements
+
+struct DocFree {
+  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool same_nocase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+std::string_view tag_of(const xmlNode* node) {
+  if (node->type != XML_ELEMENT_NODE || node->name == nullptr) return {};
+  return reinterpret_cast<const char*>(node->name);
+}
+
+template <typename Table>
+bool tag_in(const xmlNode* node, const Table& tags) {
+  std::string_view tag = tag_of(node);
+  for (std::string_view t : tags)
+    if (same_nocase(tag, t)) return true;
+  return false;
+}
+
+// The value of attribute |name| ("" when absent).
+std::string_view attribute(const xmlNode* node, std::string_view name) {
+  for (const xmlAttr* a = node->properties; a != nullptr; a = a->next) {
+    if (a->name == nullptr ||
+        !same_nocase(reinterpret_cast<const char*>(a->name), name))
+      continue;
+    if (a->children == nullptr || a->children->content == nullptr) return {};
+    return reinterpret_cast<const char*>(a->children->content);
+  }
+  return {};
+}
+
+bool has_attribute(const xmlNode* node, std::string_view name) {
+  for (const xmlAttr* a = node->properties; a != nullptr; a = a->next)
+    if (a->name != nullptr &&
+        same_nocase(reinterpret_cast<const char*>(a->name), name))
+      return true;
+  return false;
+}
+
+// Calls |f| with each word of |value| split at blanks, "-" and "_".
+template <typename F>
+void each_word(std::string_view value, F f) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= value.size(); ++i) {
+    bool end = i == value.size() || value[i] == ' ' || value[i] == '\t' ||
+               value[i] == '\n' || value[i] == '\r' || value[i] == '-' ||
+               value[i] == '_';
+    if (!end) continue;
+    if (i > start) f(value.substr(start, i - start));
+    start = i + 1;
+  }
+}
+
+const ClassWord* class_word(std::string_view word) {
+  for (const ClassWord& w : class_words)
+    if (same_nocase(w.word, word)) return &w;
+  return nullptr;
+}
+
+// True when |value| holds the blank-separated token |token| (any case).
+bool has_token(std::string_view value, std::string_view token) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= value.size(); ++i) {
+    if (i < value.size() && value[i] != ' ' && value[i] != '\t' &&
+        value[i] != '\n')
+      continue;
+    if (same_nocase(value.substr(start, i - start), token)) return true;
+    start = i + 1;
+  }
+  return false;
+}
+
+int mark_rank(const xmlNode* node) {
+  int best = 0;
+  for (const StoryMark& m : story_marks) {
+    bool marked = m.tag.empty()
+                      ? has_token(attribute(node, m.attribute), m.word)
+                      : same_nocase(tag_of(node), m.tag);
+    if (marked) best = std::max(best, m.rank);
+  }
+  return best;
+}
+
+struct Naming {
+  bool never = false;  // a word says it is no part of the story
+  bool story = false;  // a word says it is one
+  int weight = 0;      // for scoring: -25, 0 or +25 for each of class, id
+};
+
+Naming naming(const xmlNode* node) {
+  Naming n;
+  for (std::string_view name : {"class", "id"}) {
+    bool negative = false, positive = false;
+    each_word(attribute(node, name), [&](std::string_view word) {
+      const ClassWord* w = class_word(word);
+      if (w == nullptr) return;
+      if (w->never) n.never = true;
+      if (w->weight < 0) negative = true;
+      if (w->weight > 0) positive = true;
+    });
+    n.story = n.story || positive;
+    n.weight += negative ? -25 : (positive ? 25 : 0);
+  }
+  return n;
+}
+
+bool hidden(const xmlNode* node) {
+  if (has_attribute(node, "hidden")) return true;
+  if (same_nocase(attribute(node, "aria-hidden"), "true")) return true;
+  std::string style;
+  for (char c : attribute(node, "style"))
+    if (c != ' ' && c != '\t') style.push_back(lower(c));
+  return style.find("display:none") != std::string::npos ||
+         style.find("visibility:hidden") != std::string::npos;
+}
+
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+// ---------------------------------------------------------------------------
+// Measuring
+
+struct Measure {
+  std::size_t text = 0;   // bytes, each run of white space one
+  std::size_t links = 0;  // of those, inside <a>
+  std::size_t commas = 0;
+  bool blocks = false;    // a block element inside
+  bool skipped = false;
+};
+
+double link_density(const Measure& m) {
+  return m.text == 0 ? 0.0 : static_cast<double>(m.links) / m.text;
+}
+
+class Page {
+ public:
+  explicit Page(xmlNode* root) : root_(root) {
+    raw_ = true;
+    measure(root_, false, 0);
+    page_text_ = measures_[root_].text;
+    measures_.clear();
+    raw_ = false;
+    measure(root_, false, 0);
+  }
+
+  const Measure& of(const xmlNode* node) const {
+    static const Measure none{.skipped = true};
+    auto it = measures_.find(node);
+    return it == measures_.end() ? none : it->second;
+  }
+  xmlNode* root() const { return root_; }
+  const std::vector<xmlNode*>& marked() const { return marked_; }
+  const std::vector<xmlNode*>& elements() const { return elements_; }
+
+ private:
+  // Measures |node| and its subtree; in the raw pass no name is judged.
+  Measure measure(xmlNode* node, bool in_link, int depth) {
+    Measure m;
+    if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+      const char* text = reinterpret_cast<const char*>(node->content);
+      bool space = true;
+      for (const char* p = text; p != nullptr && *p != '\0'; ++p) {
+        if (is_space(*p)) {
+          if (!space) ++m.text;
+          space = true;
+          continue;
+        }
+        space = false;
+        ++m.text;
+        if (*p == ',') ++m.commas;
+      }
+      if (in_link) m.links = m.text;
+      return m;
+    }
+    if (node->type != XML_ELEMENT_NODE) return m;
+    std::string_view tag = tag_of(node);
+    bool is_root = node == root_ || same_nocase(tag, "html");
+    if (depth > deepest || tag_in(node, skipped_tags) || hidden(node)) {
+      m.skipped = true;
+    } else if (!raw_ && !is_root) {
+      int rank = mark_rank(node);
+      Naming n = naming(node);
+      // The raw pass left this element's measure under its own key.
+      bool holds_story = n.story && raw_text(node) * 2 >= page_text_;
+      if (rank == 0 && n.never && !holds_story) m.skipped = true;
+      if (rank > 0 && !m.skipped) marked_.push_back(node);
+    }
+    if (m.skipped) {
+      measures_[node] = m;
+      return m;
+    }
+    if (!raw_) elements_.push_back(node);
+    bool link = in_link || same_nocase(tag, "a");
+    for (xmlNode* child = node->children; child != nullptr; child = child->next) {
+      Measure c = measure(child, link, depth + 1);
+      if (c.skipped) continue;
+      m.text += c.text;
+      m.links += c.links;
+      m.commas += c.commas;
+      m.blocks = m.blocks || c.blocks ||
+                 tag_in(child, paragraph_tags) || tag_in(child, line_tags);
+    }
+    if (raw_) {
+      raw_texts_[node] = m.text;
+    } else {
+      measures_[node] = m;
+    }
+    return m;
+  }
+
+  std::size_t raw_text(const xmlNode* node) const {
+    auto it = raw_texts_.find(node);
+    return it == raw_texts_.end() ? 0 : it->second;
+  }
+
+  xmlNode* root_;
+  bool raw_ = true;
+  std::size_t page_text_ = 0;
+  std::unordered_map<const xmlNode*, Measure> measures_;
+  std::unordered_map<const xmlNode*, std::size_t> raw_texts_;
+  std::vector<xmlNode*> marked_;    // in document order
+  std::vector<xmlNode*> elements_;  // not skipped, in document order
+};
+
+// ---------------------------------------------------------------------------
+// Choosing
+
+std::size_t prose(const Measure& m) { return m.text - m.links; }
+
+// The marked story, or null.
+xmlNode* marked_story(const Page& page) {
+  std::size_t longest = 0;
+  for (xmlNode* node : page.marked())
+    longest = std::max(longest, prose(page.of(node)));
+  xmlNode* best = nullptr;
+  int best_rank = 0;
+  std::size_t best_prose = 0;
+  for (xmlNode* node : page.marked()) {
+    std::size_t p = prose(page.of(node));
+    if (p < marked_shortest || p * 2 < longest) continue;
+    int rank = mark_rank(node);
+    if (rank > best_rank || (rank == best_rank && p > best_prose)) {
+      best = node;
+      best_rank = rank;
+      best_prose = p;
+    }
+  }
+  if (best == nullptr) return nullptr;
+  for (xmlNode* up = best->parent; up != nullptr; up = up->parent) {
+    if (!same_nocase(tag_of(up), "article")) continue;
+    if (prose(page.of(up)) * 2 <= best_prose * 3) best = up;
+    break;
+  }
+  return best;
+}
+
+bool paragraph_like(const xmlNode* node, const Measure& m) {
+  std::string_view tag = tag_of(node);
+  for (std::string_view t : {"p", "pre", "td", "blockquote"})
+    if (same_nocase(tag, t)) return true;
+  return (same_nocase(tag, "div") || same_nocase(tag, "section")) && !m.blocks;
+}
+
+int tag_weight(const xmlNode* node) {
+  std::string_view tag = tag_of(node);
+  for (const TagWeight& w : tag_weights)
+    if (same_nocase(tag, w.tag)) return w.weight;
+  return 0;
+}
+
+// The scored story: the best container, then those of its siblings that
+// read as the same text; in document order.
+std::vector<xmlNode*> scored_story(const Page& page) {
+  std::unordered_map<const xmlNode*, double> scores;
+  std::vector<xmlNode*> containers;
+  auto add = [&](xmlNode* node, double points) {
+    if (node == nullptr || node->type != XML_ELEMENT_NODE) return;
+    auto [it, fresh] = scores.try_emplace(node, 0.0);
+    if (fresh) {
+      it->second = tag_weight(node) + naming(node).weight;
+      containers.push_back(node);
+    }
+    it->second += points;
+  };
+  for (xmlNode* node : page.elements()) {
+    const Measure& m = page.of(node);
+    if (!paragraph_like(node, m) || m.text < paragraph_shortest) continue;
+    double points = 1.0 + static_cast<double>(m.commas) +
+                    std::min<double>(static_cast<double>(m.text / 100), 3.0);
+    xmlNode* parent = node->parent;
+    add(parent, points);
+    if (parent != nullptr) {
+      add(parent->parent, points / 2);
+      if (parent->parent != nullptr) add(parent->parent->parent, points / 3);
+    }
+  }
+  xmlNode* best = nullptr;
+  double best_score = 0;
+  auto final_score = [&](const xmlNode* node) {
+    auto it = scores.find(node);
+    if (it == scores.end()) return 0.0;
+    return it->second * (1.0 - link_density(page.of(node)));
+  };
+  for (xmlNode* node : containers) {
+    if (page.of(node).skipped) continue;
+    double score = final_score(node);
+    if (best == nullptr || score > best_score) {
+      best = node;
+      best_score = score;
+    }
+  }
+  if (best == nullptr || best_score <= 0) return {};
+  xmlNode* parent = best->parent;
+  if (parent == nullptr || parent->type != XML_ELEMENT_NODE) return {best};
+  std::vector<xmlNode*> story;
+  double threshold = std::max(10.0, best_score * 0.2);
+  for (xmlNode* sibling = parent->children; sibling != nullptr;
+       sibling = sibling->next) {
+    if (sibling->type != XML_ELEMENT_NODE) continue;
+    const Measure& m = page.of(sibling);
+    if (m.skipped) continue;
+    bool take = sibling == best || final_score(sibling) >= threshold;
+    if (!take && same_nocase(tag_of(sibling), "p")) {
+      double density = link_density(m);
+      if (m.text >= 80) {
+        take = density < 0.25;
+      } else if (m.text > 0 && density == 0) {
+        // A short paragraph that ends a sentence.
+        const xmlNode* last = sibling->last;
+        std::string_view end =
+            last != nullptr && last->type == XML_TEXT_NODE && last->content
+                ? reinterpret_cast<const char*>(last->content)
+                : "";
+        while (!end.empty() && is_space(end.back())) end.remove_suffix(1);
+        take = !end.empty() &&
+               (end.back() == '.' || end.back() == '!' || end.back() == '?');
+      }
+    }
+    if (take) story.push_back(sibling);
+  }
+  return story;
+}
+
+// ---------------------------------------------------------------------------
+// Layout
+
+class Layout {
+ public:
+  Layout(const Page& page) : page_(page) {}
+
+  void element(const xmlNode* node, bool is_story_root, int depth) {
+    const Measure& m = page_.of(node);
+    if (m.skipped || depth > deepest) return;
+    std::string_view tag = tag_of(node);
+    if (same_nocase(tag, "h1")) return;
+    bool paragraph = tag_in(node, paragraph_tags);
+    bool line = tag_in(node, line_tags);
+    if (!is_story_root && (paragraph || line) && m.text > 0 &&
+        m.links * 2 > m.text)
+      return;  // mostly links
+    if (same_nocase(tag, "br")) {
+      brk(1);
+      return;
+    }
+    bool item = same_nocase(tag, "li");
+    int breaks = paragraph ? (in_item_ > 0 ? 1 : 2) : (line ? 1 : 0);
+    brk(breaks);
+    if (item) prefix_ = "* ";
+    if (same_nocase(tag, "td") || same_nocase(tag, "th")) space_ = true;
+    bool pre = same_nocase(tag, "pre");
+    in_item_ += item;
+    in_pre_ += pre;
+    for (const xmlNode* child = node->children; child != nullptr;
+         child = child->next) {
+      if (child->type == XML_ELEMENT_NODE)
+        element(child, false, depth + 1);
+      else if (child->type == XML_TEXT_NODE ||
+               child->type == XML_CDATA_SECTION_NODE)
+        text(reinterpret_cast<const char*>(child->content));
+    }
+    in_item_ -= item;
+    in_pre_ -= pre;
+    brk(breaks);
+    if (item) prefix_.clear();
+  }
+
+  std::string take() { return std::move(out_); }
+
+ private:
+  void brk(int breaks) {
+    if (breaks == 0) return;
+    pending_ = std::max(pending_, breaks);
+    space_ = false;
+  }
+  void text(const char* text) {
+    if (text == nullptr) return;
+    for (const char* p = text; *p != '\0'; ++p) {
+      char c = *p;
+      if (in_pre_ > 0 && c == '\n') {
+        newlines_ = std::min(newlines_ + 1, 2);
+        brk(newlines_);
+        continue;
+      }
+      if (is_space(c)) {
+        space_ = true;
+        continue;
+      }
+      newlines_ = 0;
+      if (!out_.empty() && pending_ > 0) {
+        out_.append(static_cast<std::size_t>(pending_), '\n');
+      } else if (!out_.empty() && space_) {
+        out_.push_back(' ');
+      }
+      if (pending_ > 0 || out_.empty()) {
+        out_ += prefix_;
+        prefix_.clear();
+      }
+      pending_ = 0;
+      space_ = false;
+      out_.push_back(c);
+    }
+  }
+
+  const Page& page_;
+  std::string out_;
+  std::string prefix_;  // written before the next line's text
+  int pending_ = 0;     // line feeds before the next text
+  bool space_ = false;  // a blank before the next text
+  int in_item_ = 0;
+  int in_pre_ = 0;
+  int newlines_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Character sets
+
+// The charset=... value in |text| at or after |from|; "" when none.
+std::string charset_value(std::string_view text, std::size_t from = 0) {
+  std::string lowered;
+  for (char c : text) lowered.push_back(lower(c));
+  std::size_t at = lowered.find("charset", from);
+  if (at == std::string::npos) return "";
+  at += 7;
+  while (at < lowered.size() && is_space(lowered[at])) ++at;
+  if (at >= lowered.size() || lowered[at] != '=') return "";
+  ++at;
+  while (at < lowered.size() &&
+         (is_space(lowered[at]) || lowered[at] == '"' || lowered[at] == '\''))
+    ++at;
+  std::size_t end = at;
+  while (end < lowered.size() && !is_space(lowered[end]) &&
+         lowered[end] != '"' && lowered[end] != '\'' && lowered[end] != ';' &&
+         lowered[end] != '>' && lowered[end] != '/')
+    ++end;
+  return lowered.substr(at, end - at);
+}
+
+// The charset a <meta> among the first 4096 bytes of |html| declares.
+std::string meta_charset(std::string_view html) {
+  std::string_view head = html.substr(0, 4096);
+  std::size_t at = 0;
+  for (;;) {
+    std::size_t open = head.find('<', at);
+    if (open == std::string_view::npos) return "";
+    std::size_t close = head.find('>', open);
+    if (close == std::string_view::npos) return "";
+    std::string_view tag = head.substr(open + 1, close - open - 1);
+    if (tag.size() > 4 && same_nocase(tag.substr(0, 4), "meta") &&
+        is_space(tag[4])) {
+      std::string value = charset_value(tag);
+      if (!value.empty()) return value;
+    }
+    at = close + 1;
+  }
+}
+
+bool known_charset(const std::string& name) {
+  xmlCharEncodingHandler* handler = xmlFindCharEncodingHandler(name.c_str());
+  if (handler == nullptr) return false;
+  xmlCharEncCloseFunc(handler);
+  return true;
+}
+
+}  // namespace
+
+std::string import_extract_charset(std::string_view html,
+                                   std::string_view content_type) {
+  if (html.substr(0, 3) == "\xEF\xBB\xBF") return "utf-8";
+  std::string name = charset_value(content_type);
+  if (name.empty()) {
+    name = meta_charset(html);
+    // A page cannot declare itself in UTF-16 in ASCII bytes.
+    if (name.rfind("utf-16", 0) == 0) name = "utf-8";
+  }
+  for (std::string_view latin : {"iso-8859-1", "iso8859-1", "latin1",
+                                 "l1", "us-ascii", "ascii", "cp819"})
+    if (name == latin) name = "windows-1252";
+  if (name == "utf8") name = "utf-8";
+  if (!name.empty() && known_charset(name)) return name;
+  return import_utf8_fault(html) == std::string_view::npos ? "utf-8"
+                                                           : "windows-1252";
+}
+
+std::string import_extract_story(std::string_view html,
+                                 std::string_view content_type) {
+  if (html.empty() || html.size() > static_cast<std::size_t>(INT32_MAX))
+    return "";
+  std::string charset = import_extract_charset(html, content_type);
+  std::unique_ptr<xmlDoc, DocFree> doc(htmlReadMemory(
+      html.data(), static_cast<int>(html.size()), nullptr, charset.c_str(),
+      HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
+          HTML_PARSE_RECOVER | HTML_PARSE_IGNORE_ENC));
+  if (doc == nullptr) return "";
+  xmlNode* root = xmlDocGetRootElement(doc.get());
+  if (root == nullptr) return "";
+  Page page(root);
+  std::vector<xmlNode*> story;
+  if (xmlNode* marked = marked_story(page); marked != nullptr)
+    story.push_back(marked);
+  else
+    story = scored_story(page);
+  Layout layout(page);
+  for (const xmlNode* node : story) layout.element(node, true, 0);
+  return layout.take();
+}
