@@ -17,6 +17,8 @@
 
 #include "tools/import_feed.h"
 #include "tools/import_fetch.h"
+#include "tools/import_extract.h"
+#include "tools/import_story.h"
 #include "tools/import_text.h"
 #include "tools/news_files.h"
 #include "tools/news_lock.h"
@@ -31,7 +33,7 @@ constexpr const char* help_text =
     "                           [--since YYYY-MM-DD] [--keep N]\n"
     "                           [--keep-all-sources] [--timeout S]\n"
     "                           [--headline-length N] [--lock-wait S]\n"
-    "                           FEED...\n"
+    "                           [--full-text [--no-from-line]] FEED...\n"
     "\n"
     "Reads RSS 2.0, RSS 1.0 and Atom feeds (files, or http:// and https://\n"
     "addresses) and writes their items as the door's news (gazette.idx and\n"
@@ -55,6 +57,11 @@ constexpr const char* help_text =
     "                   cut headlines to N characters (20-80, default 80)\n"
     "  --lock-wait S    wait up to S seconds for another writer of the news\n"
     "                   (default 60)\n"
+    "  --full-text      fetch the page each new item links to and take its\n"
+    "                   story as the article when it is clearly the whole of\n"
+    "                   the item's text (else the item's text stays); the\n"
+    "                   article ends with a line \"From HOST\"\n"
+    "  --no-from-line   leave that line out\n"
     "\n"
     "Headlines: the index holds 80 characters, the door's headline list shows\n"
     "the first 47 and the article's page the whole headline (up to 73). New\n"
@@ -90,6 +97,8 @@ struct Options {
   std::size_t headline_length = 80;
   bool headline_length_given = false;
   int lock_wait = news_lock_default_wait_seconds;
+  bool full_text = false;
+  bool from_line = true;  // "From HOST" under a whole story
   FetchLimits limits;
   std::vector<std::string> feeds;
 };
@@ -100,6 +109,9 @@ struct Candidate {
   int64_t order_date = 0;  // the item's date, or that of the item above it
   std::size_t feed = 0;
   std::size_t position = 0;  // in the feed's document
+  std::string link;          // the item's, UTF-8
+  std::string text;          // its description, UTF-8
+  std::string title;
 };
 
 bool parse_count(std::string_view text, std::size_t* out) {
@@ -140,6 +152,11 @@ int parse_arguments(int argc, char** argv, Options* options, FILE* out,
     }
     if (arg == "--append") {
       options->append = true;
+      continue;
+    }
+    if (arg == "--full-text" || arg == "--no-from-line") {
+      (arg == "--full-text" ? options->full_text : options->from_line) =
+          arg == "--full-text";
       continue;
     }
     if (arg == "--keep-all-sources") {
@@ -314,6 +331,9 @@ std::vector<Candidate> feed_candidates(const Feed& feed, std::size_t feed_index,
         (item.has_date ? import_format_date(item.date) : std::string("undated")) +
         " - " + source;
     c.article.mark = article_mark_feed;
+    c.link = item.link;
+    c.text = text;
+    c.title = title;
     std::string id = one_line(item.id.empty() ? item.link : item.id, 300);
     if (!id.empty()) c.article.first_part += "\nid: " + id;
     out.push_back(std::move(c));
@@ -381,6 +401,58 @@ void keep_newest(std::vector<Article>* articles, const Options& options,
   fprintf(err, "\n");
 }
 
+// --full-text: fetches the page of each new item with a link, and makes
+// its story the item's article where it is clearly the whole of it. A page
+// that cannot be fetched leaves the item as it is, with a line on |err|.
+void whole_stories(std::vector<std::vector<Candidate>>* feed_items,
+                   const Options& options, Progress* progress, FILE* err) {
+  // Items already in the news are not fetched again. The news is only
+  // peeked at here (the lock is not held over the fetching); what another
+  // writer adds meanwhile is caught when the news is read under the lock.
+  std::set<std::string> seen;
+  std::vector<Article> existing;
+  std::string error;
+  if (options.append && read_news(options.directory, &existing, &error))
+    for (const Article& article : existing) seen.insert(article_key(article));
+  std::vector<StoryPage> pages;
+  std::vector<Candidate*> items;
+  for (std::vector<Candidate>& feed : *feed_items) {
+    for (Candidate& c : feed) {
+      if (!import_is_url(c.link) || !seen.insert(article_key(c.article)).second)
+        continue;
+      pages.emplace_back();
+      pages.back().url = c.link;
+      items.push_back(&c);
+    }
+  }
+  if (pages.empty()) return;
+  progress->show(tool_format("fetching %zu page%s for whole stories",
+                             pages.size(), pages.size() == 1 ? "" : "s"));
+  import_story_fetch_all(&pages, options.limits, 4);
+  progress->show("");
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    StoryPage& page = pages[i];
+    Candidate& c = *items[i];
+    std::string type = page.content_type.substr(0, page.content_type.find(';'));
+    if (page.ok && !type.empty() && type.find("html") == std::string::npos) {
+      page.ok = false;
+      page.error = "not an HTML page (" + type + ")";
+    }
+    if (!page.ok) {
+      fprintf(err, "gazette-tool import: %s: %s; the item keeps its own "
+              "text\n", page.url.c_str(), page.error.c_str());
+      continue;
+    }
+    std::string story = import_extract_story(page.html, page.content_type);
+    if (!import_story_is_whole(story, c.text, c.title)) continue;
+    std::string host;
+    if (options.from_line)
+      host = import_story_host(page.final_url.empty() ? page.url
+                                                      : page.final_url);
+    c.article.body = import_story_body(story, host);
+  }
+}
+
 }  // namespace
 
 int import_run(int argc, char** argv, FILE* out, FILE* err) {
@@ -432,6 +504,7 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
     feed_items[f] = feed_candidates(feed, f, argument, options, now, err);
   }
   progress.show("");
+  if (options.full_text) whole_stories(&feed_items, options, &progress, err);
 
   // Fetching took its time; only now is the news read, under the lock that
   // writers of it take turns with, and added to.

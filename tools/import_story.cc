@@ -109,8 +109,15 @@ void import_story_fetch_all(std::vector<StoryPage>* pages,
       }
       std::this_thread::sleep_until(at);
       StoryPage& page = (*pages)[pick];
-      page.ok = import_fetch(page.url, limits, &page.html, &page.error);
-      if (!page.ok) page.html.clear();
+      FetchRequest request;
+      request.accept = "text/html, application/xhtml+xml;q=0.9, */*;q=0.1";
+      FetchResult result;
+      page.ok = import_fetch(page.url, limits, request, &result, &page.error);
+      if (page.ok) {
+        page.html = std::move(result.body);
+        page.content_type = std::move(result.content_type);
+        page.final_url = std::move(result.url);
+      }
     }
   };
   std::vector<std::thread> workers;

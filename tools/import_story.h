@@ -20,6 +20,7 @@ struct StoryPage {
   bool ok = false;
   std::string html;          // the page's bytes, when |ok|
   std::string content_type;  // its HTTP Content-Type ("" when none)
+  std::string final_url;     // where it came from, after redirects
   std::string error;         // why not, when not |ok|
 };
 

@@ -4,8 +4,13 @@
 // import --full-text against a real HTTP server, read back in the door.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,10 +18,14 @@
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
 
+#include "tests/news_support.h"
 #include "tests/testlib/testlib.h"
+#include "tools/http_test_server.h"
+#include "tools/import.h"
 #include "tools/import_extract.h"
 #include "tools/import_story.h"
 #include "tools/import_text.h"
+#include "tools/news_files.h"
 
 namespace {
 
@@ -321,4 +330,215 @@ TEST(ImportStory, BodyIsCutAtAParagraphAndNamesItsHost) {
   end = "of it.\n\n" + std::string(import_story_shortened);
   EXPECT_EQ(body.substr(body.size() - end.size()), end);
   EXPECT_GT(body.size(), import_longest_text - 1400);
+}
+
+// ---------------------------------------------------------------------------
+// import --full-text
+
+namespace {
+
+struct ToolRun {
+  int status;
+  std::string err;
+};
+
+// Runs the real gazette-tool import with |args|.
+ToolRun run_import(const std::vector<std::string>& args) {
+  ScratchDir out;
+  std::string command = shell_quoted(build_path("tools/gazette-tool")) + " import";
+  for (const std::string& a : args) command += " " + shell_quoted(a);
+  command += " 2>" + shell_quoted(out.file("err"));
+  int status = std::system(command.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out.read("err")};
+}
+
+struct Item {
+  const char* title;
+  const char* description;
+  std::string link;
+  const char* date;
+};
+
+std::string rss(const std::vector<Item>& items) {
+  std::string feed =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\">"
+      "<channel><title>Valley News</title>\n";
+  for (const Item& i : items)
+    feed += std::string("<item><title>") + i.title + "</title><link>" + i.link +
+            "</link><pubDate>" + i.date + "</pubDate><description>" +
+            i.description + "</description></item>\n";
+  return feed + "</channel></rss>\n";
+}
+
+HttpTestServer::Reply html(const std::string& name,
+                           const char* type = "text/html; charset=utf-8") {
+  return HttpTestServer::Reply::ok(type, page(name));
+}
+
+const Article* find(const std::vector<Article>& news, std::string_view headline) {
+  for (const Article& a : news)
+    if (a.headline == headline) return &a;
+  ADD_FAILURE() << "no article " << headline;
+  return nullptr;
+}
+
+bool ends_with(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() &&
+         text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
+TEST(ImportFullText, WholeStoriesFromTheLinkedPages) {
+  HttpTestServer server;
+  server.add("/news/bridge", html("news.html"));
+  server.add("/2024/03/dry-stone-walling/", html("blog.html"));
+  server.add("/actualite/4412", html("latin1.html", "text/html"));
+  server.add("/ledger/mill", html("paywall.html"));
+  server.add("/r/bridge", HttpTestServer::Reply::redirect("/news/bridge-moved"));
+  server.add("/news/bridge-moved", html("news.html"));
+  server.add("/slow", HttpTestServer::Reply::never());
+  server.add("/huge", HttpTestServer::Reply::endless("text/html", 11u << 20));
+  server.add("/report.pdf",
+             HttpTestServer::Reply::ok("application/pdf", "%PDF-1.4 ..."));
+  const char* bridge = "Councillors voted 7-2 to replace the 1898 iron bridge "
+                       "over the Mill with a wider crossing. Read more...";
+  const char* mill = "Documents seen by the Ledger show that the board was "
+                     "warned in 2022 that the mill would close, and kept it "
+                     "from its workers.";
+  std::vector<Item> items = {
+      {"Old river bridge to be rebuilt after council vote", bridge,
+       server.url("/news/bridge"), "Tue, 05 Mar 2024 18:30:00 +0000"},
+      {"Dry-stone walling on a wet weekend", "Rebuilding the top pasture wall.",
+       server.url("/2024/03/dry-stone-walling/", "localhost"),
+       "Sun, 03 Mar 2024 20:00:00 +0000"},
+      {"F\xC3\xAAte de la ch\xC3\xA2taigne : record d'affluence",
+       "Plus de douze mille visiteurs.", server.url("/actualite/4412", "localhost"),
+       "Sun, 20 Oct 2024 12:00:00 +0000"},
+      {"Mill closure: what the owners knew", mill, server.url("/ledger/mill"),
+       "Mon, 04 Mar 2024 08:00:00 +0000"},
+      {"Bridge vote, the story moved", bridge, server.url("/r/bridge"),
+       "Mon, 04 Mar 2024 07:00:00 +0000"},
+      {"Slow page", "A page that never answers.", server.url("/slow", "localhost"),
+       "Mon, 04 Mar 2024 06:00:00 +0000"},
+      {"Huge page", "A page too large.", server.url("/huge", "localhost"),
+       "Mon, 04 Mar 2024 05:00:00 +0000"},
+      {"The report", "A report in PDF.", server.url("/report.pdf"),
+       "Mon, 04 Mar 2024 04:00:00 +0000"},
+  };
+  server.add("/first.xml", HttpTestServer::Reply::ok("", rss({items[0]})));
+  server.add("/feed.xml", HttpTestServer::Reply::ok("", rss(items)));
+
+  ScratchDir dir;
+  news_test::set_up_door_dir(dir, {});
+  ToolRun first = run_import({"--directory", dir.path(), "--full-text",
+                              "--headline-length", "80", server.url("/first.xml")});
+  std::size_t earlier = server.requests().size();
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.err, "");
+  ToolRun run = run_import({"--directory", dir.path(), "--append", "--full-text",
+                            "--timeout", "2", "--headline-length", "80",
+                            server.url("/feed.xml")});
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  std::vector<Article> news;
+  std::string error;
+  ASSERT_TRUE(read_news(dir.path(), &news, &error)) << error;
+  ASSERT_EQ(news.size(), items.size());
+  const Article* a = find(news, items[0].title);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->first_part.substr(0, a->first_part.find('\n')),
+            "2024-03-05 18:30 UTC - Valley News");
+  EXPECT_EQ(a->body.rfind("Councillors voted seven to two on Monday night", 0), 0u)
+      << a->body;
+  EXPECT_NE(a->body.find("\n\nWhat happens next\n\n"), std::string::npos);
+  EXPECT_NE(a->body.find("\n* a temporary footbridge,"), std::string::npos);
+  EXPECT_NE(a->body.find("put at \x9C" "1.2 million"), std::string::npos);
+  EXPECT_TRUE(ends_with(a->body, "will answer questions.\n\nFrom 127.0.0.1"))
+      << a->body;
+  a = find(news, items[1].title);
+  ASSERT_NE(a, nullptr);
+  EXPECT_TRUE(ends_with(a->body, "and send biscuits.\n\nFrom localhost")) << a->body;
+  a = find(news, "F\x88te de la ch\x83taigne : record d'affluence");
+  ASSERT_NE(a, nullptr);
+  EXPECT_NE(a->body.find("Fran\x87oise M\x81ller"), std::string::npos) << a->body;
+  EXPECT_NE(a->body.find("l'\x82" "dition"), std::string::npos) << a->body;
+  a = find(news, items[4].title);
+  ASSERT_NE(a, nullptr);
+  EXPECT_TRUE(ends_with(a->body, "will answer questions.\n\nFrom 127.0.0.1"));
+  // Kept their own text: the paywall's stub is shorter, the others failed.
+  for (std::size_t i : {3, 5, 6, 7}) {
+    a = find(news, items[i].title);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->body, items[i].description);
+  }
+  struct Failure {
+    std::string url;
+    const char* reason;
+  } failures[] = {
+      {items[5].link, "timed out after 2 s"},
+      {items[6].link, "larger than 10 MiB"},
+      {items[7].link, "not an HTML page (application/pdf)"},
+  };
+  for (const Failure& f : failures)
+    EXPECT_NE(run.err.find("gazette-tool import: " + f.url + ": " + f.reason +
+                           "; the item keeps its own text\n"),
+              std::string::npos)
+        << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 3) << run.err;
+
+  // Politely: the feed's User-Agent, a few at a time, a host at most once a
+  // second (a redirect's hop aside), and the story already in the news not
+  // fetched again.
+  std::map<std::string, std::vector<HttpTestServer::Request>> by_host;
+  std::size_t bridge_fetches = 0;
+  std::vector<HttpTestServer::Request> requests = server.requests();
+  for (const HttpTestServer::Request& r : requests) {
+    EXPECT_EQ(r.user_agent.rfind("gazette-tool/", 0), 0u) << r.user_agent;
+    bridge_fetches += r.path == "/news/bridge";
+    bool this_run = &r - requests.data() >= static_cast<std::ptrdiff_t>(earlier);
+    if (this_run && r.path != "/news/bridge-moved" &&
+        r.path.find(".xml") == std::string::npos)
+      by_host[r.host].push_back(r);
+  }
+  EXPECT_EQ(bridge_fetches, 1u);
+  EXPECT_EQ(by_host["127.0.0.1"].size(), 3u);
+  EXPECT_EQ(by_host["localhost"].size(), 4u);
+  for (auto& [host, requests] : by_host)
+    for (std::size_t i = 1; i < requests.size(); ++i)
+      EXPECT_GE(requests[i].at - requests[i - 1].at, std::chrono::milliseconds(950))
+          << host << " " << requests[i].path;
+  EXPECT_LE(server.most_at_once(), 4);
+
+  // A caller opens the story in the door and reads it to its end.
+  news_test::Door door(dir);
+  door.to_menu();
+  door.send("s");
+  ASSERT_TRUE(door.wait_row(2, "F\x88te de la ch\x83taigne"));
+  door.send("ddddddd\r");  // the bridge, first in the news, listed last
+  ASSERT_TRUE(door.wait_row(22, " Hit any key "));
+  door.send(" ");
+  ASSERT_TRUE(door.wait_text("From 127.0.0.1"));
+  door.settle();
+  // The viewer's text starts where its last line, "From ...", does; its
+  // frame closes the lines. (The viewer joins the paragraphs.)
+  std::size_t column = std::string::npos;
+  for (int row = 3; row <= 22 && column == std::string::npos; ++row)
+    column = door.screen().row_text(row).find("From 127.0.0.1");
+  ASSERT_NE(column, std::string::npos);
+  std::string shown;
+  for (int row = 3; row <= 22; ++row) {
+    std::string line = door.screen().row_text(row).substr(column);
+    shown += line.substr(0, line.find('\xB3')) + " ";
+  }
+  std::string folded = import_fold_blanks(shown);
+  EXPECT_NE(folded.find("Residents can see the designs at the library on Market "
+                        "Street until the end of the month, and the council will "
+                        "hold a drop-in evening at the town hall on 21 March, "
+                        "from 6pm to 8pm, where the engineers will answer "
+                        "questions. From 127.0.0.1"),
+            std::string::npos)
+      << door.screen().text();
+  door.send("x");
+  door.quit();
 }

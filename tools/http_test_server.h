@@ -1,0 +1,196 @@
+// A small HTTP/1.0 server on loopback for the importer's tests: fixed
+// replies by path (any host name that reaches 127.0.0.1), a reply that
+// never comes, one that streams without end, and a log of every request
+// with its Host and User-Agent and how many were open at once.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class HttpTestServer {
+ public:
+  struct Reply {
+    std::string status = "200 OK";
+    std::string headers;  // "Name: value\r\n" lines
+    std::string body;
+    bool silent = false;            // never answers
+    std::size_t endless_bytes = 0;  // streams this many bytes, no length
+
+    static Reply ok(const std::string& type, const std::string& body) {
+      Reply r;
+      if (!type.empty()) r.headers = "Content-Type: " + type + "\r\n";
+      r.body = body;
+      return r;
+    }
+    static Reply redirect(const std::string& location) {
+      Reply r;
+      r.status = "301 Moved Permanently";
+      r.headers = "Location: " + location + "\r\n";
+      return r;
+    }
+    static Reply never() {
+      Reply r;
+      r.silent = true;
+      return r;
+    }
+    static Reply endless(const std::string& type, std::size_t bytes) {
+      Reply r = ok(type, "");
+      r.endless_bytes = bytes;
+      return r;
+    }
+  };
+  struct Request {
+    std::string path;
+    std::string host;  // the Host header without its port
+    std::string user_agent;
+    std::chrono::steady_clock::time_point at;  // when it came in
+  };
+
+  HttpTestServer() {
+    listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (bind(listen_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        listen(listen_, 16) != 0 ||
+        getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+      ADD_FAILURE() << "test server: cannot listen on loopback";
+    port_ = ntohs(address.sin_port);
+    if (pipe2(stop_, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe";
+    acceptor_ = std::thread([this] { accept_loop(); });
+  }
+  ~HttpTestServer() {
+    (void)!write(stop_[1], "x", 1);
+    acceptor_.join();
+    for (std::thread& t : connections_) t.join();
+    close(listen_);
+    close(stop_[0]);
+    close(stop_[1]);
+  }
+  HttpTestServer(const HttpTestServer&) = delete;
+  HttpTestServer& operator=(const HttpTestServer&) = delete;
+
+  void add(const std::string& path, Reply reply) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    replies_[path] = std::move(reply);
+  }
+  // "http://|host|:PORT|path|"; "localhost" reaches the server too.
+  std::string url(const std::string& path,
+                  const std::string& host = "127.0.0.1") const {
+    return "http://" + host + ":" + std::to_string(port_) + path;
+  }
+  std::vector<Request> requests() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return log_;
+  }
+  int most_at_once() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return most_open_;
+  }
+
+ private:
+  void accept_loop() {
+    for (;;) {
+      pollfd p[2] = {{listen_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+      if (poll(p, 2, -1) < 0) continue;
+      if (p[1].revents) return;
+      int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd >= 0) connections_.emplace_back([this, fd] { serve(fd); });
+    }
+  }
+  bool stopping(int fd, int ms) {
+    pollfd p[2] = {{fd, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+    poll(p, 2, ms);
+    return p[1].revents != 0 || (p[0].revents & (POLLHUP | POLLERR)) != 0;
+  }
+  bool send_all(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n =
+          ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+  static std::string header(const std::string& request, const char* name) {
+    std::string lowered;
+    for (char c : request)
+      lowered.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
+    std::size_t at = lowered.find(std::string("\r\n") + name + ":");
+    if (at == std::string::npos) return "";
+    at += 3 + std::string(name).size();
+    while (at < request.size() && request[at] == ' ') ++at;
+    return request.substr(at, request.find("\r\n", at) - at);
+  }
+  void serve(int fd) {
+    std::string request;
+    char buffer[2048];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+      if (stopping(fd, 2000)) break;
+      ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n <= 0) break;
+      request.append(buffer, static_cast<std::size_t>(n));
+    }
+    Request seen;
+    seen.at = std::chrono::steady_clock::now();
+    seen.path = request.size() > 4 ? request.substr(4, request.find(' ', 4) - 4)
+                                   : std::string();
+    seen.host = header(request, "host");
+    seen.host = seen.host.substr(0, seen.host.rfind(':'));
+    seen.user_agent = header(request, "user-agent");
+    Reply reply = Reply::ok("text/plain", "not here");
+    reply.status = "404 Not Found";
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      log_.push_back(seen);
+      most_open_ = std::max(most_open_, ++open_);
+      if (auto it = replies_.find(seen.path); it != replies_.end())
+        reply = it->second;
+    }
+    if (reply.silent) {
+      while (!stopping(fd, 100)) {
+      }
+    } else if (reply.endless_bytes > 0) {
+      send_all(fd, "HTTP/1.0 " + reply.status + "\r\n" + reply.headers +
+                       "Connection: close\r\n\r\n");
+      std::string block(1 << 16, 'x');
+      for (std::size_t sent = 0; sent < reply.endless_bytes && !stopping(fd, 0);
+           sent += block.size())
+        if (!send_all(fd, block)) break;
+    } else {
+      send_all(fd, "HTTP/1.0 " + reply.status + "\r\n" + reply.headers +
+                       "Content-Length: " + std::to_string(reply.body.size()) +
+                       "\r\nConnection: close\r\n\r\n" + reply.body);
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      --open_;
+    }
+    close(fd);
+  }
+
+  mutable std::mutex mutex_;
+  std::map<std::string, Reply> replies_;
+  std::vector<Request> log_;
+  int open_ = 0;
+  int most_open_ = 0;
+  int listen_ = -1;
+  int port_ = 0;
+  int stop_[2] = {-1, -1};
+  std::thread acceptor_;
+  std::vector<std::thread> connections_;  // joined at the end
+};
