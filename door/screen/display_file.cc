@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <vector>
 
 #include "door/screen/charset.h"
+#include "door/screen/display_text.h"
 #include "door/screen/kit.h"
 #include "door/line/line.h"
 #include "door/screen/local_terminal.h"
@@ -83,16 +85,63 @@ UniqueFile open_first(std::string_view name, int first, bool rip, bool avatar,
   return nullptr;
 }
 
-// Reads one piece: up to and including a line feed, or |piece_size| bytes.
-std::size_t read_piece(std::FILE* file, unsigned char* piece) {
-  std::size_t length = 0;
-  while (length < piece_size) {
-    const int c = std::getc(file);
-    if (c == EOF) break;
-    piece[length++] = static_cast<unsigned char>(c);
-    if (c == '\n') break;
+// A display file's shown text (what comes before its Ctrl-Z), with whole
+// line ends unless it is a RIP file, handed out a piece at a time: up to and
+// including a line feed, or |piece_size| bytes.
+class DisplaySource {
+ public:
+  // Reads the rest of |file|. False on a read error (what was read is kept).
+  bool load(std::FILE* file, bool rip) {
+    std::string bytes;
+    char buffer[8192];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+      bytes.append(buffer, n);
+      if (std::memchr(buffer, 0x1A, n)) break;
+    }
+    const std::string_view shown = display_text_shown(bytes);
+    if (rip) {
+      text_.assign(shown);
+    } else {
+      encoding_ = display_text_encoding(shown);
+      bool after_cr = false;
+      text_ = display_text_line_ends(shown, &after_cr);
+    }
+    at_ = 0;
+    return !std::ferror(file);
   }
-  return length;
+
+  // The next piece as the file holds it in |*raw|, and in code page 437 in
+  // |*cp437| (for the local screen and code page 437 callers). False at the
+  // end.
+  bool next(std::string_view* raw, std::string* cp437) {
+    if (at_ >= text_.size()) return false;
+    std::string_view rest = std::string_view(text_).substr(at_);
+    std::size_t length = encoding_ == DisplayEncoding::utf8
+                             ? display_text_cut(rest, piece_size)
+                             : std::min(rest.size(), piece_size);
+    const std::size_t line_feed = rest.substr(0, length).find('\n');
+    if (line_feed != std::string_view::npos) length = line_feed + 1;
+    *raw = rest.substr(0, length);
+    at_ += length;
+    if (encoding_ == DisplayEncoding::utf8) {
+      *cp437 = display_text_to_cp437(*raw);
+    } else {
+      cp437->assign(*raw);
+    }
+    return true;
+  }
+
+  DisplayEncoding encoding() const { return encoding_; }
+
+ private:
+  std::string text_;
+  std::size_t at_ = 0;
+  DisplayEncoding encoding_ = DisplayEncoding::cp437;
+};
+
+std::span<const unsigned char> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
 }
 
 void show_locally(std::span<const unsigned char> piece) {
@@ -101,9 +150,16 @@ void show_locally(std::span<const unsigned char> piece) {
   if (local_terminal.bells() != bells && kit.beep) kit.beep();
 }
 
-// The file's bytes as they are, in the caller's character set.
-void send_to_caller(std::span<const unsigned char> piece) {
-  charset_send(piece);
+// A piece of the file for the caller: a UTF-8 file's own bytes for a caller
+// whose terminal takes UTF-8 (encoded once, not twice), otherwise its code
+// page 437 form in the caller's character set.
+void send_to_caller(const DisplaySource& source, std::string_view raw,
+                    const std::string& cp437) {
+  if (source.encoding() == DisplayEncoding::utf8 && charset_utf8_caller()) {
+    kit_send(bytes_of(raw));
+  } else {
+    charset_send(bytes_of(cp437));
+  }
 }
 
 bool is_stop_key(unsigned char key) {
@@ -259,8 +315,15 @@ bool door_send_file(const char* name) {
     notice = std::make_unique<RipNotice>(choice.notice);
   }
 
-  unsigned char piece[piece_size];
-  unsigned char local_piece[piece_size];
+  DisplaySource source;
+  source.load(choice.file.get(), choice.rip);
+  DisplaySource companion;
+  if (choice.companion) companion.load(choice.companion.get(), false);
+  bool companion_left = choice.companion != nullptr;
+  std::string_view raw;
+  std::string piece;
+  std::string_view local_raw;
+  std::string local_piece;
   int lines = 2;
   bool stopped = false;
   for (;;) {
@@ -279,9 +342,8 @@ bool door_send_file(const char* name) {
       stopped = true;
       break;
     }
-    const std::size_t length = read_piece(choice.file.get(), piece);
-    if (length == 0) break;
-    const unsigned char last = piece[length - 1];
+    if (!source.next(&raw, &piece)) break;
+    const char last = raw.back();
     if (last == '\r' || last == '\n') {
       ++lines;
       if (lines >= screen_length && pausing) {
@@ -294,32 +356,24 @@ bool door_send_file(const char* name) {
         lines = 2;
       }
     }
-    const std::span<const unsigned char> bytes(piece, length);
     if (choice.rip) {
       // The companion, a piece at a time, while it lasts.
-      if (choice.companion) {
-        const std::size_t local_length =
-            read_piece(choice.companion.get(), local_piece);
-        if (local_length == 0) {
-          choice.companion.reset();
-        } else {
-          show_locally({local_piece, local_length});
-        }
+      if (companion_left) {
+        companion_left = companion.next(&local_raw, &local_piece);
+        if (companion_left) show_locally(bytes_of(local_piece));
       }
     } else {
-      show_locally(bytes);
+      show_locally(bytes_of(piece));
       // The caller's terminal takes the file's colours too: the pause prompt
       // and the sysop's keys change colour from the one the file left.
       if (local_terminal.colour_set() && kit_dialect() != Dialect::ascii)
         kit.current_attribute = kit.screen.attribute;
     }
-    send_to_caller(bytes);
+    send_to_caller(source, raw, piece);
   }
-  if (!stopped && choice.companion) {
-    while (const std::size_t n =
-               read_piece(choice.companion.get(), local_piece)) {
-      show_locally({local_piece, n});
-    }
+  if (!stopped && companion_left) {
+    while (companion.next(&local_raw, &local_piece))
+      show_locally(bytes_of(local_piece));
   }
   if (notice) wait_for_drain();
   notice.reset();

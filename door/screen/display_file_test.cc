@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "door/screen/display_text.h"
 #include "door/screen/output_test_support.h"
 #include "tests/testlib/testlib.h"
 
@@ -294,6 +295,258 @@ TEST_F(DisplayFileSending, PauseKeyWaitsForOneMoreKeyWhichIsConsumed) {
   reader.join();
   EXPECT_EQ(got.size(), big.size());
   EXPECT_EQ(door_get_key(0), 0);
+}
+
+// ---- Files from today's editors ---------------------------------------------
+
+// What an ANSI editor writes after the art: Ctrl-Z, a comment block ("COMNT"
+// and 64 bytes a line) when there are comments, then the 128-byte SAUCE
+// record describing an 80-column ANSi picture of |art_size| bytes.
+std::string sauce_after(std::size_t art_size,
+                        const std::vector<std::string>& comments) {
+  auto padded = [](std::string text, std::size_t size, char fill) {
+    text.resize(size, fill);
+    return text;
+  };
+  auto little_endian = [](uint32_t value, int size) {
+    std::string bytes;
+    for (int i = 0; i < size; ++i) bytes += static_cast<char>(value >> (8 * i));
+    return bytes;
+  };
+  std::string out = "\x1A";
+  if (!comments.empty()) {
+    out += "COMNT";
+    for (const std::string& c : comments) out += padded(c, 64, ' ');
+  }
+  std::string record = "SAUCE00";
+  record += padded("Gazette title", 35, ' ');
+  record += padded("Sysop Artist", 20, ' ');
+  record += padded("Gazette Group", 20, ' ');
+  record += "20270103";
+  record += little_endian(static_cast<uint32_t>(art_size), 4);
+  record += '\x01';  // data type: character
+  record += '\x01';  // file type: ANSi
+  record += little_endian(80, 2);  // width
+  record += little_endian(25, 2);  // height
+  record += little_endian(0, 2) + little_endian(0, 2);
+  record += static_cast<char>(comments.size());
+  record += '\x01';  // iCE colours
+  record += padded("IBM VGA", 22, '\0');
+  EXPECT_EQ(record.size(), 128u);
+  return out + record;
+}
+
+TEST_F(DisplayFileSending, CtrlZEndsTheFileForEveryDialect) {
+  struct Case {
+    Dialect dialect;
+    const char* file;
+    std::string art;
+  };
+  // Twenty lines: one more before the Ctrl-Z would bring the pause prompt.
+  const std::string lines = numbered_lines(19);
+  const Case cases[] = {
+      {Dialect::ansi, "gazette.ans", "\x1b[1;33mTitle\x1b[0m\r\n" + lines},
+      {Dialect::avatar, "gazette.avt", "\x16\x01\x1eTitle\x16\x01\x07\r\n" + lines},
+      {Dialect::ascii, "gazette.asc", "Title\r\n" + lines},
+  };
+  // The comments hold line ends and the record's text would show.
+  const std::vector<std::string> comments = {"Drawn for the Gazette\r\n",
+                                             "with Moebius\r\n\r\n\r\n"};
+  for (const Case& c : cases) {
+    CallerLine caller(c.dialect);
+    REQUIRE_LINE(caller);
+    dir_.write(c.file, c.art + sauce_after(c.art.size(), comments));
+    ASSERT_TRUE(door_send_file("gazette"));
+    const std::string sent = caller.take();
+    EXPECT_EQ(sent, c.art) << c.file << ": " << visible(sent);
+    const std::string local = rows_text(kit.screen, 1, 25);
+    EXPECT_EQ(local.find("Title\nL1\n"), 0u) << local;
+    for (const char* part : {"SAUCE", "COMNT", "Artist", "Moebius", "\x1A"})
+      EXPECT_EQ(local.find(part), std::string::npos) << c.file << ": " << part;
+    unlink(c.file);
+  }
+
+  // A RIP file ends at its Ctrl-Z too.
+  CallerLine caller(Dialect::ansi);
+  REQUIRE_LINE(caller);
+  door_control.rip = 1;
+  const std::string rip = "!|c0F!|L00001111\r\n";
+  dir_.write("title.rip", rip + sauce_after(rip.size(), {}));
+  ASSERT_TRUE(door_send_file("title"));
+  EXPECT_EQ(caller.take(), rip);
+  door_control.rip = 0;
+}
+
+TEST_F(DisplayFileSending, LoneLineFeedsGoOutAsCrLf) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"lf.asc", "one\ntwo\n\nthree", "one\r\ntwo\r\n\r\nthree"},
+      {"crlf.asc", "one\r\ntwo\r\n", "one\r\ntwo\r\n"},
+      {"mixed.ans", "a\r\nb\nc\rd\n", "a\r\nb\r\nc\rd\r\n"},
+      // A CR that ends one piece and the LF that starts the next are a pair.
+      {"cut.asc", std::string(254, 'x') + "\r\ny\n",
+       std::string(254, 'x') + "\r\ny\r\n"},
+      {"cut2.asc", std::string(255, 'x') + "\ny\n",
+       std::string(255, 'x') + "\r\ny\r\n"},
+      {"title.rip", "!|c0F\n!|L00001111\n", "!|c0F\n!|L00001111\n"},
+  };
+  for (const Case& c : cases) {
+    CallerLine caller(Dialect::ansi);
+    REQUIRE_LINE(caller);
+    dir_.write(c.name, c.file);
+    ASSERT_TRUE(door_send_file(c.name));
+    EXPECT_EQ(visible(caller.take()), visible(c.sent)) << c.name;
+  }
+}
+
+// Art as the caller's terminal shows it after the file alone.
+struct CallerScreen {
+  std::string sent;
+  std::vector<std::string> cells;  // per row: character and attribute bytes
+};
+CallerScreen caller_screen_of(const char* name, bool utf8_terminal) {
+  CallerLine caller(Dialect::ansi);
+  if (!caller.ok()) return {};
+  if (utf8_terminal) door_control.charset = charset_utf8;
+  door_send_file(name);
+  CallerScreen result{caller.take(), {}};
+  door_control.charset = charset_cp437;
+  VtScreen vt;
+  vt.set_utf8(utf8_terminal);
+  vt.feed(result.sent);
+  for (int row = 1; row <= 25; ++row) {
+    std::string cells;
+    for (int column = 1; column <= 80; ++column) {
+      cells += static_cast<char>(vt.character(row, column));
+      cells += static_cast<char>(vt.attribute(row, column));
+    }
+    result.cells.push_back(cells);
+  }
+  return result;
+}
+
+TEST_F(DisplayFileSending, LineFeedFilesShowAsTheirCrLfTwins) {
+  const std::string art_lines[] = {
+      "\x1b[1;33;44m\xC9\xCD\xCD\xBB The Gazette \x1b[0m",
+      "\x1b[36m  news of the day",
+      "",
+      "\x1b[5;31mflash\x1b[0m and plain",
+  };
+  for (const char* extension : {".ans", ".asc"}) {
+    std::string lf, crlf;
+    for (const std::string& line : art_lines) {
+      lf += line + "\n";
+      crlf += line + "\r\n";
+    }
+    const std::string lf_name = std::string("lf") + extension;
+    const std::string crlf_name = std::string("crlf") + extension;
+    dir_.write(lf_name, lf);
+    dir_.write(crlf_name, crlf);
+    const CallerScreen from_lf = caller_screen_of(lf_name.c_str(), false);
+    const CallerScreen from_crlf = caller_screen_of(crlf_name.c_str(), false);
+    if (from_crlf.cells.empty()) GTEST_SKIP() << "no line";
+    EXPECT_EQ(from_crlf.sent, crlf);  // as it was
+    EXPECT_EQ(from_lf.cells, from_crlf.cells) << extension;
+    // Each line starts at column 1: "news" on row 2 stands in column 3.
+    EXPECT_EQ(from_lf.cells[1].substr(4, 8), from_crlf.cells[1].substr(4, 8));
+    EXPECT_EQ(from_lf.cells[1][4], 'n') << extension;
+    EXPECT_EQ(from_lf.cells[3][0], 'f') << extension;
+  }
+}
+
+// |cp437| as a UTF-8 editor saves it.
+std::string utf8_of(std::string_view cp437) {
+  std::string out;
+  for (unsigned char c : cp437) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    const char32_t u = cp437_to_unicode(c);
+    if (u < 0x800) {
+      out += static_cast<char>(0xC0 | (u >> 6));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (u >> 12));
+      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  return out;
+}
+
+TEST_F(DisplayFileSending, Utf8FilesAreConvertedOnce) {
+  const std::string cp437 =
+      "\x1b[0;1;37;44m\xDA\xC4\xC4\xC4\xBF\x1b[0m\r\n"
+      "\x1b[32mCaf\x82 \xB3 \xB0\xB1\xB2\xDB\r\n";
+  dir_.write("cp.ans", cp437);
+  dir_.write("u8.ans", utf8_of(cp437));
+  ASSERT_EQ(utf8_of("\xC4\x82"), "\u2500\u00e9");
+
+  // A code page 437 caller gets the same bytes from either file, and the
+  // local screen shows the same.
+  const CallerScreen cp_from_cp = caller_screen_of("cp.ans", false);
+  const ScreenModel local_cp = kit.screen;
+  const CallerScreen cp_from_u8 = caller_screen_of("u8.ans", false);
+  if (cp_from_cp.cells.empty()) GTEST_SKIP() << "no line";
+  EXPECT_EQ(visible(cp_from_u8.sent), visible(cp437));
+  EXPECT_EQ(kit.screen.cells, local_cp.cells);
+
+  // A UTF-8 caller gets the UTF-8 file's bytes as they are: its terminal
+  // shows the box and the accent, as from the code page 437 file.
+  const CallerScreen u8_from_u8 = caller_screen_of("u8.ans", true);
+  const CallerScreen u8_from_cp = caller_screen_of("cp.ans", true);
+  EXPECT_EQ(u8_from_u8.sent, utf8_of(cp437));
+  EXPECT_EQ(u8_from_u8.cells, u8_from_cp.cells);
+  EXPECT_EQ(u8_from_u8.cells, cp_from_cp.cells);
+  EXPECT_EQ(static_cast<unsigned char>(u8_from_u8.cells[0][2]), 0xC4);  // ─
+  EXPECT_EQ(static_cast<unsigned char>(u8_from_u8.cells[1][6]), 0x82);  // é
+
+  // Characters code page 437 lacks: the importer's stand-ins, else "?".
+  dir_.write("signs.asc", "\u2026 \u20ac5 \u201cquoted\u201d \u263a \u00e9\n");
+  CallerLine caller(Dialect::ansi);
+  REQUIRE_LINE(caller);
+  ASSERT_TRUE(door_send_file("signs.asc"));
+  EXPECT_EQ(visible(caller.take()), visible("... EUR5 \"quoted\" ? \x82\r\n"));
+}
+
+TEST(DisplayText, EncodingOfTheShownPart) {
+  struct Case {
+    std::string file;
+    DisplayEncoding encoding;
+  };
+  const Case cases[] = {
+      {"plain ASCII\r\n", DisplayEncoding::cp437},
+      {"\xDA\xC4\xBF box", DisplayEncoding::cp437},
+      {"\xE2\x94\x80 box", DisplayEncoding::utf8},
+      {"Caf\xC3\xA9", DisplayEncoding::utf8},
+      {"Caf\xC3\xA9 and \x82", DisplayEncoding::cp437},  // not UTF-8 throughout
+      {"\xE2\x94", DisplayEncoding::cp437},               // cut short
+      {"\xC0\x80", DisplayEncoding::cp437},               // overlong
+      // The SAUCE record after the Ctrl-Z does not count.
+      {"\xE2\x94\x80\x1ASAUCE00\xB0\xFF", DisplayEncoding::utf8},
+      {"plain\x1A\xC3\xA9", DisplayEncoding::cp437},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    EXPECT_EQ(display_text_encoding(display_text_shown(c.file)), c.encoding)
+        << visible(c.file);
+    dir.write("f.ans", c.file);
+    DisplayEncoding found = DisplayEncoding::cp437;
+    std::string err;
+    ASSERT_TRUE(display_file_encoding(dir.file("f.ans"), &found, &err)) << err;
+    EXPECT_EQ(found, c.encoding) << visible(c.file);
+  }
+  std::string err;
+  DisplayEncoding found;
+  EXPECT_FALSE(display_file_encoding(dir.file("missing.ans"), &found, &err));
+  EXPECT_NE(err.find("missing.ans"), std::string::npos) << err;
+  EXPECT_STREQ(display_encoding_name(DisplayEncoding::utf8), "UTF-8");
+  EXPECT_STREQ(display_encoding_name(DisplayEncoding::cp437), "code page 437");
 }
 
 }  // namespace
