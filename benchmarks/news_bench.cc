@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "benchmarks/bench_door.h"
+#include "list/list.h"
 
 namespace {
 
@@ -122,6 +123,38 @@ double menu_then_browser(Door& door, const std::string& first_headline,
   return ms_since(start);
 }
 
+// The part of the load no reading can save: one block per headline as the
+// list allocates it (its link header and the record), each filled once, in
+// a fresh process (news_bench --allocate N) so that the heap is as new as the
+// door's. The time in ms, taken inside that process.
+double allocation_alone_ms(int count) {
+  std::string command = "'" + fs::read_symlink("/proc/self/exe").string() +
+                        "' --allocate " + std::to_string(count);
+  FILE* child = popen(command.c_str(), "r");
+  if (!child) return -1;
+  double ms = -1;
+  if (std::fscanf(child, "%lf", &ms) != 1) ms = -1;
+  pclose(child);
+  return ms;
+}
+
+int allocate_main(int count) {
+  constexpr size_t header = (sizeof(ListNode) + alignof(std::max_align_t) - 1) /
+                            alignof(std::max_align_t) * alignof(std::max_align_t);
+  constexpr size_t block = header + sizeof(IndexRecord);
+  auto start = Clock::now();
+  void* chain = nullptr;  // each block holds the one before, as a list would
+  for (int i = 0; i < count; ++i) {
+    auto* b = static_cast<unsigned char*>(std::malloc(block));
+    if (!b) return 1;
+    std::memset(b, i & 0xFF, block);
+    std::memcpy(b, &chain, sizeof chain);
+    chain = b;
+  }
+  std::printf("%.3f\n", ms_since(start));
+  return 0;
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -130,6 +163,8 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--allocate") == 0)
+    return allocate_main(std::atoi(argv[2]));
   if (argc != 3) {
     std::fprintf(stderr, "usage: news_bench GAZETTE_BINARY SAMPLES_DOOR_DIR\n");
     return 1;
@@ -154,7 +189,7 @@ int main(int argc, char** argv) {
       index += index_record_bytes(uint32_t(z.size()), 1,
                                   "Headline number " + std::to_string(i));
     bench_write_file(dir / "gazette.idx", index);
-    std::vector<double> door_ms, title_ms, cat_ms;
+    std::vector<double> door_ms, title_ms, cat_ms, alone_ms;
     long peak = 0;
     for (int run = 0; run < runs; ++run) {
       auto started = Clock::now();
@@ -165,6 +200,7 @@ int main(int argc, char** argv) {
       title_ms.push_back(to_title);
       peak = std::max(peak, door.quit());
       cat_ms.push_back(time_command("cat '" + (dir / "gazette.idx").string() + "' > /dev/null"));
+      alone_ms.push_back(allocation_alone_ms(records));
     }
     // The index is loaded between the main screen and the browser, so the
     // second figure is the load (and a page of headlines) beside cat.
@@ -173,6 +209,9 @@ int main(int argc, char** argv) {
                 "  reference cat of the index %4.1f ms (%.1fx)\n",
                 records, index.size(), median(title_ms), median(door_ms), peak,
                 median(cat_ms), median(door_ms) / median(cat_ms));
+    std::printf("         of which the list's %d blocks alone (malloc and first touch,"
+                " a fresh process) %4.1f ms (%.1fx cat)\n",
+                records, median(alone_ms), median(alone_ms) / median(cat_ms));
   }
 
   std::printf("\nEnter to the first page of an article (its pause prompt shown)\n");
