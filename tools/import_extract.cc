@@ -704,5 +704,17 @@ std::string import_extract_story(std::string_view html,
     story = scored_story(page);
   Layout layout(page);
   for (const xmlNode* node : story) layout.element(node, true, 0);
-  return layout.take();
+  // A page that is not the UTF-8 it says it is keeps its stray bytes in
+  // libxml2's text; each becomes U+FFFD, as in a browser.
+  std::string text = layout.take();
+  std::string_view rest = text;
+  std::string clean;
+  for (std::size_t bad; (bad = import_utf8_fault(rest)) != std::string::npos;) {
+    clean.append(rest.substr(0, bad));
+    clean += "\xEF\xBF\xBD";
+    rest.remove_prefix(bad + 1);
+  }
+  if (clean.empty()) return text;
+  clean.append(rest);
+  return clean;
 }

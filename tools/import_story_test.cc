@@ -208,6 +208,12 @@ TEST(ImportExtract, CharacterSets) {
           " caf\xE9 " + std::string(200, 'y') + "</p></article>",
       "text/html; charset=iso-8859-1");
   EXPECT_NE(story.find("caf\xC3\xA9 "), std::string::npos) << story;
+  // A page that is not the UTF-8 it claims: the stray byte becomes U+FFFD.
+  story = import_extract_story(
+      "<article><p>" + std::string(30, 'x') + " caf\xE9 " +
+          std::string(200, 'y') + "</p></article>",
+      "text/html; charset=utf-8");
+  EXPECT_NE(story.find("caf\xEF\xBF\xBD "), std::string::npos) << story;
 }
 
 TEST(ImportExtract, Layout) {
