@@ -412,7 +412,9 @@ void whole_stories(std::vector<std::vector<Candidate>>* feed_items,
   std::set<std::string> seen;
   std::vector<Article> existing;
   std::string error;
-  if (options.append && read_news(options.directory, &existing, &error))
+  OldNews old;
+  if (options.append && old.open(options.directory, &error) &&
+      read_first_parts(old, &existing, &error))
     for (const Article& article : existing) seen.insert(article_key(article));
   std::vector<StoryPage> pages;
   std::vector<Candidate*> items;
@@ -515,8 +517,10 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
             error.c_str());
     return 3;
   }
+  OldNews old;
   std::vector<Article> existing;
-  if (options.append && !read_news(options.directory, &existing, &error)) {
+  if (options.append && (!old.open(options.directory, &error) ||
+                         !read_first_parts(old, &existing, &error))) {
     fprintf(err, "gazette-tool import: the news in %s: %s; nothing was "
             "changed (import without --append to rebuild it)\n",
             options.directory.c_str(), error.c_str());
@@ -585,7 +589,8 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
   std::vector<std::string> notes;
   bool bad_input = false;
   bool written =
-      write_news_files(options.directory, articles, &error, &bad_input, &notes);
+      write_news_files(options.directory, articles, &error, &bad_input, &notes,
+                       &old);
   for (const std::string& note : notes)
     fprintf(err, "gazette-tool import: %s\n", note.c_str());
   if (!written) {

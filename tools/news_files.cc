@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -161,6 +162,13 @@ bool decode_slice(std::span<const unsigned char> slice,
     return false;
   }
   return true;
+}
+
+// The headline of the index record at |bytes|, as index_record_decode
+// reads it: up to its NUL, at most 80 characters.
+std::string_view headline_of(const unsigned char* bytes) {
+  const char* field = reinterpret_cast<const char*>(bytes + 12);
+  return std::string_view(field, strnlen(field, headline_field_size - 1));
 }
 
 }  // namespace
@@ -486,6 +494,200 @@ bool article_from_feed(const Article& article) {
     if (shape[i] == 'd' ? !digit : first[i] != shape[i]) return false;
   }
   return true;
+}
+
+bool OldNews::open(const std::string& directory, std::string* err) {
+  count_ = 0;
+  std::string index_path = news_file_path(directory, "gazette.idx");
+  data_path_ = news_file_path(directory, "gazette.dat");
+  struct stat st;
+  if (stat(index_path.c_str(), &st) != 0 && errno == ENOENT &&
+      stat(data_path_.c_str(), &st) != 0 && errno == ENOENT)
+    return true;  // no news yet
+  if (!index_.open(index_path, err)) return false;
+  data_fd_.reset(::open(data_path_.c_str(), O_RDONLY | O_CLOEXEC));
+  if (data_fd_.get() < 0 || fstat(data_fd_.get(), &st) != 0) {
+    *err = "cannot open " + data_path_ + ": " + tool_system_reason();
+    return false;
+  }
+  std::size_t count = index_.bytes().size() / index_record_size;
+  for (std::size_t i = 0; i < count; ++i) {
+    IndexRecord record{};
+    const unsigned char* bytes = index_.bytes().data() + i * index_record_size;
+    record.compressed_length = index_read_u32(bytes + 4);
+    record.data_position = index_read_u32(bytes + 8);
+    uint64_t position;
+    std::string why;
+    bool ok = article_slice(record, uint64_t(st.st_size), &position, &why);
+    if (ok && record.compressed_length > max_compressed_length) {
+      why = tool_format("compressed length %" PRIu32
+                        " is more than the door fetches (%" PRIu32 ")",
+                        record.compressed_length, max_compressed_length);
+      ok = false;
+    }
+    if (!ok) {
+      *err = tool_format("article %zu of %zu (\"", i + 1, count) +
+             std::string(headline_of(bytes)) + "\") cannot be read: " + why;
+      return false;
+    }
+  }
+  if (st.st_size > 0) {
+    void* p = mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE,
+                   data_fd_.get(), 0);
+    if (p == MAP_FAILED) {
+      *err = "cannot read " + data_path_ + ": " + tool_system_reason();
+      return false;
+    }
+    data_ = static_cast<const unsigned char*>(p);
+    data_size_ = std::size_t(st.st_size);
+  }
+  count_ = count;
+  return true;
+}
+
+OldNews::~OldNews() {
+  if (data_) munmap(const_cast<unsigned char*>(data_), data_size_);
+}
+
+IndexRecord OldNews::record(std::size_t i) const {
+  IndexRecord record;
+  index_record_decode(
+      std::span<const unsigned char, index_record_size>(
+          index_.bytes().data() + i * index_record_size, index_record_size),
+      &record);
+  return record;
+}
+
+std::string_view OldNews::headline(std::size_t i) const {
+  return headline_of(index_.bytes().data() + i * index_record_size);
+}
+
+uint64_t OldNews::stream_offset(std::size_t i) const {
+  uint32_t position =
+      index_read_u32(index_.bytes().data() + i * index_record_size + 8);
+  return position ? uint64_t(position) - 1 : 0;
+}
+
+uint32_t OldNews::stream_length(std::size_t i) const {
+  return index_read_u32(index_.bytes().data() + i * index_record_size + 4);
+}
+
+namespace {
+
+// The first part of the article whose stream is |stream|, read as
+// split_article_text reads it, decoding in small pieces and no further than
+// the separator after it.
+bool decode_first_part(std::span<const unsigned char> stream,
+                       std::string* first_part, std::string* err) {
+  int16_t opened = open_stream(stream);
+  if (opened > 0 && lzw_state.decode_stack) {
+    lzw_free_tables();
+    opened = open_stream(stream);
+  }
+  if (opened == -1) {
+    *err = "not a .Z stream (it does not begin with 1F 9D)";
+    return false;
+  }
+  if (opened != 0) {
+    *err = tool_format(
+        "needs wider codes than the decoder's tables serve (%d bits)", opened);
+    return false;
+  }
+  std::string text;
+  bool started = false;
+  bool ended = false;  // at Ctrl-Z, the viewer's end of text
+  unsigned char piece[256];
+  while (!ended) {
+    int16_t n = lzw_read(piece, sizeof piece);
+    if (n < 0) {
+      *err = "holds an invalid code";
+      return false;
+    }
+    if (n == 0) break;
+    for (int16_t k = 0; k < n && !ended; ++k) {
+      char c = char(piece[k]);
+      ended = c == '\x1A';
+      if (ended) break;
+      if (c == '\r') continue;
+      if (c == '~') {
+        if (!started) continue;
+        *first_part = std::move(text);
+        return true;
+      }
+      started = true;
+      text += c;
+    }
+  }
+  *err = "the text has no body";
+  return false;
+}
+
+}  // namespace
+
+bool read_first_parts(const OldNews& news, std::vector<Article>* articles,
+                      std::string* err) {
+  articles->clear();
+  articles->reserve(news.size());
+  // The data file is read in windows of 1 MiB, in the order the streams
+  // usually lie: neither the whole file in memory nor a call per article.
+  std::vector<unsigned char> window;
+  uint64_t window_at = 0;
+  for (std::size_t i = 0; i < news.size(); ++i) {
+    const uint64_t at = news.stream_offset(i);
+    const uint32_t length = news.stream_length(i);
+    if (at < window_at || at + length > window_at + window.size()) {
+      window_at = at;
+      window.resize(std::max<std::size_t>(1 << 20, length));
+      std::size_t got = 0;
+      while (got < window.size()) {
+        ssize_t n = pread(news.data_fd(), window.data() + got,
+                          window.size() - got, off_t(at + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+          *err = "cannot read " + news.data_path() + ": " +
+                 tool_system_reason();
+          return false;
+        }
+        if (n == 0) break;
+        got += std::size_t(n);
+      }
+      window.resize(got);
+      if (got < length) {
+        *err = "cannot read " + news.data_path() + ": it ends early";
+        return false;
+      }
+    }
+    Article article;
+    std::string why;
+    if (!decode_first_part(
+            std::span<const unsigned char>(window).subspan(
+                std::size_t(at - window_at), length),
+            &article.first_part, &why)) {
+      *err = tool_format("article %zu of %zu (\"", i + 1, news.size()) +
+             std::string(news.headline(i)) + "\") cannot be read: " + why;
+      return false;
+    }
+    article.headline = news.headline(i);
+    article.mark = index_read_u32(
+        reinterpret_cast<const unsigned char*>(news.record_bytes(i).data()));
+    article.kept = long(i);
+    articles->push_back(std::move(article));
+  }
+  return true;
+}
+
+bool same_article(const OldNews& news, std::size_t i, const Article& article) {
+  if (article.headline != news.headline(i)) return false;
+  std::span<const unsigned char> stream = news.stream(i);
+  if (std::string_view(reinterpret_cast<const char*>(stream.data()),
+                       stream.size()) == article.stream)
+    return true;
+  // Made by another compressor (or an older one): the same text counts.
+  std::string text, err;
+  if (!decode_slice(stream, news.record(i), &text, &err)) return false;
+  Article old;
+  return split_article_text(text, &old) &&
+         old.first_part == article.first_part && old.body == article.body;
 }
 
 bool read_news(const std::string& directory, std::vector<Article>* articles,

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "news/index_record.h"
+#include "tools/mapped_file.h"
+#include "tools/tool_files.h"
 
 // Where an article came from, marked in the `reserved` field of its index
 // record, which the door copies and never reads. The four bytes spell PACK
@@ -31,10 +33,14 @@ struct Article {
   std::string first_part;  // date and source; skipped by the door's viewer
   std::string body;
   uint32_t mark = 0;  // the index record's reserved field
-  // The article's .Z stream as it lies in gazette.dat, for news read back to
-  // be added to: when set, write_news_files writes it, the headline and the
-  // mark unchanged instead of compressing the parts anew.
+  // The article's .Z stream once prepare_article has made it; when set,
+  // write_news_files writes it as it is instead of compressing the parts.
   std::string stream;
+  // For an article of the news already there (read_news): the number of
+  // its record in the old index, from 0. write_news_files copies its record
+  // and its bytes from the old files as they lie; its parts are not read
+  // (the body stays empty). -1 for a new article.
+  long kept = -1;
 };
 
 // Whether |article| came from a feed: marked FEED, or unmarked and its first
@@ -43,12 +49,75 @@ struct Article {
 // hand.
 bool article_from_feed(const Article& article);
 
-// The news already in |directory|, for adding to it: every article in file
-// order with its headline, its parts (decoded through the door's decoder),
-// its mark and its .Z stream. No news files at all is no news. False with
-// |err| naming the first article the door could not show.
+// The news already in a directory, for adding to it at the cost of copying
+// it: both files mapped, the data file also open for copying from. No
+// article is decoded and no record copied unless asked for.
+class OldNews {
+ public:
+  OldNews() = default;
+  ~OldNews();
+  OldNews(const OldNews&) = delete;
+  OldNews& operator=(const OldNews&) = delete;
+
+  // Maps the index of |directory| and opens its data file; no news files
+  // at all is no news. False with |err| naming the first record whose bytes
+  // the door could not fetch (outside the data file, none, or more than it
+  // fetches) or a file that cannot be read.
+  bool open(const std::string& directory, std::string* err);
+
+  // The number of records.
+  std::size_t size() const { return count_; }
+  // The 93 bytes of record |i| as gazette.idx holds them.
+  std::string_view record_bytes(std::size_t i) const {
+    return std::string_view(
+        reinterpret_cast<const char*>(index_.bytes().data()) +
+            i * index_record_size,
+        index_record_size);
+  }
+  // Record |i| decoded, and its headline as the decoded record holds it.
+  IndexRecord record(std::size_t i) const;
+  std::string_view headline(std::size_t i) const;
+  // Where record |i|'s stream lies in the data file, and its length.
+  uint64_t stream_offset(std::size_t i) const;
+  uint32_t stream_length(std::size_t i) const;
+  // Record |i|'s .Z stream as it lies in the data file.
+  std::span<const unsigned char> stream(std::size_t i) const {
+    return {data_ + stream_offset(i), stream_length(i)};
+  }
+  // The data file, open for reading (-1 when there is no news).
+  int data_fd() const { return data_fd_.get(); }
+  const std::string& data_path() const { return data_path_; }
+
+ private:
+  MappedFile index_;
+  std::size_t count_ = 0;
+  UniqueFd data_fd_;
+  std::string data_path_;
+  const unsigned char* data_ = nullptr;  // mapped
+  std::size_t data_size_ = 0;
+};
+
+// The articles of |news| in file order, for adding to: each with its
+// headline, mark, the number of its record (kept) and its first part,
+// decoded through the door's decoder only as far as the first part goes;
+// bodies are neither decoded nor kept. False with |err| naming the first
+// article whose first part does not decode.
+bool read_first_parts(const OldNews& news, std::vector<Article>* articles,
+                      std::string* err);
+
+// Every article of |directory| in file order, whole: headline, parts
+// (decoded through the door's decoder), mark and .Z stream (so that
+// write_news_files writes it as it was). No news files at all is no news.
+// False with |err| naming the first article the door could not show. For
+// checking news; an append reads it with OldNews and read_first_parts.
 bool read_news(const std::string& directory, std::vector<Article>* articles,
                std::string* err);
+
+// Whether the new |article| (cleaned, its stream made) is record |i| of
+// |news| unchanged: the same headline and the same stream, or the same
+// headline and, decoded, the same parts. Only an article whose headline
+// matches is decoded.
+bool same_article(const OldNews& news, std::size_t i, const Article& article);
 
 // The text the door's headline list shows of a headline: the first 47
 // characters, from column 4 to the list window's frame.
@@ -71,12 +140,35 @@ bool compress_article(const std::string& text, std::string* stream,
 // Writes gazette.idx and gazette.dat in |directory| for |articles| in file
 // order (the door shows the last one first). Both files are written to
 // temporary files in the same directory and renamed into place; on failure
-// the old files stay as they were. A writer takes the directory's NewsLock
+// the old files stay as they were. Articles read back from |old| are
+// copied as they lie (their record's bytes, its data position aside, and
+// their stream); new ones are made ready by prepare_article unless their
+// stream is set. A writer takes the directory's NewsLock
 // (tools/news_lock.h) before it reads the news it replaces and holds it
 // through this call; temporary files that a killed writer left are removed
 // on the way.
 bool write_news_files(const std::string& directory,
                       const std::vector<Article>& articles, std::string* err);
+
+// One article of the news that write_news_entries writes, in file order:
+// a record of the old news by its number, or a new article.
+struct NewsEntry {
+  long kept = -1;                    // the old record's number, or -1
+  const Article* article = nullptr;  // the new article when kept is -1
+};
+
+// As write_news_files below, for |entries|: the old ones are copied from
+// |old| (which may be null when there are none).
+bool write_news_entries(const std::string& directory,
+                        std::span<const NewsEntry> entries,
+                        const OldNews* old, std::string* err, bool* bad_input,
+                        std::vector<std::string>* notes);
+
+// Makes the new |article| ready to write: cleaned (clean_article), its text
+// checked against what the door reads, compressed into its stream and that
+// checked against what the door fetches. False with |why| saying what the
+// door could not take.
+bool prepare_article(Article* article, std::string* why);
 
 // Reads the index of |directory| (records in file order).
 bool read_index(const std::string& directory, std::vector<IndexRecord>* records,
@@ -170,4 +262,5 @@ bool load_file(const std::string& path, std::string* bytes, std::string* err);
 // |notes| (may be null) gets a sentence saying so.
 bool write_news_files(const std::string& directory,
                       const std::vector<Article>& articles, std::string* err,
-                      bool* bad_input, std::vector<std::string>* notes);
+                      bool* bad_input, std::vector<std::string>* notes,
+                      const OldNews* old = nullptr);

@@ -75,6 +75,48 @@ class TempFile {
     return true;
   }
 
+  // Appends |length| bytes of the file |from| (named |from_path|) from
+  // |offset| on: in the kernel where it can (copy_file_range), else read
+  // and written in pieces.
+  bool copy_from(int from, const std::string& from_path, uint64_t offset,
+                 uint64_t length, std::string* err) {
+    off_t in = off_t(offset);
+    bool kernel = true;
+    while (length > 0) {
+      ssize_t n;
+      if (kernel) {
+        n = copy_file_range(from, &in, fd_, nullptr, std::size_t(length), 0);
+        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
+                      errno == EOPNOTSUPP)) {
+          kernel = false;
+          continue;
+        }
+      } else {
+        char buffer[1 << 16];
+        n = pread(from, buffer,
+                  std::size_t(std::min<uint64_t>(length, sizeof buffer)), in);
+        if (n > 0 && !write_all(std::string_view(buffer, std::size_t(n)), err))
+          return false;
+        if (n > 0) in += n;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && !kernel) {
+        *err = "cannot read " + from_path + ": " + tool_system_reason();
+        return false;
+      }
+      if (n < 0) {
+        *err = "cannot write " + path_ + ": " + tool_system_reason();
+        return false;
+      }
+      if (n == 0) {
+        *err = "cannot read " + from_path + ": it ends early";
+        return false;
+      }
+      length -= uint64_t(n);
+    }
+    return true;
+  }
+
   // Gives the file the mode a new file would get (mkstemp makes it private,
   // but the door may run as another user than the sysop), or the mode, owner
   // and group of the file it replaces; flushes it to disk and closes it.
@@ -198,13 +240,46 @@ bool write_news_files(const std::string& directory,
   return write_news_files(directory, articles, err, &bad_input, nullptr);
 }
 
+bool prepare_article(Article* article, std::string* why) {
+  if (!clean_article(article, nullptr, why)) return false;
+  std::string text = article_text(*article);
+  if (text.size() > max_text_length) {
+    *why = tool_format("its text is %zu bytes, more than the door reads (%zu)",
+                       text.size(), max_text_length);
+    return false;
+  }
+  if (!compress_article(text, &article->stream, why)) return false;
+  if (article->stream.size() > max_compressed_length) {
+    *why = tool_format(
+        "it compresses to %zu bytes, more than the door fetches (%" PRIu32 ")",
+        article->stream.size(), max_compressed_length);
+    return false;
+  }
+  return true;
+}
+
 bool write_news_files(const std::string& directory,
                       const std::vector<Article>& articles, std::string* err,
-                      bool* bad_input, std::vector<std::string>* notes) {
+                      bool* bad_input, std::vector<std::string>* notes,
+                      const OldNews* old) {
+  std::vector<NewsEntry> entries(articles.size());
+  for (std::size_t i = 0; i < articles.size(); ++i) {
+    if (articles[i].kept >= 0)
+      entries[i].kept = articles[i].kept;
+    else
+      entries[i].article = &articles[i];
+  }
+  return write_news_entries(directory, entries, old, err, bad_input, notes);
+}
+
+bool write_news_entries(const std::string& directory,
+                        std::span<const NewsEntry> entries,
+                        const OldNews* old, std::string* err, bool* bad_input,
+                        std::vector<std::string>* notes) {
   *bad_input = true;
-  if (articles.size() > std::size_t(max_articles)) {
+  if (entries.size() > std::size_t(max_articles)) {
     *err = tool_format("%zu articles are more than a news index takes (%d)",
-                       articles.size(), max_articles);
+                       entries.size(), max_articles);
     return false;
   }
   *bad_input = false;
@@ -217,66 +292,104 @@ bool write_news_files(const std::string& directory,
       !index.create(directory, "gazette.idx", err))
     return false;
 
+  // The index goes out in pieces of about 64 KiB.
   std::string index_bytes;
-  index_bytes.reserve(articles.size() * index_record_size);
+  index_bytes.reserve(1 << 16);
+  auto add_record = [&](std::string_view record) {
+    index_bytes += record;
+    if (index_bytes.size() < (1 << 16)) return true;
+    bool ok = index.write_all(index_bytes, err);
+    index_bytes.clear();
+    return ok;
+  };
+  // Articles kept from the old news go over as runs of the old data file,
+  // copied in the kernel: one run for news that is only added to.
+  uint64_t run_start = 0, run_length = 0;
+  auto flush_run = [&]() {
+    bool ok = run_length == 0 ||
+              data.copy_from(old->data_fd(), old->data_path(), run_start,
+                             run_length, err);
+    run_length = 0;
+    return ok;
+  };
+  auto too_large = [&](std::size_t i, std::string_view headline) {
+    *bad_input = true;
+    *err = tool_format("article %zu (\"%s\"): ", i + 1,
+                       tool_text_for(stderr, headline.substr(0, 40))
+                           .c_str()) +
+           "the data file would pass 4 GiB";
+    return false;
+  };
   uint64_t offset = 0;
-  for (std::size_t i = 0; i < articles.size(); ++i) {
-    Article article = articles[i];
-    std::string why;
-    std::string text;
-    std::string stream = article.stream;
-    // An article kept from the news already there goes back as it was.
-    bool kept = !stream.empty();
-    bool ok = kept || clean_article(&article, nullptr, &why);
-    if (ok && !kept) {
-      text = article_text(article);
-      if (text.size() > max_text_length) {
-        why =
-            tool_format("its text is %zu bytes, more than the door reads (%zu)",
-                        text.size(), max_text_length);
-        ok = false;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].kept >= 0) {
+      std::size_t k = std::size_t(entries[i].kept);
+      uint32_t length = old->stream_length(k);
+      // data_position holds the offset + 1 in 32 bits.
+      if (offset + length > UINT32_MAX) return too_large(i, old->headline(k));
+      uint64_t at = old->stream_offset(k);
+      if (run_length > 0 && at != run_start + run_length && !flush_run())
+        return false;
+      if (run_length == 0) run_start = at;
+      run_length += length;
+      std::string_view bytes = old->record_bytes(k);
+      bool ok;
+      if (at == offset) {
+        ok = add_record(bytes);
+      } else {
+        std::array<char, index_record_size> moved;
+        std::copy(bytes.begin(), bytes.end(), moved.begin());
+        index_write_u32(reinterpret_cast<unsigned char*>(&moved[8]),
+                        uint32_t(offset + 1));
+        ok = add_record(std::string_view(moved.data(), moved.size()));
       }
+      if (!ok) return false;
+      offset += length;
+      continue;
     }
-    if (ok && !kept) ok = compress_article(text, &stream, &why);
-    if (ok && stream.size() > max_compressed_length) {
+    const Article& given = *entries[i].article;
+    Article prepared;
+    const Article* article = &given;
+    std::string why;
+    bool ok = true;
+    if (given.stream.empty()) {
+      prepared = given;
+      article = &prepared;
+      ok = prepare_article(&prepared, &why);
+    } else if (given.stream.size() > max_compressed_length) {
       why = tool_format(
           "it compresses to %zu bytes, more than the door fetches "
           "(%" PRIu32 ")",
-          stream.size(), max_compressed_length);
-      ok = false;
-    }
-    // data_position holds the offset + 1 in 32 bits.
-    if (ok && offset + stream.size() > UINT32_MAX) {
-      why = "the data file would pass 4 GiB";
+          given.stream.size(), max_compressed_length);
       ok = false;
     }
     if (!ok) {
       *bad_input = true;
-      *err = tool_format(
-                 "article %zu (\"%s\"): ", i + 1,
-                 tool_text_for(stderr, articles[i].headline.substr(0, 40))
-                     .c_str()) +
+      *err = tool_format("article %zu (\"%s\"): ", i + 1,
+                         tool_text_for(stderr, given.headline.substr(0, 40))
+                             .c_str()) +
              why;
       return false;
     }
-    if (!data.write_all(stream, err)) {
-      *bad_input = false;
-      return false;
-    }
+    const std::string& stream = article->stream;
+    if (offset + stream.size() > UINT32_MAX)
+      return too_large(i, given.headline);
+    if (!flush_run() || !data.write_all(stream, err)) return false;
     IndexRecord record{};
-    record.reserved = article.mark;
+    record.reserved = article->mark;
     record.compressed_length = uint32_t(stream.size());
     record.data_position = uint32_t(offset + 1);
     std::memcpy(
-        record.headline, article.headline.data(),
-        std::min(article.headline.size(), std::size_t(max_headline_length)));
+        record.headline, article->headline.data(),
+        std::min(article->headline.size(), std::size_t(max_headline_length)));
     std::array<unsigned char, index_record_size> bytes;
     index_record_encode(record, bytes);
-    index_bytes.append(reinterpret_cast<const char*>(bytes.data()),
-                       bytes.size());
+    if (!add_record(std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                                     bytes.size())))
+      return false;
     offset += stream.size();
   }
-  if (!index.write_all(index_bytes, err) ||
+  if (!flush_run() || !index.write_all(index_bytes, err) ||
       !data.finish(data_path, notes, err) ||
       !index.finish(index_path, notes, err))
     return false;

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
-#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "tools/import_text.h"
@@ -328,41 +328,47 @@ bool parse_article(std::string bytes, std::optional<TextEncoding> encoding,
   return true;
 }
 
-// Puts the news already in |directory| before the new |articles| (so the
-// door lists the new ones first), leaving out a new one that is already
-// there unchanged. Sets |added| to the new articles kept and |there| to the
-// old ones. False after reporting news that cannot be read.
-bool append_to_news(const std::string& directory,
-                    std::vector<Article>* articles, std::size_t* added,
-                    std::size_t* there) {
-  std::vector<Article> news;
+// Opens the news already in |directory| into |news| and sets |entries| to
+// write it, as it lies, before the new |articles| (so the door lists the new
+// ones first), leaving out a new one that is already there unchanged. The
+// old articles are neither decoded nor read: only one whose headline a new
+// article has is looked at. Sets |there| to the number of old ones. False
+// after reporting news that cannot be read.
+bool append_to_news(const std::string& directory, OldNews* news,
+                    const std::vector<Article>& articles,
+                    std::vector<NewsEntry>* entries, std::size_t* there) {
   std::string err;
-  if (!read_news(directory, &news, &err)) {
+  if (!news->open(directory, &err)) {
     std::fprintf(stderr,
                  "gazette-tool pack: the news in %s: %s; nothing written "
                  "(pack without --append to rebuild it)\n",
                  directory.c_str(), err.c_str());
     return false;
   }
-  auto key = [](const Article& a) {
-    return a.headline + '\n' + a.first_part + '\n' + a.body;
-  };
-  std::set<std::string> old;
-  for (const Article& a : news) old.insert(key(a));
-  *there = news.size();
-  *added = 0;
-  for (Article& a : *articles) {
-    if (old.count(key(a))) {
+  std::unordered_multimap<std::string_view, std::size_t> by_headline;
+  for (std::size_t j = 0; j < articles.size(); ++j)
+    by_headline.emplace(articles[j].headline, j);
+  std::vector<bool> found(articles.size());
+  for (std::size_t i = 0; i < news->size(); ++i) {
+    auto [from, to] = by_headline.equal_range(news->headline(i));
+    for (auto it = from; it != to; ++it) {
+      if (!found[it->second])
+        found[it->second] = same_article(*news, i, articles[it->second]);
+    }
+  }
+  *there = news->size();
+  entries->resize(news->size());
+  for (std::size_t i = 0; i < news->size(); ++i) (*entries)[i].kept = long(i);
+  for (std::size_t j = 0; j < articles.size(); ++j) {
+    if (found[j]) {
       std::fprintf(stderr,
                    "gazette-tool pack: \"%s\" is already in the news "
                    "unchanged; skipped\n",
-                   tool_text_for(stderr, a.headline).c_str());
+                   tool_text_for(stderr, articles[j].headline).c_str());
       continue;
     }
-    ++*added;
-    news.push_back(std::move(a));
+    entries->push_back({.article = &articles[j]});
   }
-  *articles = std::move(news);
   return true;
 }
 
@@ -432,32 +438,52 @@ int pack_main(int argc, char** argv) {
     std::fprintf(stderr, "gazette-tool pack: nothing written\n");
     return files_ok ? tool_exit_bad_data : tool_exit_file_error;
   }
+  // Compressed before the lock, which is then held only for reading the
+  // index and copying the news.
+  for (std::size_t i = 0; i < articles.size(); ++i) {
+    if (!prepare_article(&articles[i], &err)) {
+      std::fprintf(stderr,
+                   "gazette-tool pack: article %zu (\"%s\"): %s; nothing "
+                   "written\n",
+                   i + 1,
+                   tool_text_for(stderr, articles[i].headline.substr(0, 40))
+                       .c_str(),
+                   err.c_str());
+      return tool_exit_bad_data;
+    }
+  }
   NewsLock lock;
   if (!lock.take(directory, lock_wait, "pack", stderr, &err)) {
     std::fprintf(stderr, "gazette-tool pack: %s; nothing written\n",
                  err.c_str());
     return tool_exit_file_error;
   }
-  std::size_t added = articles.size();
   std::size_t there = 0;
-  if (append && !append_to_news(directory, &articles, &added, &there))
+  OldNews news;
+  std::vector<NewsEntry> entries;
+  if (!append) {
+    for (const Article& article : articles)
+      entries.push_back({.article = &article});
+  } else if (!append_to_news(directory, &news, articles, &entries, &there)) {
     return tool_exit_file_error;
+  }
+  const std::size_t added = entries.size() - there;
   if (added == 0) {
     std::printf("Nothing new to add to %s; the news was left as it was\n",
                 news_file_path(directory, "gazette.idx").c_str());
     return tool_exit_ok;
   }
-  if (articles.size() > std::size_t(max_articles)) {
+  if (entries.size() > std::size_t(max_articles)) {
     std::fprintf(stderr,
                  "gazette-tool pack: %zu articles are more than a news index "
                  "takes (%d); nothing written\n",
-                 articles.size(), max_articles);
+                 entries.size(), max_articles);
     return tool_exit_bad_data;
   }
   bool bad_input = false;
   std::vector<std::string> notes;
   bool written =
-      write_news_files(directory, articles, &err, &bad_input, &notes);
+      write_news_entries(directory, entries, &news, &err, &bad_input, &notes);
   for (const std::string& note : notes)
     std::fprintf(stderr, "gazette-tool pack: %s\n", note.c_str());
   if (!written) {

@@ -932,6 +932,17 @@ TEST(Import, KeepDropsFeedArticlesAndSaysWhat) {
     if (news[0].headline == "Board meeting") {
       EXPECT_TRUE(news[0].stream == board_stream) << "copied as it was";
     }
+    // The articles after a dropped one moved up in the data file.
+    r = tool(dir.path(), {"verify"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    for (std::size_t n = 1; n <= c.headlines.size(); ++n) {
+      const std::string& h = c.headlines[c.headlines.size() - n];
+      std::string body = h == "Board meeting"      ? "On Friday."
+                         : h == "Sysop on holiday" ? "Back on Monday."
+                                                   : "About " + h + ".";
+      r = tool(dir.path(), {"cat", std::to_string(n)});
+      EXPECT_NE(r.out.find("~" + body + "~"), std::string::npos) << r.out;
+    }
   }
 }
 
@@ -1192,6 +1203,31 @@ TEST(Writers, PackDuringASlowImportKeepsBoth) {
     for (const FeedItem& item : items)
       EXPECT_TRUE(has_headline(headlines, item.title)) << item.title;
   }
+}
+
+// An append reads the old news only where a new article's headline is
+// there: the same stream, or the same text from another compressor, is the
+// same article; the same headline over another text is a new one.
+TEST(Writers, AppendSkipsTheSameTextWhoeverCompressedIt) {
+  ScratchDir dir;
+  dir.write("old.txt", "Tue 2 Jan 2024, Gazette~Gamma body.~");
+  ASSERT_EQ(shell(dir.path(), "compress -b 12 -c old.txt > old.Z").status, 0);
+  const std::string old_stream = dir.read("old.Z");
+  dir.write("gazette.idx", encode(record(uint32_t(old_stream.size()), 1, "Gamma")));
+  dir.write("gazette.dat", old_stream);
+  dir.write("same.txt", "Gamma\nGamma body.\n");
+  dir.write("other.txt", "Gamma\nAnother body.\n");
+  Result r = tool(dir.path(), {"pack", "--append", "--date", "Tue 2 Jan 2024",
+                               "same.txt", "other.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "gazette-tool pack: \"Gamma\" is already in the news unchanged; "
+            "skipped\n");
+  std::vector<Stored> news = stored_news(dir);
+  ASSERT_EQ(news.size(), 2u);
+  EXPECT_TRUE(news[0].stream == old_stream);
+  EXPECT_EQ(tool(dir.path(), {"cat", "1"}).out,
+            "Tue 2 Jan 2024, Gazette~Another body.~");
 }
 
 // A writer that cannot have the lock says it waits, then gives up within
