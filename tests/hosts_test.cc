@@ -183,6 +183,116 @@ TEST(EnigmaHost, Door32SysWithoutHandleFailsSayingWhy) {
             "caller's line with -HANDLE n (0 for standard input/output)\n");
 }
 
+// ENiGMA's drop files as it writes them, on its cooked pty, with the entry
+// slightly wrong (no -HANDLE 0) and right, and a $SHELL that would leave a
+// marker file: the caller's ESC j (Alt-J to a console) never runs it.
+class EnigmaCaller : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    set_up_door_dir(door_dir, numbered_stories(3));
+    std::remove(door_dir.file("DOOR.SYS").c_str());
+    shell_dir.write("marker-shell", "#!/bin/sh\ntouch \"$0.ran\"\n");
+    ASSERT_EQ(chmod(shell_dir.file("marker-shell").c_str(), 0755), 0);
+  }
+  std::vector<std::string> env() {
+    std::vector<std::string> e = host_env();
+    e.push_back("SHELL=" + shell_dir.file("marker-shell"));
+    return e;
+  }
+  bool shell_ran() const { return shell_dir.exists("marker-shell.ran"); }
+  std::string enigma_door_sys() const {
+    // 52 lines, "COM1:", CR LF.
+    std::FILE* f =
+        std::fopen(source_path("tests/fixtures/drop/door_52.sys").c_str(), "rb");
+    std::string bytes;
+    for (int c; f && (c = std::fgetc(f)) != EOF;) bytes += char(c);
+    if (f) std::fclose(f);
+    return bytes;
+  }
+  ScratchDir door_dir, node_dir, shell_dir;
+};
+
+// DOOR.SYS "COM1:" without -HANDLE: the door would open /dev/ttyS0 and take
+// the caller's pty for the sysop's console. It does not start.
+TEST_F(EnigmaCaller, DoorSysWithoutHandleFailsAtStartUp) {
+  node_dir.write("DOOR.SYS", enigma_door_sys());
+  DoorProcess door({build_path("news/gazette"), "-D", node_dir.file("DOOR.SYS")},
+                   door_dir.path(), LineKind::pty, env());
+  EXPECT_EQ(door.wait_exit(), 10);
+  door.read_for(100);
+  EXPECT_EQ(door.output(),
+            "Gazette: Unable to access serial port, cannot continue.\r\n\r\n"
+            "Use the -HELP command line option for help, or -LOCAL for "
+            "local mode.\r\n");
+  EXPECT_EQ(door.child_stdout(),
+            "Gazette: the drop file names the serial port COM1 (/dev/ttyS0), "
+            "but standard input/output is a terminal: not opened. A host that "
+            "runs the door on a pty needs -HANDLE 0; for a real serial line "
+            "give -P 0\n");
+  EXPECT_EQ(node_dir.read("DOOR.SYS"), enigma_door_sys()) << "not written back";
+  EXPECT_FALSE(shell_ran());
+}
+
+// DOOR32.SYS "0" / "0" (newer releases) without -HANDLE is a local session,
+// as specified: the caller's pty is the console and the caller holds the
+// sysop's keys. Alt-J still starts nothing without -ALLOWSHELL.
+TEST_F(EnigmaCaller, LocalDoor32SysWithoutHandleStartsNoShell) {
+  node_dir.write("DOOR32.SYS", door32_sys("0", "0"));
+  DoorProcess door(
+      {build_path("news/gazette"), "-D", node_dir.file("DOOR32.SYS")},
+      door_dir.path(), LineKind::pty, env());
+  ASSERT_TRUE(screen_shows(door, "Hit any key"));
+  door.send(" ");
+  ASSERT_TRUE(screen_shows(door, "Select from the headlines"));
+  door.settle();
+  door.send("\x1bj");
+  ASSERT_TRUE(screen_shows(door, "Shell off: -ALLOWSHELL"));
+  door.settle();
+  door.send("q");
+  EXPECT_EQ(door.wait_exit(), 0) << door.child_stdout();
+  EXPECT_FALSE(shell_ran());
+}
+
+// The entry as the README gives it (-HANDLE 0): the pty is the caller's
+// line, and Alt-J, Alt-H, Alt-L and Alt-D as a terminal sends them are the
+// caller's keys: no shell, no hang-up, no lock-out, no return to the BBS.
+TEST_F(EnigmaCaller, WithHandle0SysopKeysAreTheCallersKeys) {
+  for (const char* name : {"DOOR.SYS", "DOOR32.SYS"}) {
+    SCOPED_TRACE(name);
+    std::string bytes = std::string(name) == "DOOR.SYS"
+                            ? enigma_door_sys()
+                            : door32_sys("0", "0");
+    node_dir.write(name, bytes);
+    DoorProcess door({build_path("news/gazette"), "-D", node_dir.file(name),
+                      "-HANDLE", "0"},
+                     door_dir.path(), LineKind::pty, env());
+    ASSERT_TRUE(screen_shows(door, "Hit any key"));
+    door.send(" ");
+    ASSERT_TRUE(screen_shows(door, "Select from the headlines"));
+    door.settle();
+    for (const char* key : {"\x1bj", "\x1bh", "\x1bl", "\x1b" "d"}) {
+      door.send(key);
+      door.settle();
+    }
+    door.send("s");  // the session goes on: the headline list
+    ASSERT_TRUE(screen_shows(door, "Headline 1"));
+    door.settle();
+    door.send("q");
+    ASSERT_TRUE(screen_shows(door, "Select from the headlines"));
+    door.settle();
+    door.send("q");
+    EXPECT_EQ(door.wait_exit(), 0) << door.child_stdout();
+    EXPECT_FALSE(shell_ran());
+    if (std::string(name) == "DOOR.SYS") {
+      std::vector<std::string> lines = text_lines(node_dir.read(name));
+      ASSERT_EQ(lines.size(), 52u);
+      EXPECT_EQ(lines[0], "COM1:");
+      EXPECT_EQ(lines[14], "50") << "security level kept: no lock-out";
+    }
+    std::remove(node_dir.file(name).c_str());
+  }
+}
+
 // scripts/gazette-door, copied beside the door, starts it in its own
 // directory whatever directory the host runs it from, also when the host's
 // entry names a symbolic link to it.

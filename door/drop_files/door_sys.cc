@@ -129,11 +129,9 @@ std::string write_long(int number, const DoorControl& c,
   char text[32];
   switch (number) {
     case 1:
-      if (c.baud_rate == 0) return "COM0:";
-      // COM1: to COM9: are all the form can say; any other line stays.
-      if (c.port < 0 || c.port > 8) return state.kept[1];
-      std::snprintf(text, sizeof text, "COM%d:", c.port + 1);
-      return text;
+      // The host's own line, colon or not: the session's port and rate are
+      // no news to the host, and a host that wrote "COM1" must get "COM1".
+      return state.kept[1];
     case 4:
       return drop_number(c.node);
     case 5:
@@ -207,13 +205,23 @@ constexpr DropLayout short_layout = {short_rules, 5, read_short, write_short};
 
 }  // namespace
 
+bool door_sys_is_long_form(std::span<const std::string_view> lines) {
+  if (lines.empty()) return false;
+  std::string_view first = lines[0];
+  if (!starts_with_ignore_case(first, "COM")) return false;
+  // "COM2:" as the form was published.
+  if (first.size() >= 5 && first[4] == ':') return true;
+  // WWIV writes "COM1" without the colon into its 52 lines: COM and a digit
+  // in a file of at least the long form's 31 lines is the long form too.
+  return first.size() >= 4 && first[3] >= '0' && first[3] <= '9' &&
+         lines.size() >= 31;
+}
+
 bool door_sys_read(std::string_view bytes, DoorControl* control,
                    DropState* state, std::string* err) {
   std::vector<std::string_view> lines =
       drop_split_lines(bytes, &state->line_end);
-  bool long_form = !lines.empty() && lines[0].size() >= 5 &&
-                   starts_with_ignore_case(lines[0], "COM") &&
-                   lines[0][4] == ':';
+  bool long_form = door_sys_is_long_form(lines);
   const DropLayout& layout = long_form ? long_layout : short_layout;
   if (!drop_layout_read(layout, lines, control, state, err)) {
     *err = std::string(long_form ? "DOOR.SYS: " : "DOOR.SYS (short form): ") +

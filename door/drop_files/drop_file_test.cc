@@ -185,6 +185,72 @@ TEST_F(DropFileTest, FixtureWriteBack) {
   EXPECT_EQ(dir_.read("DOOR.SYS"), "Jane Doe\r\n2\r\n19200\r\n25\r\nG\r\n");
 }
 
+// DOOR.SYS as hosts write it: what the session reads, and the file after a
+// session of 5 minutes that leaves the caller 40 of them, line by line. The
+// write-back keeps every line it does not speak for, the host's line 1 and
+// the number of lines included.
+TEST_F(DropFileTest, DoorSysFromHostsReadAndWrittenBackLineByLine) {
+  struct Case {
+    const char* fixture;
+    uint8_t info_type;
+    uint32_t baud_rate;
+    int16_t port;
+    int16_t time_left;
+    uint8_t ansi;
+    const char* user_name;
+    // The lines the write-back changes: number and new text.
+    std::vector<std::pair<int, std::string>> changed;
+  };
+  const Case cases[] = {
+      // WWIV: 52 lines, "COM1" without the colon, LF.
+      {"door_wwiv.sys", info_door_sys_52, 38400, 0, 45, 1, "Jane Doe",
+       {{18, "2400"}, {19, "40"}, {36, "JANE"}}},
+      // ENiGMA and Synchronet: 52 lines, "COM1:", CR LF.
+      {"door_52.sys", info_door_sys_52, 38400, 0, 45, 1, "Jane Doe",
+       {{18, "2400"}, {19, "40"}, {36, "JANE"}}},
+      {"door.sys", info_door_sys_long, 38400, 0, 45, 1, "Jane Doe",
+       {{18, "2400"}, {19, "40"}}},
+      // The short form: its five lines; what follows them stays whole.
+      {"door_short.sys", info_door_sys_short, 19200, 1, 30, 1, "Jane Doe",
+       {{1, "Jane Doe"}, {4, "40"}}},
+      {"door_short_extra.sys", info_door_sys_short, 19200, 1, 30, 1, "Jane Doe",
+       {{1, "Jane Doe"}, {4, "40"}}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.fixture);
+    Reset();
+    std::string before = Fixture(test.fixture);
+    Put("DOOR.SYS", before);
+    ASSERT_TRUE(read_door_information()) << drop_file_error();
+    EXPECT_EQ(door_control.info_type, test.info_type);
+    EXPECT_EQ(door_control.baud_rate, test.baud_rate);
+    EXPECT_EQ(door_control.port, test.port);
+    EXPECT_EQ(door_control.time_left, test.time_left);
+    EXPECT_EQ(door_control.ansi, test.ansi);
+    EXPECT_STREQ(door_control.user_name, test.user_name);
+    if (test.info_type == info_door_sys_52) {
+      EXPECT_STREQ(door_control.sysop_name, "The Sysop");
+      EXPECT_EQ(door_control.screen_length, 25);
+    }
+
+    door_control.time_left = 40;
+    write_back_door_information(5);
+    std::string after = dir_.read("DOOR.SYS");
+    std::string eol = before.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    std::vector<std::string> expected = text_lines(before);
+    for (const auto& [number, text] : test.changed)
+      expected[std::size_t(number - 1)] = text;
+    std::vector<std::string> lines = text_lines(after);
+    ASSERT_EQ(lines.size(), expected.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+    std::string joined;
+    for (const std::string& line : expected) joined += line + eol;
+    EXPECT_EQ(after, joined) << "line ends";
+    ASSERT_EQ(unlink("DOOR.SYS"), 0);
+  }
+}
+
 TEST_F(DropFileTest, NewestFileWinsByMoreThanTenSeconds) {
   // DOOR32.SYS comes last of all the names: beside another file written at
   // the same time it loses.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,8 +43,10 @@ bool sfdoors_read(std::string_view bytes, DoorControl* control,
 std::string sfdoors_write(const DoorControl& control, const DropState& state);
 
 // DOOR.SYS: the long form (31 to 52 lines, info_door_sys_long or
-// info_door_sys_52) when line 1 reads like "COM2:", else the short form of
-// 5 lines (info_door_sys_short).
+// info_door_sys_52) when door_sys_is_long_form, else the short form of 5
+// lines (info_door_sys_short). Both are written back with every line the
+// file had; the long form's line 1 exactly as the host wrote it.
+bool door_sys_is_long_form(std::span<const std::string_view> lines);
 bool door_sys_read(std::string_view bytes, DoorControl* control,
                    DropState* state, std::string* err);
 // Upper-cases |control|'s user_name, as the write-back of the long form does.

@@ -33,6 +33,16 @@ std::vector<std::string> Numbered(
   return lines;
 }
 
+// The lines of |text| without their LF ends.
+std::vector<std::string> text_lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos;
+       start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
 std::string Join(const std::vector<std::string>& lines,
                  const char* eol = "\n") {
   std::string out;
@@ -486,6 +496,42 @@ TEST_F(DropFormatTest, DoorSysCommaLinesAndLongLines) {
   EXPECT_EQ(state.kept[23], std::string(78, 'c'));
   EXPECT_EQ(state.kept[24], "L24");
   EXPECT_STREQ(c.sysop_name, "The Sysop");
+  // The lines passed over go back where they were: the file keeps its 54
+  // lines.
+  std::vector<std::string> back = text_lines_of(door_sys_write(&c, state));
+  ASSERT_EQ(back.size(), 54u);
+  EXPECT_EQ(back[23], "4,5,6");
+  EXPECT_EQ(back[24], "7,8");
+  EXPECT_EQ(back[25], "L24");
+}
+
+TEST_F(DropFormatTest, DoorSysForms) {
+  // The long form: "COM" and a digit in a file of 31 lines or more, colon or
+  // not; "COMn:" as published, whatever the length. Anything else is the
+  // short form.
+  struct Case {
+    const char* line1;
+    int lines;
+    bool long_form;
+  } cases[] = {
+      {"COM1:", 52, true}, {"COM1", 52, true},   {"com2", 31, true},
+      {"COM0", 31, true},  {"COM1", 30, false},  {"COM1:", 30, true},
+      {"COMX", 52, false}, {"COM", 52, false},   {"jane doe", 52, false},
+  };
+  for (const Case& k : cases) {
+    std::vector<std::string> text = DoorSys(k.lines);
+    text[0] = k.line1;
+    std::vector<std::string_view> views(text.begin(), text.end());
+    EXPECT_EQ(door_sys_is_long_form(views), k.long_form)
+        << k.line1 << " in " << k.lines << " lines";
+  }
+  // The long form's line 1 goes back as the host wrote it, even when the
+  // session ran on another port.
+  std::vector<std::string> text = DoorSys(52);
+  text[0] = "COM1";
+  ASSERT_TRUE(door_sys_read(Join(text), &c, &state, &err)) << err;
+  c.port = 2;
+  EXPECT_TRUE(door_sys_write(&c, state).starts_with("COM1\n38400\n"));
 }
 
 TEST_F(DropFormatTest, DoorSysShortForm) {

@@ -72,17 +72,24 @@ std::string_view drop_line_cut(std::string_view line, std::size_t room) {
 bool drop_layout_read(const DropLayout& layout,
                       std::vector<std::string_view> lines, DoorControl* control,
                       DropState* state, std::string* err) {
-  // A line the layout wants without commas gives way to the next one.
+  // A line the layout wants without commas gives way to the next one; the
+  // lines passed over are kept for the write-back, in their places.
   std::vector<std::string_view> kept_lines;
   kept_lines.reserve(lines.size());
+  state->passed_over.assign(1, {});
+  std::vector<std::string> pending;
   for (std::string_view line : lines) {
     std::size_t i = kept_lines.size();
     if (i < layout.rules.size() && (layout.rules[i].flags & line_no_commas) &&
         line.find(',') != std::string_view::npos) {
+      pending.emplace_back(line);
       continue;
     }
     kept_lines.push_back(line);
+    state->passed_over.push_back(std::move(pending));
+    pending.clear();
   }
+  state->passed_over.push_back(std::move(pending));  // after the last line
   lines.swap(kept_lines);
   if (lines.size() < std::size_t(layout.required)) {
     char text[80];
@@ -95,7 +102,7 @@ bool drop_layout_read(const DropLayout& layout,
   for (std::size_t i = 0; i < lines.size(); ++i) {
     int number = int(i) + 1;
     if (i >= layout.rules.size()) {
-      state->kept[i + 1] = std::string(drop_line_cut(lines[i], kept_room));
+      state->kept[i + 1] = std::string(lines[i]);  // beyond the layout: whole
       continue;
     }
     const LineRule& rule = layout.rules[i];
@@ -115,7 +122,13 @@ std::string drop_layout_write(const DropLayout& layout,
                               const DoorControl& control,
                               const DropState& state) {
   std::string out;
+  auto put_passed_over = [&](std::size_t n) {
+    if (n >= state.passed_over.size()) return;
+    for (const std::string& line : state.passed_over[n])
+      out += line + state.line_end;
+  };
   for (std::size_t n = 1; n < state.kept.size(); ++n) {
+    put_passed_over(n);
     if (n <= layout.rules.size() && layout.rules[n - 1].keep == Keep::field) {
       out += layout.write_field(int(n), control, state);
     } else {
@@ -123,6 +136,7 @@ std::string drop_layout_write(const DropLayout& layout,
     }
     out += state.line_end;
   }
+  put_passed_over(state.kept.size());
   return out;
 }
 

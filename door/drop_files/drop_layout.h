@@ -21,6 +21,11 @@ struct DropState {
   // not interpret; for the door_control lines, the line as read. Holds one
   // entry per line read (index 0 unused).
   std::vector<std::string> kept;
+  // passed_over[n]: lines the reading skipped just before line n (DOOR.SYS
+  // line 24 gives way to the next line while it holds a comma), written
+  // back where they were, so that the file keeps its number of lines.
+  // passed_over[kept.size()] holds those after the last line read.
+  std::vector<std::vector<std::string>> passed_over;
   char rate_marker = 0;               // DOOR.SYS line 5: 'N', 'Y' or 0 (a rate)
   std::vector<unsigned char> record;  // EXITINFO.BBS as read
   DoorControl as_read{};              // door_control as the reading left it
@@ -73,14 +78,14 @@ struct DropLayout {
 };
 
 // Reads |lines| by |layout|: field lines into |control|, the others into
-// |state|->kept; lines after the layout's last are kept as read. False with
-// |*err| when a required line is missing.
+// |state|->kept; lines after the layout's last are kept whole, exactly as
+// read. False with |*err| when a required line is missing.
 bool drop_layout_read(const DropLayout& layout,
                       std::vector<std::string_view> lines, DoorControl* control,
                       DropState* state, std::string* err);
 
-// The write-back text: as many lines as were read, each by its rule, each
-// ending in the file's own line end.
+// The write-back text: as many lines as the file had (lines passed over
+// included), each by its rule, each ending in the file's own line end.
 std::string drop_layout_write(const DropLayout& layout,
                               const DoorControl& control,
                               const DropState& state);
