@@ -8,7 +8,8 @@ const char* const tool_exit_help =
     "Exit status: 0 done; 1 bad data found (input rejected, a feed that\n"
     "failed or held no articles, or news files that the door would\n"
     "misread); 2 wrong command line; 3 a file missing, unreadable or not\n"
-    "writable.\n";
+    "writable; 4 (import) some feeds failed, the news was written from the\n"
+    "others.\n";
 
 std::string ToolArgs::get(std::string_view name,
                           std::string_view fallback) const {

@@ -1,7 +1,11 @@
-// gazette-tool import: fetches or reads RSS and Atom feeds and writes their
-// items as the door's news, newest last so that callers see it first.
+// gazette-tool import: fetches or reads RSS, Atom and JSON feeds and writes
+// their items as the door's news, newest last so that callers see it first.
+// A run fetches every feed first, then merges what came into the news:
+// --keep by item date, a failed feed keeping its articles, and the state
+// file remembering what the next run needs.
 #include "tools/import.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -10,14 +14,17 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tools/import_extract.h"
 #include "tools/import_feed.h"
 #include "tools/import_fetch.h"
-#include "tools/import_extract.h"
+#include "tools/import_list.h"
+#include "tools/import_state.h"
 #include "tools/import_story.h"
 #include "tools/import_text.h"
 #include "tools/news_files.h"
@@ -33,7 +40,9 @@ constexpr const char* help_text =
     "                           [--since YYYY-MM-DD] [--keep N]\n"
     "                           [--keep-all-sources] [--timeout S]\n"
     "                           [--headline-length N] [--lock-wait S]\n"
-    "                           [--full-text [--no-from-line]] FEED...\n"
+    "                           [--full-text [--no-from-line]] [--feeds FILE]\n"
+    "                           [--all-or-nothing] [--quiet] [--log FILE]\n"
+    "                           [FEED...]\n"
     "\n"
     "Reads RSS 2.0, RSS 1.0 and Atom feeds (files, or http:// and https://\n"
     "addresses) and writes their items as the door's news (gazette.idx and\n"
@@ -47,9 +56,10 @@ constexpr const char* help_text =
     "                   it, and below 1000, the first 1000 items are read)\n"
     "  --since DATE     only items dated DATE (YYYY-MM-DD, UTC) or later;\n"
     "                   items without a date are kept\n"
-    "  --keep N         keep only the N newest articles from feeds (with\n"
-    "                   --append); articles packed by hand stay besides them,\n"
-    "                   and what is dropped is told on standard error\n"
+    "  --keep N         keep only the N newest articles from feeds by their\n"
+    "                   date (undated ones count as older than any dated),\n"
+    "                   on every run; articles packed by hand stay besides\n"
+    "                   them, and what is dropped is told on standard error\n"
     "  --keep-all-sources\n"
     "                   let --keep count and drop articles packed by hand too\n"
     "  --timeout S      give up on an address after S seconds (default 30)\n"
@@ -62,6 +72,21 @@ constexpr const char* help_text =
     "                   the item's text (else the item's text stays); the\n"
     "                   article ends with a line \"From HOST\"\n"
     "  --no-from-line   leave that line out\n"
+    "  --feeds FILE     read the feeds listed in FILE (see below) besides\n"
+    "                   any FEED given\n"
+    "  --all-or-nothing if any feed fails, write nothing (status 1, or 3\n"
+    "                   for a feed file that cannot be read)\n"
+    "  --quiet          no summary line on standard error\n"
+    "  --log FILE       append the summary line and each failure to FILE,\n"
+    "                   each after the local date and time\n"
+    "\n"
+    "A feed list has one feed a line: its address or path (a relative path\n"
+    "is taken from the list's directory), then options for that feed alone:\n"
+    "--keep N (its N newest), --max N, --since DATE, --headline-length N,\n"
+    "--name NAME (the source named in its articles, instead of the feed's\n"
+    "title; quote a name with blanks). \"#\" begins a comment. An OPML file\n"
+    "(named .opml, as feed readers export) gives the xmlUrl of each outline.\n"
+    "  https://example.org/news.rss --keep 50 --name \"Town News\"\n"
     "\n"
     "Headlines: the index holds 80 characters, the door's headline list shows\n"
     "the first 47 and the article's page the whole headline (up to 73). New\n"
@@ -69,19 +94,28 @@ constexpr const char* help_text =
     "--headline-length is given.\n"
     "\n"
     "Items are matched by their guid or id (else their link) to drop\n"
-    "duplicates. Text is turned into code page 437 for the callers. If any\n"
-    "feed cannot be fetched or read, nothing is written and the news stays\n"
-    "as it was. With --append, feeds with nothing new are done (status 0).\n"
-    "The news files keep their mode, owner and group (only root can keep\n"
-    "another user's; a note says when that failed). The feeds are fetched\n"
-    "first; then import takes the lock that writers of the news take turns\n"
-    "with, reads the news and adds to it, so an article that a pack added\n"
-    "meanwhile stays.\n"
+    "duplicates. Text is turned into code page 437 for the callers. A feed\n"
+    "that cannot be fetched or read is named on standard error with the\n"
+    "reason and keeps the articles it has in the news; the others are\n"
+    "written, and the exit status is 4. Each run ends with one line on\n"
+    "standard error: feeds read, not modified and failed; articles new,\n"
+    "dropped and in the news. The news files keep their mode, owner and\n"
+    "group (only root can keep another user's; a note says when that\n"
+    "failed). The feeds are fetched first; then import takes the lock that\n"
+    "writers of the news take turns with, reads the news and adds to it, so\n"
+    "an article that a pack added meanwhile stays.\n"
+    "\n"
+    "gazette-import.state beside the news remembers each feed's ETag and\n"
+    "Last-Modified (the next request asks only for a change; 304 Not\n"
+    "Modified keeps the feed's articles), which articles came from which\n"
+    "feed, and what --keep dropped, so that it is not imported again.\n"
+    "Removing it is harmless.\n"
     "\n"
     "Refreshing the news every hour from cron (crontab -e; cron's PATH holds\n"
     "only /usr/bin:/bin, so name the tool by its full path):\n"
     "  0 * * * *  /usr/local/bin/gazette-tool import --directory"
-    " /bbs/doors/gazette --append --keep 200 https://example.org/news.rss\n";
+    " /bbs/doors/gazette --append --keep 200 --feeds"
+    " /bbs/doors/gazette/feeds.txt\n";
 
 // The most articles a news index takes (see max_articles).
 constexpr std::size_t most_articles = static_cast<std::size_t>(max_articles);
@@ -96,34 +130,60 @@ struct Options {
   bool keep_all_sources = false;
   std::size_t headline_length = 80;
   bool headline_length_given = false;
+  bool all_or_nothing = false;
+  bool quiet = false;
   int lock_wait = news_lock_default_wait_seconds;
   bool full_text = false;
   bool from_line = true;  // "From HOST" under a whole story
+  std::string log;
   FetchLimits limits;
-  std::vector<std::string> feeds;
+  std::vector<std::string> lists;  // --feeds
+  std::vector<FeedEntry> feeds;
+};
+
+// The options in force for one feed: its own, else the run's.
+struct FeedSettings {
+  std::size_t max_items = 0;
+  bool has_since = false;
+  int64_t since = 0;
+  std::size_t headline_length = 80;
+  bool headline_length_given = false;
+  std::size_t keep = 0;  // its own --keep; 0: none
+  std::string name;
 };
 
 // One item on its way to the news files.
 struct Candidate {
   Article article;
+  std::string key;
   int64_t order_date = 0;  // the item's date, or that of the item above it
-  std::size_t feed = 0;
   std::size_t position = 0;  // in the feed's document
   std::string link;          // the item's, UTF-8
   std::string text;          // its description, UTF-8
   std::string title;
 };
 
-bool parse_count(std::string_view text, std::size_t* out) {
-  if (text.empty() || text.size() > 9) return false;
-  std::size_t n = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    n = n * 10 + static_cast<std::size_t>(c - '0');
-  }
-  *out = n;
-  return n > 0;
-}
+// What a feed carries, for ranking an article of it by the item's date.
+struct Carried {
+  bool dated = false;
+  int64_t minute = 0;  // the item's date in minutes, as its date line has it
+  std::size_t position = 0;
+};
+
+enum class Outcome { read, not_modified, failed };
+
+// One feed in this run.
+struct FeedRun {
+  FeedEntry entry;
+  FeedSettings settings;
+  uint64_t options_hash = 0;  // of what shapes its articles
+  Outcome outcome = Outcome::failed;
+  std::string error;
+  bool unreadable = false;  // a feed file that cannot be opened or read
+  std::string etag, last_modified;
+  std::vector<Candidate> candidates;     // after --since and --max
+  std::map<std::string, Carried> carried;  // every item, by article key
+};
 
 // Usage error: message, pointer to the help, status 2 (as tool_usage_error).
 int usage(FILE* err, const std::string& message) {
@@ -139,7 +199,7 @@ int parse_arguments(int argc, char** argv, Options* options, FILE* out,
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (only_feeds || arg.empty() || arg[0] != '-') {
-      options->feeds.emplace_back(arg);
+      options->feeds.push_back(FeedEntry{std::string(arg), {}, ""});
       continue;
     }
     if (arg == "--") {
@@ -154,13 +214,21 @@ int parse_arguments(int argc, char** argv, Options* options, FILE* out,
       options->append = true;
       continue;
     }
+    if (arg == "--keep-all-sources") {
+      options->keep_all_sources = true;
+      continue;
+    }
     if (arg == "--full-text" || arg == "--no-from-line") {
       (arg == "--full-text" ? options->full_text : options->from_line) =
           arg == "--full-text";
       continue;
     }
-    if (arg == "--keep-all-sources") {
-      options->keep_all_sources = true;
+    if (arg == "--all-or-nothing") {
+      options->all_or_nothing = true;
+      continue;
+    }
+    if (arg == "--quiet") {
+      options->quiet = true;
       continue;
     }
     std::string name(arg), value;
@@ -172,7 +240,8 @@ int parse_arguments(int argc, char** argv, Options* options, FILE* out,
     }
     bool known = name == "--directory" || name == "--max" ||
                  name == "--since" || name == "--keep" || name == "--timeout" ||
-                 name == "--headline-length" || name == "--lock-wait";
+                 name == "--headline-length" || name == "--feeds" ||
+                 name == "--log" || name == "--lock-wait";
     if (!known) return usage(err, "unknown option " + std::string(arg));
     if (!has_value) {
       if (i + 1 >= argc) return usage(err, name + " needs a value");
@@ -181,39 +250,90 @@ int parse_arguments(int argc, char** argv, Options* options, FILE* out,
     if (name == "--directory") {
       if (value.empty()) return usage(err, "--directory needs a directory");
       options->directory = value;
-    } else if (name == "--since") {
-      if (!import_parse_day(value, &options->since))
-        return usage(err, "--since wants a date as YYYY-MM-DD, not \"" + value + "\"");
-      options->has_since = true;
+    } else if (name == "--feeds") {
+      if (value.empty()) return usage(err, "--feeds needs a file");
+      options->lists.push_back(value);
+    } else if (name == "--log") {
+      if (value.empty()) return usage(err, "--log needs a file");
+      options->log = value;
     } else if (name == "--lock-wait") {
       if (!tool_parse_seconds(value, &options->lock_wait))
         return usage(err, "--lock-wait is 0 to 3600 seconds");
-    } else {
+    } else if (name == "--timeout") {
       std::size_t n;
-      if (!parse_count(value, &n))
-        return usage(err, name + " wants a whole number above 0, not \"" + value + "\"");
-      if (name == "--max") options->max_items = n;
-      if (name == "--keep") options->keep = n;
-      if (name == "--headline-length") {
-        if (n < 20 || n > 80)
-          return usage(err, "--headline-length is 20 to 80 characters");
-        options->headline_length = n;
+      if (!import_parse_count(value, &n))
+        return usage(err, name + " wants a whole number above 0, not \"" +
+                              value + "\"");
+      if (n > 3600) return usage(err, "--timeout is at most 3600 seconds");
+      options->limits.timeout_seconds = static_cast<int>(n);
+    } else {
+      // The options a feed may also have of its own, checked alike.
+      FeedOptions given;
+      std::string why;
+      if (!import_set_feed_option(name, value, &given, &why))
+        return usage(err, why);
+      if (given.max_items) options->max_items = *given.max_items;
+      if (given.keep) options->keep = *given.keep;
+      if (given.since) {
+        options->since = *given.since;
+        options->has_since = true;
+      }
+      if (given.headline_length) {
+        options->headline_length = *given.headline_length;
         options->headline_length_given = true;
       }
-      if (name == "--timeout") {
-        if (n > 3600) return usage(err, "--timeout is at most 3600 seconds");
-        options->limits.timeout_seconds = static_cast<int>(n);
-      }
     }
+  }
+  for (const std::string& list : options->lists) {
+    std::vector<FeedEntry> listed;
+    std::string why;
+    bool unreadable = false;
+    if (!import_read_feed_list(list, &listed, &why, &unreadable)) {
+      if (unreadable) {
+        fprintf(err, "gazette-tool import: cannot read the feed list %s\n",
+                why.c_str());
+        return 3;
+      }
+      return usage(err, why);
+    }
+    if (listed.empty()) return usage(err, list + " lists no feed");
+    options->feeds.insert(options->feeds.end(), listed.begin(), listed.end());
   }
   if (options->feeds.empty()) return usage(err, "no feed given");
   return -1;
 }
 
+FeedSettings settings_of(const FeedEntry& entry, const Options& options) {
+  FeedSettings s;
+  const FeedOptions& own = entry.options;
+  s.max_items = own.max_items.value_or(options.max_items);
+  s.has_since = own.since.has_value() || options.has_since;
+  s.since = own.since.value_or(options.since);
+  s.headline_length = own.headline_length.value_or(options.headline_length);
+  s.headline_length_given =
+      own.headline_length.has_value() || options.headline_length_given;
+  s.keep = own.keep.value_or(0);
+  s.name = own.name;
+  return s;
+}
+
+// A hash of what shapes a feed's articles and what is kept of them: a
+// conditional request is made only while these are as they were.
+uint64_t options_hash(const FeedSettings& s, const Options& options) {
+  std::string text = tool_format(
+      "max %zu since %d:%lld length %zu keep %zu all-keep %zu:%d append %d "
+      "name ",
+      s.max_items, s.has_since ? 1 : 0, static_cast<long long>(s.since),
+      s.headline_length, s.keep, options.keep,
+      options.keep_all_sources ? 1 : 0, options.append ? 1 : 0);
+  return import_key_hash(text + s.name);
+}
+
 // Progress on the sysop's terminal; silent under cron.
 class Progress {
  public:
-  explicit Progress(FILE* err) : err_(err), on_(isatty(fileno(err)) == 1) {}
+  Progress(FILE* err, bool quiet)
+      : err_(err), on_(!quiet && isatty(fileno(err)) == 1) {}
   ~Progress() { show(""); }
   void show(const std::string& text) {
     if (!on_) return;
@@ -224,12 +344,54 @@ class Progress {
     shown_ = line.size();
     fflush(err_);
   }
-  bool on() const { return on_; }
 
  private:
   FILE* err_;
   bool on_;
   std::size_t shown_ = 0;
+};
+
+// Standard error, and with --log the log file: failures and the summary go
+// to both, each log line after the local date and time in one write(2) on a
+// descriptor opened for appending, so that cron jobs can share a log.
+class Report {
+ public:
+  explicit Report(FILE* err) : err_(err) {}
+  bool open_log(const std::string& path, std::string* why) {
+    log_ = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (log_ >= 0) return true;
+    *why = tool_system_reason();
+    return false;
+  }
+  ~Report() {
+    if (log_ >= 0) close(log_);
+  }
+  Report(const Report&) = delete;
+  Report& operator=(const Report&) = delete;
+
+  // A line on standard error only.
+  void note(const std::string& text) {
+    fprintf(err_, "gazette-tool import: %s\n", text.c_str());
+  }
+  // A failure or the summary: standard error (unless |quiet|) and the log.
+  void logged(const std::string& text, bool quiet = false) {
+    if (!quiet) note(text);
+    if (log_ < 0) return;
+    char stamp[32] = "";
+    time_t now = time(nullptr);
+    struct tm local;
+    if (localtime_r(&now, &local) != nullptr)
+      strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+    std::string line =
+        std::string(stamp) + " gazette-tool import: " + text + "\n";
+    while (write(log_, line.data(), line.size()) < 0 && errno == EINTR) {
+    }
+  }
+  FILE* err() const { return err_; }
+
+ private:
+  FILE* err_;
+  int log_ = -1;
 };
 
 // Reads the feed file |path|; |unreadable| tells a file that cannot be
@@ -283,8 +445,10 @@ std::string one_line(std::string_view utf8, std::size_t longest) {
   return line;
 }
 
-std::string feed_name(const Feed& feed, const std::string& argument) {
-  std::string name = one_line(feed.title, 60);
+std::string feed_name(const Feed& feed, const FeedRun& run) {
+  const std::string& argument = run.entry.location;
+  std::string name = one_line(run.settings.name, 60);
+  if (name.empty()) name = one_line(feed.title, 60);
   if (!name.empty()) return name;
   std::size_t slash = argument.find_last_of('/');
   bool url = import_is_url(argument);
@@ -293,22 +457,19 @@ std::string feed_name(const Feed& feed, const std::string& argument) {
                   60);
 }
 
-// The candidates of one feed, filtered by --since and --max. An item with
-// neither title nor text is reported and skipped.
-std::vector<Candidate> feed_candidates(const Feed& feed, std::size_t feed_index,
-                                       const std::string& argument,
-                                       const Options& options, int64_t now,
-                                       FILE* err) {
-  std::string source = feed_name(feed, argument);
-  std::vector<Candidate> out;
+// The articles of one feed: every item in |run|.carried, those that pass
+// --since and --max in |run|.candidates. An item with neither title nor
+// text is reported and skipped.
+void feed_candidates(const Feed& feed, int64_t now, FeedRun* run,
+                     Report* report) {
+  const FeedSettings& settings = run->settings;
+  std::string source = feed_name(feed, *run);
   int64_t above = now;  // feeds list the newest item first
   for (std::size_t i = 0; i < feed.items.size(); ++i) {
     const FeedItem& item = feed.items[i];
     int64_t order_date = item.has_date ? item.date : above;
     above = order_date;
-    if (options.has_since && item.has_date && item.date < options.since) continue;
     Candidate c;
-    c.feed = feed_index;
     c.position = i;
     c.order_date = order_date;
     std::string title = item.title;
@@ -320,11 +481,12 @@ std::vector<Candidate> feed_candidates(const Feed& feed, std::size_t feed_index,
     };
     if (blank(text)) text = blank(item.link) ? title : item.link;
     if (blank(title)) title = text;
-    c.article.headline = import_headline(title, options.headline_length);
+    c.article.headline = import_headline(title, settings.headline_length);
     c.article.body = import_body(text, item.link);
     if (c.article.headline.empty() || c.article.body.empty()) {
-      fprintf(err, "gazette-tool import: %s: item %zu has no title and no "
-              "text; skipped\n", argument.c_str(), i + 1);
+      report->note(tool_format("%s: item %zu has no title and no text; "
+                               "skipped",
+                               run->entry.location.c_str(), i + 1));
       continue;
     }
     c.article.first_part =
@@ -336,76 +498,71 @@ std::vector<Candidate> feed_candidates(const Feed& feed, std::size_t feed_index,
     c.title = title;
     std::string id = one_line(item.id.empty() ? item.link : item.id, 300);
     if (!id.empty()) c.article.first_part += "\nid: " + id;
-    out.push_back(std::move(c));
+    c.key = article_key(c.article);
+    Carried carried{item.has_date, item.has_date ? item.date / 60 : 0, i};
+    if (!run->carried.emplace(c.key, carried).second) continue;  // twice
+    if (settings.has_since && item.has_date && item.date < settings.since)
+      continue;
+    run->candidates.push_back(std::move(c));
   }
-  if (options.max_items > 0 && out.size() > options.max_items) {
-    std::stable_sort(out.begin(), out.end(),
+  if (settings.max_items > 0 && run->candidates.size() > settings.max_items) {
+    std::stable_sort(run->candidates.begin(), run->candidates.end(),
                      [](const Candidate& a, const Candidate& b) {
                        return a.order_date > b.order_date;
                      });
-    out.resize(options.max_items);
+    run->candidates.resize(settings.max_items);
   }
-  return out;
 }
 
-// Removes the first |count| articles of |articles| (file order: the oldest)
-// for which |may_drop| holds; returns how many it removed.
-template <typename Predicate>
-std::size_t drop_oldest(std::vector<Article>* articles, std::size_t count,
-                        Predicate may_drop) {
-  std::size_t dropped = 0;
-  std::erase_if(*articles, [&](const Article& a) {
-    if (dropped == count || !may_drop(a)) return false;
-    ++dropped;
-    return true;
-  });
-  return dropped;
-}
-
-// --keep N: leaves the N newest articles from feeds (of any source with
-// --keep-all-sources) and says on |err| what went, which is the oldest
-// kept, and how many packed by hand stayed besides.
-void keep_newest(std::vector<Article>* articles, const Options& options,
-                 FILE* err) {
-  auto counted = [&options](const Article& a) {
-    return options.keep_all_sources || article_from_feed(a);
-  };
-  std::size_t count = static_cast<std::size_t>(
-      std::count_if(articles->begin(), articles->end(), counted));
-  if (count <= options.keep) return;
-  std::size_t by_hand_before = static_cast<std::size_t>(
-      std::count_if(articles->begin(), articles->end(),
-                    [](const Article& a) { return !article_from_feed(a); }));
-  std::size_t dropped = drop_oldest(articles, count - options.keep, counted);
-  std::size_t by_hand = static_cast<std::size_t>(
-      std::count_if(articles->begin(), articles->end(),
-                    [](const Article& a) { return !article_from_feed(a); }));
-  const Article& oldest =
-      *std::find_if(articles->begin(), articles->end(), counted);
-  std::string dated = oldest.first_part.substr(0, oldest.first_part.find('\n'));
-  std::string what =
-      options.keep_all_sources
-          ? tool_format("the %zu oldest article%s (%zu packed by hand)",
-                        dropped, dropped == 1 ? "" : "s",
-                        by_hand_before - by_hand)
-          : tool_format("the %zu oldest article%s from feeds", dropped,
-                        dropped == 1 ? "" : "s");
-  fprintf(err,
-          "gazette-tool import: --keep %zu dropped %s; the oldest kept "
-          "is \"%s\" (%s)",
-          options.keep, what.c_str(),
-          tool_text_for(err, oldest.headline).c_str(), dated.c_str());
-  if (!options.keep_all_sources && by_hand > 0)
-    fprintf(err, "; %zu article%s packed by hand stay%s besides", by_hand,
-            by_hand == 1 ? "" : "s", by_hand == 1 ? "s" : "");
-  fprintf(err, "\n");
+// Fetches or reads the feed of |run| and parses it. A conditional request
+// goes out when |conditions| hold validators.
+void fetch_feed(const Options& options, const FeedState* conditions,
+                int64_t now, FeedRun* run, Report* report) {
+  const std::string& location = run->entry.location;
+  std::string document;
+  bool ok;
+  if (import_is_url(location)) {
+    FetchRequest request;
+    request.accept = import_feed_accept;
+    if (conditions != nullptr) {
+      request.etag = conditions->etag;
+      request.last_modified = conditions->last_modified;
+    }
+    FetchResult result;
+    ok = import_fetch(location, options.limits, request, &result, &run->error);
+    if (ok && result.not_modified) {
+      run->outcome = Outcome::not_modified;
+      run->etag = result.etag.empty() ? request.etag : result.etag;
+      run->last_modified = result.last_modified.empty()
+                               ? request.last_modified
+                               : result.last_modified;
+      return;
+    }
+    run->etag = result.etag;
+    run->last_modified = result.last_modified;
+    document = std::move(result.body);
+  } else {
+    ok = read_feed_file(location, &document, &run->error, &run->unreadable);
+  }
+  Feed feed;
+  if (ok)
+    ok = import_parse_feed(document, &feed, &run->error,
+                           run->settings.max_items);
+  if (!ok) return;
+  run->outcome = Outcome::read;
+  if (feed.ignored_items > 0)
+    report->note(tool_format("%s: only the first %zu items are taken, %zu "
+                             "more ignored (--max takes more)",
+                             location.c_str(), feed.items.size(),
+                             feed.ignored_items));
+  feed_candidates(feed, now, run, report);
 }
 
 // --full-text: fetches the page of each new item with a link, and makes
 // its story the item's article where it is clearly the whole of it. A page
 // that cannot be fetched leaves the item as it is, with a line on |err|.
-void whole_stories(std::vector<std::vector<Candidate>>* feed_items,
-                   const Options& options, Progress* progress, FILE* err) {
+void whole_stories(std::vector<FeedRun>* runs, const Options& options,
+                   Progress* progress, Report* report) {
   // Items already in the news are not fetched again. The news is only
   // peeked at here (the lock is not held over the fetching); what another
   // writer adds meanwhile is caught when the news is read under the lock.
@@ -418,10 +575,9 @@ void whole_stories(std::vector<std::vector<Candidate>>* feed_items,
     for (const Article& article : existing) seen.insert(article_key(article));
   std::vector<StoryPage> pages;
   std::vector<Candidate*> items;
-  for (std::vector<Candidate>& feed : *feed_items) {
-    for (Candidate& c : feed) {
-      if (!import_is_url(c.link) || !seen.insert(article_key(c.article)).second)
-        continue;
+  for (FeedRun& run : *runs) {
+    for (Candidate& c : run.candidates) {
+      if (!import_is_url(c.link) || !seen.insert(c.key).second) continue;
       pages.emplace_back();
       pages.back().url = c.link;
       items.push_back(&c);
@@ -441,8 +597,8 @@ void whole_stories(std::vector<std::vector<Candidate>>* feed_items,
       page.error = "not an HTML page (" + type + ")";
     }
     if (!page.ok) {
-      fprintf(err, "gazette-tool import: %s: %s; the item keeps its own "
-              "text\n", page.url.c_str(), page.error.c_str());
+      report->note(page.url + ": " + page.error +
+                   "; the item keeps its own text");
       continue;
     }
     std::string story = import_extract_story(page.html, page.content_type);
@@ -455,154 +611,516 @@ void whole_stories(std::vector<std::vector<Candidate>>* feed_items,
   }
 }
 
-}  // namespace
+// ---------------------------------------------------------------------------
+// Merging into the news
 
-int import_run(int argc, char** argv, FILE* out, FILE* err) {
-  Options options;
-  if (int status = parse_arguments(argc, argv, &options, out, err); status >= 0)
-    return status;
-  struct stat st;
-  if (stat(options.directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    fprintf(err, "gazette-tool import: %s is not a directory\n",
-            options.directory.c_str());
-    return 3;
-  }
+// How new an article counts for --keep; a greater rank is newer. Dated
+// articles by their date (to the minute, as their date line has it), then
+// undated ones a feed still carries in feed order, then other undated ones
+// in file order.
+struct Rank {
+  int tier = 0;       // 2 dated, 1 undated in a feed, 0 undated, -1 by hand
+  int64_t when = 0;   // minutes; minus the feed position; the file position
+  int64_t tie = 0;    // what orders equal dates and positions
+  int64_t sub = 0;    // articles packed by hand: above the one below them
+  auto operator<=>(const Rank&) const = default;
+};
 
-  std::string error;
-  Progress progress(err);
-  int64_t now = time(nullptr);
-  std::size_t total = options.feeds.size();
-  std::vector<std::vector<Candidate>> feed_items(total);
-  for (std::size_t f = 0; f < total; ++f) {
-    const std::string& argument = options.feeds[f];
-    char count[48];
-    snprintf(count, sizeof count, "[%zu/%zu] ", f + 1, total);
-    std::string document;
-    bool ok;
-    bool unreadable = false;
-    if (import_is_url(argument)) {
-      progress.show(count + std::string("fetching ") + argument);
-      FetchRequest request;
-      request.accept = import_feed_accept;
-      FetchResult result;
-      ok = import_fetch(argument, options.limits, request, &result, &error);
-      document = std::move(result.body);
-    } else {
-      progress.show(count + std::string("reading ") + argument);
-      ok = read_feed_file(argument, &document, &error, &unreadable);
-    }
-    Feed feed;
-    if (ok) ok = import_parse_feed(document, &feed, &error, options.max_items);
-    if (!ok) {
-      progress.show("");
-      fprintf(err, "gazette-tool import: %s: %s; the news was left as it "
-              "was\n", argument.c_str(), error.c_str());
-      return unreadable ? 3 : 1;
-    }
-    if (feed.ignored_items > 0)
-      fprintf(err, "gazette-tool import: %s: only the first %zu items are "
-              "taken, %zu more ignored (--max takes more)\n", argument.c_str(),
-              feed.items.size(), feed.ignored_items);
-    feed_items[f] = feed_candidates(feed, f, argument, options, now, err);
-  }
-  progress.show("");
-  if (options.full_text) whole_stories(&feed_items, options, &progress, err);
+// One article of the news being made.
+struct Entry {
+  Article article;
+  std::string key;
+  uint64_t hash = 0;
+  int feed = -1;         // the run it belongs to, -1 when not known
+  bool fresh = false;    // new in this run
+  bool redrop = false;   // fresh, and --keep dropped it last time too
+  bool counted = false;  // counts for the run's --keep
+  int64_t order_date = 0;    // fresh: where it goes among the new ones
+  std::size_t position = 0;  // fresh: in its feed
+  Rank rank;
+  bool dropped = false;
+};
 
-  // Fetching took its time; only now is the news read, under the lock that
-  // writers of it take turns with, and added to.
-  NewsLock lock;
-  if (!lock.take(options.directory, options.lock_wait, "import", err,
-                 &error)) {
-    fprintf(err, "gazette-tool import: %s; the news was left as it was\n",
-            error.c_str());
-    return 3;
-  }
-  OldNews old;
-  std::vector<Article> existing;
-  if (options.append && (!old.open(options.directory, &error) ||
-                         !read_first_parts(old, &existing, &error))) {
-    fprintf(err, "gazette-tool import: the news in %s: %s; nothing was "
-            "changed (import without --append to rebuild it)\n",
-            options.directory.c_str(), error.c_str());
-    return 3;
-  }
-  std::set<std::string> seen;
-  for (const Article& article : existing) seen.insert(article_key(article));
-  std::vector<Candidate> fresh;
-  std::vector<std::string> headline_notes;
-  for (std::size_t f = 0; f < total; ++f) {
-    const std::string& argument = options.feeds[f];
-    std::size_t long_headlines = 0;
-    std::size_t longest = 0;
-    for (Candidate& c : feed_items[f]) {
-      if (!seen.insert(article_key(c.article)).second) continue;
-      if (c.article.headline.size() > listed_headline_length) {
-        ++long_headlines;
-        longest = std::max(longest, c.article.headline.size());
+// The minute of a date line "2024-03-01 08:00 UTC - ..."; false when the
+// line does not start with one.
+bool date_line_minute(const std::string& first_part, int64_t* minute) {
+  if (first_part.size() < 20 || first_part.compare(16, 4, " UTC") != 0)
+    return false;
+  int64_t day;
+  if (!import_parse_day(std::string_view(first_part).substr(0, 10), &day))
+    return false;
+  const char* t = first_part.c_str() + 10;
+  if (t[0] != ' ' || t[3] != ':') return false;
+  for (int i : {1, 2, 4, 5})
+    if (t[i] < '0' || t[i] > '9') return false;
+  int hours = (t[1] - '0') * 10 + (t[2] - '0');
+  int minutes = (t[4] - '0') * 10 + (t[5] - '0');
+  if (hours > 23 || minutes > 59) return false;
+  *minute = day / 60 + hours * 60 + minutes;
+  return true;
+}
+
+// What the merge did, for the messages and the summary.
+struct MergeCounts {
+  std::size_t fresh = 0;    // new articles written
+  std::size_t dropped = 0;  // articles dropped, that the news had or that
+                            // were new and not dropped before
+  std::size_t total = 0;
+  bool changed = false;
+  // Feeds answered 304 whose articles are not all in the news (another
+  // writer replaced it meanwhile): their next request is unconditional.
+  std::set<std::string> stale;
+};
+
+void rank_entries(std::vector<Entry>* entries,
+                  const std::vector<FeedRun>& runs) {
+  const Rank* below = nullptr;
+  for (std::size_t i = 0; i < entries->size(); ++i) {
+    Entry& e = (*entries)[i];
+    if (!article_from_feed(e.article)) {
+      // Packed by hand: as new as the article below it in the file.
+      if (below != nullptr) {
+        e.rank = *below;
+        ++e.rank.sub;
+      } else {
+        e.rank = Rank{-1, static_cast<int64_t>(i), 0, 0};
       }
-      fresh.push_back(std::move(c));
+      below = &e.rank;
+      continue;
     }
-    if (long_headlines > 0 && !options.headline_length_given)
-      headline_notes.push_back(
-          argument + ": " +
+    const Carried* carried = nullptr;
+    int carrier = -1;
+    for (std::size_t r = 0; r < runs.size() && carried == nullptr; ++r) {
+      if (runs[r].outcome != Outcome::read) continue;
+      auto it = runs[r].carried.find(e.key);
+      if (it != runs[r].carried.end()) {
+        carried = &it->second;
+        carrier = static_cast<int>(r);
+      }
+    }
+    int64_t tie = static_cast<int64_t>(e.hash >> 1);
+    int64_t minute;
+    if (carried != nullptr && carried->dated) {
+      e.rank = Rank{2, carried->minute, tie, 0};
+    } else if (carried != nullptr) {
+      e.rank = Rank{1, -static_cast<int64_t>(carried->position), -carrier, 0};
+    } else if (date_line_minute(e.article.first_part, &minute)) {
+      e.rank = Rank{2, minute, tie, 0};
+    } else {
+      e.rank = Rank{0, static_cast<int64_t>(i), 0, 0};
+    }
+    below = &e.rank;
+  }
+}
+
+// Drops all but the |keep| newest of |members|; returns those it dropped.
+std::vector<Entry*> keep_newest(std::vector<Entry*> members, std::size_t keep) {
+  std::stable_sort(members.begin(), members.end(),
+                   [](const Entry* a, const Entry* b) { return a->rank > b->rank; });
+  std::vector<Entry*> gone;
+  for (std::size_t i = keep; i < members.size(); ++i) {
+    members[i]->dropped = true;
+    gone.push_back(members[i]);
+  }
+  return gone;
+}
+
+// The "the oldest kept is ..." part of a --keep line.
+std::string oldest_kept(const std::vector<Entry*>& kept, FILE* err) {
+  const Entry* oldest = nullptr;
+  for (const Entry* e : kept)
+    if (!e->dropped && (oldest == nullptr || e->rank < oldest->rank)) oldest = e;
+  if (oldest == nullptr) return "";
+  const std::string& first = oldest->article.first_part;
+  return tool_format("the oldest kept is \"%s\" (%s)",
+                     tool_text_for(err, oldest->article.headline).c_str(),
+                     first.substr(0, first.find('\n')).c_str());
+}
+
+// Applies each feed's own --keep, then the run's.
+void apply_keep(std::vector<Entry>* entries, const std::vector<FeedRun>& runs,
+                const Options& options, Report* report, MergeCounts* counts) {
+  auto reported = [](const std::vector<Entry*>& gone) {
+    return static_cast<std::size_t>(std::count_if(
+        gone.begin(), gone.end(), [](const Entry* e) { return !e->redrop; }));
+  };
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    std::size_t keep = runs[r].settings.keep;
+    if (keep == 0) continue;
+    std::vector<Entry*> members;
+    for (Entry& e : *entries)
+      if (!e.dropped && e.feed == static_cast<int>(r)) members.push_back(&e);
+    if (members.size() <= keep) continue;
+    std::vector<Entry*> gone = keep_newest(members, keep);
+    std::size_t told = reported(gone);
+    counts->dropped += told;
+    if (told > 0)
+      report->note(tool_format(
+          "%s: --keep %zu dropped the %zu oldest article%s of this feed; %s",
+          runs[r].entry.location.c_str(), keep, told, told == 1 ? "" : "s",
+          oldest_kept(members, report->err()).c_str()));
+  }
+  if (options.keep == 0) return;
+  std::vector<Entry*> members;
+  for (Entry& e : *entries)
+    if (!e.dropped && e.counted) members.push_back(&e);
+  if (members.size() <= options.keep) return;
+  std::vector<Entry*> gone = keep_newest(members, options.keep);
+  std::size_t told = reported(gone);
+  counts->dropped += told;
+  if (told == 0) return;
+  std::size_t by_hand_dropped = static_cast<std::size_t>(
+      std::count_if(gone.begin(), gone.end(), [](const Entry* e) {
+        return !article_from_feed(e->article);
+      }));
+  std::size_t by_hand = static_cast<std::size_t>(
+      std::count_if(entries->begin(), entries->end(), [](const Entry& e) {
+        return !e.dropped && !article_from_feed(e.article);
+      }));
+  std::string what =
+      options.keep_all_sources
+          ? tool_format("the %zu oldest article%s (%zu packed by hand)", told,
+                        told == 1 ? "" : "s", by_hand_dropped)
+          : tool_format("the %zu oldest article%s from feeds", told,
+                        told == 1 ? "" : "s");
+  std::string line = tool_format("--keep %zu dropped %s; %s", options.keep,
+                                 what.c_str(), oldest_kept(members, report->err()).c_str());
+  if (!options.keep_all_sources && by_hand > 0)
+    line += tool_format("; %zu article%s packed by hand stay%s besides",
+                        by_hand, by_hand == 1 ? "" : "s",
+                        by_hand == 1 ? "s" : "");
+  report->note(line);
+}
+
+// Removes the oldest beyond what an index takes, feed articles first.
+void cap_articles(std::vector<Entry>* entries, Report* report,
+                  MergeCounts* counts) {
+  std::size_t live = static_cast<std::size_t>(std::count_if(
+      entries->begin(), entries->end(), [](const Entry& e) { return !e.dropped; }));
+  if (live <= most_articles) return;
+  std::size_t excess = live - most_articles, left = excess;
+  for (int pass = 0; pass < 2; ++pass)
+    for (Entry& e : *entries) {
+      if (left == 0) break;
+      if (e.dropped || (pass == 0 && !article_from_feed(e.article))) continue;
+      e.dropped = true;
+      --left;
+    }
+  counts->dropped += excess;
+  report->note(tool_format("a news index takes at most %zu articles; the %zu "
+                           "oldest were left out",
+                           most_articles, excess));
+}
+
+// Headlines of new articles longer than the door's list shows, per feed.
+void note_long_headlines(const std::vector<Entry>& entries,
+                         const std::vector<FeedRun>& runs, Report* report) {
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    if (runs[r].settings.headline_length_given) continue;
+    std::size_t long_headlines = 0, longest = 0;
+    for (const Entry& e : entries) {
+      if (!e.fresh || e.dropped || e.feed != static_cast<int>(r)) continue;
+      if (e.article.headline.size() > listed_headline_length) {
+        ++long_headlines;
+        longest = std::max(longest, e.article.headline.size());
+      }
+    }
+    if (long_headlines > 0)
+      report->note(
+          runs[r].entry.location + ": " +
           tool_format("%zu new headline%s longer than the %zu characters "
                       "the door's headline list shows (the longest has %zu; "
                       "--headline-length %zu cuts at a word)",
                       long_headlines, long_headlines == 1 ? " is" : "s are",
                       listed_headline_length, longest, listed_headline_length));
   }
-  for (const std::string& note : headline_notes)
-    fprintf(err, "gazette-tool import: %s\n", note.c_str());
+}
 
-  if (fresh.empty()) {
-    if (options.append) {
-      if (progress.on()) fprintf(err, "nothing new in the feeds\n");
-      return 0;
-    }
-    fprintf(err, "gazette-tool import: the feeds hold no articles%s; the news "
-            "was left as it was\n", options.has_since ? " that new" : "");
-    return 1;
+// The news after this run: the articles there (all of them with --append,
+// else those of feeds that failed or were not modified), the new ones on
+// top, --keep applied. |state| is brought up to date.
+std::vector<Entry> merge(std::vector<Article> existing,
+                         const std::vector<FeedRun>& runs,
+                         const Options& options, ImportState* state,
+                         Report* report, MergeCounts* counts) {
+  std::vector<Entry> entries;
+  std::set<std::string> seen;
+  // Which feed an article of the news belongs to, by the state's record.
+  std::map<uint64_t, int> owner;
+  for (std::size_t r = runs.size(); r-- > 0;) {
+    auto it = state->feeds.find(runs[r].entry.location);
+    if (it == state->feeds.end()) continue;
+    for (uint64_t h : it->second.has) owner[h] = static_cast<int>(r);
   }
+  std::set<uint64_t> present;
+  for (const Article& article : existing)
+    present.insert(import_key_hash(article_key(article)));
+  for (const FeedRun& run : runs) {
+    auto it = state->feeds.find(run.entry.location);
+    if (run.outcome != Outcome::not_modified || it == state->feeds.end()) continue;
+    for (uint64_t h : it->second.has)
+      if (!present.count(h)) counts->stale.insert(run.entry.location);
+  }
+  for (Article& article : existing) {
+    Entry e;
+    e.key = article_key(article);
+    e.hash = import_key_hash(e.key);
+    for (std::size_t r = 0; r < runs.size() && e.feed < 0; ++r)
+      if (runs[r].outcome == Outcome::read && runs[r].carried.count(e.key))
+        e.feed = static_cast<int>(r);
+    if (e.feed < 0)
+      if (auto it = owner.find(e.hash); it != owner.end()) e.feed = it->second;
+    if (!options.append &&
+        (e.feed < 0 || runs[static_cast<std::size_t>(e.feed)].outcome ==
+                           Outcome::read))
+      continue;  // rebuilt from the feeds
+    seen.insert(e.key);
+    e.article = std::move(article);
+    entries.push_back(std::move(e));
+  }
+  const std::size_t kept_before = entries.size();
 
+  std::vector<Entry> fresh;
+  std::vector<std::pair<int64_t, std::size_t>> order;  // date, feed
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const FeedRun& run = runs[r];
+    if (run.outcome != Outcome::read) continue;
+    const FeedState* before = nullptr;
+    if (auto it = state->feeds.find(run.entry.location); it != state->feeds.end())
+      before = &it->second;
+    for (const Candidate& c : run.candidates) {
+      if (!seen.insert(c.key).second) continue;
+      Entry e;
+      e.article = c.article;
+      e.key = c.key;
+      e.hash = import_key_hash(c.key);
+      e.feed = static_cast<int>(r);
+      e.fresh = true;
+      e.redrop = before != nullptr && before->dropped.count(e.hash) > 0;
+      e.order_date = c.order_date;
+      e.position = c.position;
+      fresh.push_back(std::move(e));
+    }
+  }
   // Oldest first in the file: the door shows the last record at the top.
   std::stable_sort(fresh.begin(), fresh.end(),
-                   [](const Candidate& a, const Candidate& b) {
+                   [](const Entry& a, const Entry& b) {
                      if (a.order_date != b.order_date)
                        return a.order_date < b.order_date;
                      if (a.feed != b.feed) return a.feed < b.feed;
                      return a.position > b.position;
                    });
-  std::vector<Article> articles = std::move(existing);
-  for (Candidate& c : fresh) articles.push_back(std::move(c.article));
-  if (options.keep > 0) keep_newest(&articles, options, err);
-  if (articles.size() > most_articles) {
-    // Feed articles go first, as with --keep.
-    std::size_t excess = articles.size() - most_articles;
-    std::size_t dropped = drop_oldest(&articles, excess, article_from_feed);
-    drop_oldest(&articles, excess - dropped,
-                [](const Article&) { return true; });
-    fprintf(err,
-            "gazette-tool import: a news index takes at most %zu articles; "
-            "the %zu oldest were left out\n",
-            most_articles, excess);
+  for (Entry& e : fresh) entries.push_back(std::move(e));
+
+  for (Entry& e : entries)
+    e.counted = options.keep_all_sources || article_from_feed(e.article);
+  rank_entries(&entries, runs);
+  apply_keep(&entries, runs, options, report, counts);
+  cap_articles(&entries, report, counts);
+  note_long_headlines(entries, runs, report);
+
+  // What the next run needs to know.
+  std::set<uint64_t> known_before;
+  for (const auto& [location, feed] : state->feeds)
+    known_before.insert(feed.has.begin(), feed.has.end());
+  std::set<uint64_t> written;
+  for (const Entry& e : entries)
+    if (!e.dropped) written.insert(e.hash);
+  for (auto& [location, feed] : state->feeds)
+    std::erase_if(feed.has, [&](uint64_t h) { return !written.count(h); });
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const FeedRun& run = runs[r];
+    FeedState& feed = state->feeds[run.entry.location];
+    if (run.outcome == Outcome::read) feed.dropped.clear();
+    for (const Entry& e : entries) {
+      if (e.feed != static_cast<int>(r)) continue;
+      if (!e.dropped) feed.has.insert(e.hash);
+      else if (run.outcome != Outcome::read || run.carried.count(e.key))
+        feed.dropped.insert(e.hash);
+    }
   }
-  std::vector<std::string> notes;
-  bool bad_input = false;
-  bool written =
-      write_news_files(options.directory, articles, &error, &bad_input, &notes,
-                       &old);
-  for (const std::string& note : notes)
-    fprintf(err, "gazette-tool import: %s\n", note.c_str());
-  if (!written) {
-    fprintf(err, "gazette-tool import: cannot write the news in %s: %s; the "
-            "news was left as it was\n", options.directory.c_str(),
-            error.c_str());
+
+  // New: not in the news before. A rebuild writes every article anew; those
+  // the state knew were there already.
+  counts->fresh = static_cast<std::size_t>(std::count_if(
+      entries.begin(), entries.end(), [&](const Entry& e) {
+        return e.fresh && !e.dropped &&
+               (options.append || !known_before.count(e.hash));
+      }));
+  bool lost = std::any_of(entries.begin(), entries.begin() + kept_before,
+                          [](const Entry& e) { return e.dropped; });
+  counts->changed = counts->fresh > 0 || lost || !options.append;
+  std::erase_if(entries, [](const Entry& e) { return e.dropped; });
+  counts->total = entries.size();
+  return entries;
+}
+
+}  // namespace
+
+int import_run(int argc, char** argv, FILE* out, FILE* err) {
+  Options options;
+  if (int status = parse_arguments(argc, argv, &options, out, err); status >= 0)
+    return status;
+  Report report(err);
+  struct stat st;
+  if (stat(options.directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    report.note(options.directory + " is not a directory");
     return 3;
   }
-  if (progress.on())
-    fprintf(err, "%zu new articles, %zu in %s\n", fresh.size(), articles.size(),
-            options.directory.c_str());
-  return 0;
+  std::string error;
+  if (!options.log.empty() && !report.open_log(options.log, &error)) {
+    report.note("cannot open the log " + options.log + ": " + error);
+    return 3;
+  }
+
+  // The state of the last run; conditional requests only while the news
+  // is as that run left it.
+  ImportState state;
+  if (!import_read_state(options.directory, &state, &error))
+    report.note(error + "; every feed is fetched whole");
+  const uint64_t fingerprint = import_news_fingerprint(options.directory);
+  const bool news_as_left = fingerprint != 0 && state.news == fingerprint;
+
+  // Fetch everything first.
+  Progress progress(err, options.quiet);
+  int64_t now = time(nullptr);
+  std::vector<FeedRun> runs;
+  std::set<std::string> given;
+  for (const FeedEntry& entry : options.feeds) {
+    if (!given.insert(entry.location).second) {
+      report.note(entry.location + ": given more than once; read once");
+      continue;
+    }
+    FeedRun run;
+    run.entry = entry;
+    run.settings = settings_of(entry, options);
+    run.options_hash = options_hash(run.settings, options);
+    runs.push_back(std::move(run));
+  }
+  std::size_t failed = 0, not_modified = 0;
+  for (std::size_t f = 0; f < runs.size(); ++f) {
+    FeedRun& run = runs[f];
+    const std::string& location = run.entry.location;
+    char count[48];
+    snprintf(count, sizeof count, "[%zu/%zu] ", f + 1, runs.size());
+    bool url = import_is_url(location);
+    progress.show(count + std::string(url ? "fetching " : "reading ") + location);
+    // A conditional request only while the news is as the last run left
+    // it and the feed's options are as they were.
+    const FeedState* conditions = nullptr;
+    if (auto it = state.feeds.find(location);
+        url && news_as_left && it != state.feeds.end() &&
+        it->second.options == run.options_hash &&
+        (!it->second.etag.empty() || !it->second.last_modified.empty()))
+      conditions = &it->second;
+    fetch_feed(options, conditions, now, &run, &report);
+    if (run.outcome == Outcome::failed) {
+      progress.show("");
+      ++failed;
+      if (options.all_or_nothing) {
+        report.logged(location + ": " + run.error +
+                      "; the news was left as it was");
+        return run.unreadable ? 3 : 1;
+      }
+      report.logged(location + ": " + run.error +
+                    "; its articles stay as they were");
+    } else if (run.outcome == Outcome::not_modified) {
+      ++not_modified;
+    }
+  }
+  progress.show("");
+  if (options.full_text) whole_stories(&runs, options, &progress, &report);
+  const std::size_t read = runs.size() - failed - not_modified;
+  const int status = failed > 0 ? tool_exit_feed_failed : tool_exit_ok;
+  auto summary = [&](const MergeCounts& counts) {
+    report.logged(tool_format(
+        "%zu feed%s: %zu read, %zu not modified, %zu failed; articles: %zu "
+        "new, %zu dropped, %zu in the news",
+        runs.size(), runs.size() == 1 ? "" : "s", read, not_modified, failed,
+        counts.fresh, counts.dropped, counts.total), options.quiet);
+  };
+
+  // Fetching took its time; only now is the news read, under the lock that
+  // writers of it take turns with, and merged into. The state is read
+  // again too: another import may have written both meanwhile.
+  NewsLock lock;
+  if (!lock.take(options.directory, options.lock_wait, "import", err,
+                 &error)) {
+    report.logged(error + "; the news was left as it was");
+    return 3;
+  }
+  if (!import_read_state(options.directory, &state, &error)) state = ImportState{};
+  std::vector<Article> existing;
+  bool need_news = options.append || read < runs.size();
+  if (!options.append && read == 0) {
+    // Nothing to rebuild from: the news stays.
+    MergeCounts counts;
+    std::vector<IndexRecord> records;
+    if (read_index(options.directory, &records, &error))
+      counts.total = records.size();
+    summary(counts);
+    return status;
+  }
+  // The articles there are read as far as their first parts; those that
+  // stay are copied from the old files as they lie.
+  OldNews old;
+  if (need_news && (!old.open(options.directory, &error) ||
+                    !read_first_parts(old, &existing, &error))) {
+    if (options.append) {
+      report.logged("the news in " + options.directory + ": " + error +
+                    "; nothing was changed (import without --append to "
+                    "rebuild it)");
+      return 3;
+    }
+    existing.clear();  // rebuilt from what the feeds give
+  }
+  std::size_t had = existing.size();
+  MergeCounts counts;
+  std::vector<Entry> entries =
+      merge(std::move(existing), runs, options, &state, &report, &counts);
+  for (FeedRun& run : runs) {
+    FeedState& feed = state.feeds[run.entry.location];
+    if (run.outcome != Outcome::failed) feed.options = run.options_hash;
+    if (run.outcome == Outcome::read) {
+      feed.etag = run.etag;
+      feed.last_modified = run.last_modified;
+    } else if (counts.stale.count(run.entry.location)) {
+      feed.etag.clear();
+      feed.last_modified.clear();
+    } else if (run.outcome == Outcome::not_modified) {
+      if (!run.etag.empty()) feed.etag = run.etag;
+      if (!run.last_modified.empty()) feed.last_modified = run.last_modified;
+    }
+  }
+
+  if (entries.empty() && !options.append) {
+    report.logged(std::string("the feeds hold no articles") +
+                  (options.has_since ? " that new" : "") +
+                  "; the news was left as it was");
+    return failed > 0 ? tool_exit_feed_failed : tool_exit_bad_data;
+  }
+  if (counts.changed) {
+    std::vector<Article> articles;
+    articles.reserve(entries.size());
+    for (Entry& e : entries) articles.push_back(std::move(e.article));
+    std::vector<std::string> notes;
+    bool bad_input = false;
+    bool written = write_news_files(options.directory, articles, &error,
+                                    &bad_input, &notes, &old);
+    for (const std::string& note : notes) report.note(note);
+    if (!written) {
+      report.logged("cannot write the news in " + options.directory + ": " +
+                    error + "; the news was left as it was");
+      return 3;
+    }
+  } else {
+    counts.total = had;
+  }
+  state.news = import_news_fingerprint(options.directory);
+  if (!import_write_state(options.directory, state, &error))
+    report.note(error + "; the next run fetches every feed whole");
+  summary(counts);
+  return status;
 }
 
 int import_main(int argc, char** argv) {

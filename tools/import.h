@@ -1,4 +1,4 @@
-// gazette-tool import: news from RSS and Atom feeds. [import.cc]
+// gazette-tool import: news from RSS, Atom and JSON feeds. [import.cc]
 #pragma once
 
 #include <cstdio>
@@ -8,9 +8,12 @@
 int import_main(int argc, char** argv);
 
 // The same, writing help to |out| and messages to |err| (a progress line
-// only when |err| is a terminal). Exit status 0 when the news files were
-// written (or, with --append, nothing was new), 1 when a feed could not be
-// fetched or read or gave no articles, 2 for a usage error, 3 when the news
-// files could not be read or written. On any failure the news files stay as
-// they were.
+// only when |err| is a terminal). Exit status 0 when every feed was read or
+// not modified (the news files written, or left alone when nothing
+// changed), 4 when some feeds failed (they keep their articles; the news
+// is written from the others), 1 when a feed failed under --all-or-nothing
+// or the feeds gave no articles, 2 for a usage error, 3 when the news files
+// or the log could not be read or written (or, under --all-or-nothing, a
+// feed file). When nothing could be written the news files stay as they
+// were.
 int import_run(int argc, char** argv, FILE* out, FILE* err);

@@ -247,23 +247,25 @@ void add_item(FeedItem item, std::size_t most_items, Feed* feed) {
 
 }  // namespace
 
-bool import_parse_feed(std::string_view document, Feed* feed, std::string* err,
-                       std::size_t most_items) {
-  *feed = Feed{};
-  most_items = std::max(most_items, import_most_items);
+namespace {
+
+// Parses |document| as XML with the guards every feed gets; null with |err|
+// when it is not well-formed.
+std::unique_ptr<xmlDoc, DocFree> read_xml(std::string_view document,
+                                          std::string* err) {
   if (document.size() > import_largest_document) {
     char text[96];
     snprintf(text, sizeof text, "the feed is larger than %zu MiB",
              import_largest_document >> 20);
     *err = text;
-    return false;
+    return nullptr;
   }
   xmlInitParser();
   xmlSetExternalEntityLoader(refuse_entity);
   std::unique_ptr<xmlParserCtxt, ContextFree> ctxt(xmlNewParserCtxt());
   if (ctxt == nullptr) {
     *err = "out of memory";
-    return false;
+    return nullptr;
   }
   // No XML_PARSE_NOENT (entities stay references, see collect_text), no
   // DTD loading, no network.
@@ -278,13 +280,52 @@ bool import_parse_feed(std::string_view document, Feed* feed, std::string* err,
     if (first.line > 0) snprintf(where, sizeof where, " at line %d", first.line);
     *err = "malformed XML" + std::string(where) + ": " +
            (first.message.empty() ? std::string("not XML") : first.message);
-    return false;
+    return nullptr;
   }
-  const xmlNode* root = xmlDocGetRootElement(doc.get());
-  if (root == nullptr) {
+  if (xmlDocGetRootElement(doc.get()) == nullptr) {
     *err = "empty document";
+    return nullptr;
+  }
+  return doc;
+}
+
+// The xmlUrl of every outline below |node|, nested ones too.
+void collect_outlines(const xmlNode* node, int depth,
+                      std::vector<std::string>* urls) {
+  for (; node != nullptr && depth < 64; node = node->next) {
+    if (node->type != XML_ELEMENT_NODE || !same(node->name, "outline")) continue;
+    std::string url = trimmed(attribute(node, "xmlUrl"));
+    if (!url.empty()) urls->push_back(url);
+    collect_outlines(node->children, depth + 1, urls);
+  }
+}
+
+}  // namespace
+
+bool import_parse_opml(std::string_view document,
+                       std::vector<std::string>* urls, std::string* err) {
+  urls->clear();
+  std::unique_ptr<xmlDoc, DocFree> doc = read_xml(document, err);
+  if (doc == nullptr) return false;
+  const xmlNode* root = xmlDocGetRootElement(doc.get());
+  if (root->type != XML_ELEMENT_NODE || !same(root->name, "opml")) {
+    *err = "not an OPML file (its root element is <" +
+           std::string(chars(root->name)) + ">)";
     return false;
   }
+  for (const xmlNode* n = root->children; n != nullptr; n = n->next)
+    if (n->type == XML_ELEMENT_NODE && same(n->name, "body"))
+      collect_outlines(n->children, 0, urls);
+  return true;
+}
+
+bool import_parse_feed(std::string_view document, Feed* feed, std::string* err,
+                       std::size_t most_items) {
+  *feed = Feed{};
+  most_items = std::max(most_items, import_most_items);
+  std::unique_ptr<xmlDoc, DocFree> doc = read_xml(document, err);
+  if (doc == nullptr) return false;
+  const xmlNode* root = xmlDocGetRootElement(doc.get());
   if (is_core(root, "rss")) {
     const xmlNode* channel = child(root, "channel");
     if (channel == nullptr) {

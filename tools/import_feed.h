@@ -35,3 +35,10 @@ struct Feed {
 // At most max(|most_items|, import_most_items) items are taken.
 bool import_parse_feed(std::string_view document, Feed* feed, std::string* err,
                        std::size_t most_items = import_most_items);
+
+// The feeds of an OPML file (as feed readers export their subscriptions):
+// the xmlUrl attribute of every <outline> in its <body>, nested ones too, in
+// document order. False with |err| when it is not well-formed XML or its
+// root is not <opml>.
+bool import_parse_opml(std::string_view document,
+                       std::vector<std::string>* urls, std::string* err);

@@ -437,13 +437,13 @@ TEST(ImportFullText, WholeStoriesFromTheLinkedPages) {
 
   ScratchDir dir;
   news_test::set_up_door_dir(dir, {});
-  ToolRun first = run_import({"--directory", dir.path(), "--full-text",
+  ToolRun first = run_import({"--directory", dir.path(), "--full-text", "--quiet",
                               "--headline-length", "80", server.url("/first.xml")});
   std::size_t earlier = server.requests().size();
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(first.err, "");
   ToolRun run = run_import({"--directory", dir.path(), "--append", "--full-text",
-                            "--timeout", "2", "--headline-length", "80",
+                            "--quiet", "--timeout", "2", "--headline-length", "80",
                             server.url("/feed.xml")});
   ASSERT_EQ(run.status, 0) << run.err;
 

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -21,6 +22,7 @@
 
 #include "tests/testlib/testlib.h"
 #include "tools/import.h"
+#include "tools/import_list.h"
 #include "tools/import_text.h"
 #include "tools/news_files.h"
 
@@ -81,6 +83,36 @@ std::vector<Article> read_news(const ScratchDir& dir) {
     articles.push_back(article);
   }
   return articles;
+}
+
+// An RSS 2.0 feed of |items| (title, guid, date as ISO 8601 or "" for
+// none), in the order given.
+struct Item {
+  std::string title, guid, date;
+};
+std::string rss_feed(const std::string& title, const std::vector<Item>& items) {
+  std::string text = "<rss version=\"2.0\"><channel><title>" + title + "</title>";
+  for (const Item& item : items) {
+    text += "<item><title>" + item.title + "</title><guid>" + item.guid +
+            "</guid><description>About " + item.title + ".</description>";
+    if (!item.date.empty()) text += "<dc:date xmlns:dc=\"http://purl.org/dc/"
+                                    "elements/1.1/\">" + item.date + "</dc:date>";
+    text += "</item>";
+  }
+  return text + "</channel></rss>";
+}
+
+// The summary line a run ends with.
+std::string summary(std::size_t feeds, std::size_t read, std::size_t same,
+                    std::size_t failed, std::size_t fresh, std::size_t dropped,
+                    std::size_t total) {
+  char text[200];
+  snprintf(text, sizeof text,
+           "gazette-tool import: %zu feed%s: %zu read, %zu not modified, %zu "
+           "failed; articles: %zu new, %zu dropped, %zu in the news\n",
+           feeds, feeds == 1 ? "" : "s", read, same, failed, fresh, dropped,
+           total);
+  return text;
 }
 
 std::vector<std::string> headlines(const std::vector<Article>& articles) {
@@ -211,15 +243,18 @@ TEST(Import, RssItemsBecomeArticlesNewestLast) {
   ScratchDir dir;
   ImportRun run = import({"--directory", dir.path(), feed("rss2.xml")});
   ASSERT_EQ(run.status, 0) << run.err;
-  // Quiet when not on a terminal (cron), but for the item with nothing in
-  // and the headline longer than the door's list shows.
+  // No progress when not on a terminal (cron): the item with nothing in,
+  // the headline longer than the door's list shows, and the summary.
   EXPECT_EQ(run.err, "gazette-tool import: " + feed("rss2.xml") +
                          ": item 8 has no title and no text; skipped\n"
                          "gazette-tool import: " +
                          feed("rss2.xml") +
                          ": 1 new headline is longer than the 47 characters "
                          "the door's headline list shows (the longest has "
-                         "66; --headline-length 47 cuts at a word)\n");
+                         "66; --headline-length 47 cuts at a word)\n"
+                         "gazette-tool import: 1 feed: 1 read, 0 not "
+                         "modified, 0 failed; articles: 6 new, 0 dropped, 6 "
+                         "in the news\n");
   std::vector<Article> news = read_news(dir);
   // The door shows the last record first: the newest item. The second copy
   // of courier-104 is dropped; the undated item sits below the one above it
@@ -289,6 +324,7 @@ TEST(Import, RdfAtomAndLatin1FeedsMergeByDate) {
   EXPECT_EQ(news[5].body, "\xAB Preis f\x81r alle (c) 2024");
 }
 
+// --all-or-nothing: a feed that fails stops the whole import.
 TEST(Import, FailedImportLeavesTheNewsAsItWas) {
   ScratchDir dir;
   ASSERT_EQ(import({"--directory", dir.path(), feed("rss1.rdf")}).status, 0);
@@ -316,7 +352,8 @@ TEST(Import, FailedImportLeavesTheNewsAsItWas) {
       {{feed("empty.xml")}, "", "the feeds hold no articles"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> args = {"--directory", dir.path()};
+    std::vector<std::string> args = {"--directory", dir.path(),
+                                     "--all-or-nothing"};
     args.insert(args.end(), c.feeds.begin(), c.feeds.end());
     ImportRun run = import(args);
     EXPECT_EQ(run.status, c.status) << c.reason;
@@ -382,10 +419,11 @@ TEST(Import, AppendSkipsWhatIsThereAndHonoursMaxSinceKeep) {
   std::vector<std::string> four = three;
   four.push_back("Schedule: 5 < 6 o'clock shows");
   EXPECT_EQ(run({"--since", "2024-01-19", feed("atom.xml")}), four);
-  // --keep drops the oldest.
+  // --keep drops the oldest by date, not by place: the two from the RDF
+  // feed are newer than those from the Atom feed added after them.
   EXPECT_EQ(run({"--keep", "3", feed("latin1.xml")}),
-            (std::vector<std::string>{"Transmitter upgrade done",
-                                      "Schedule: 5 < 6 o'clock shows",
+            (std::vector<std::string>{"Rare moss on the old mill wheel",
+                                      "Comet seen from the water tower",
                                       "Stra\xE1" "enfest am Sao-Joao-Platz"}));
   // Without --append the news is rebuilt from the feeds alone.
   ImportRun rebuilt = import({"--directory", dir.path(), feed("latin1.xml")});
@@ -488,7 +526,13 @@ class TestServer {
            std::string type = "application/rss+xml") {
     std::lock_guard<std::mutex> hold(mutex_);
     pages_[path] = Page{std::move(body), std::move(etag),
-                        std::move(last_modified), std::move(type)};
+                        std::move(last_modified), std::move(type), ""};
+  }
+  // Answers |path| with |status| ("500 Internal Server Error"), or never
+  // when it is "hang".
+  void fail(const std::string& path, std::string status) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    pages_[path].status = std::move(status);
   }
   // The heads of the requests for |path| so far, oldest first.
   std::vector<std::string> requests(const std::string& path) {
@@ -502,6 +546,7 @@ class TestServer {
  private:
   struct Page {
     std::string body, etag, last_modified, type;
+    std::string status;  // "" as the page says; "hang"; or a failure
   };
 
   void accept_loop() {
@@ -560,7 +605,12 @@ class TestServer {
                        "Content-Length: " + std::to_string(body.size()) +
                        "\r\nConnection: close\r\n\r\n" + body);
     };
-    if (page) {
+    if (page && page->status == "hang") {
+      while (!stopping(fd, 100)) {
+      }
+    } else if (page && !page->status.empty()) {
+      reply(page->status.c_str(), "", "failed");
+    } else if (page) {
       std::string validators;
       if (!page->etag.empty()) validators += "ETag: " + page->etag + "\r\n";
       if (!page->last_modified.empty())
@@ -670,9 +720,13 @@ TEST(Import, FetchesFeedsOverHttp) {
   for (const Case& c : cases) {
     ImportRun run = import({"--directory", dir.path(), "--timeout", "1",
                       server.url("/feed.xml"), c.url});
-    EXPECT_EQ(run.status, 1) << c.url;
-    EXPECT_NE(run.err.find(c.url + ": " + c.reason), std::string::npos)
-        << c.url << "\n" << run.err;
+    // The failed feed is named with its reason; the other is written.
+    EXPECT_EQ(run.status, 4) << c.url;
+    std::size_t named = run.err.find(c.url + ": " + c.reason);
+    EXPECT_NE(named, std::string::npos) << c.url << "\n" << run.err;
+    EXPECT_NE(run.err.find("; its articles stay as they were\n", named),
+              std::string::npos)
+        << run.err;
     EXPECT_EQ(dir.read("gazette.idx"), idx) << c.url;
   }
 }
@@ -726,6 +780,378 @@ TEST(Import, ProgressOnlyOnATerminal) {
     shown.append(buffer, static_cast<std::size_t>(n));
   close(master);
   EXPECT_NE(shown.find("[1/1] reading " + rss1), std::string::npos) << shown;
-  EXPECT_NE(shown.find("2 new articles, 2 in " + dir.path()), std::string::npos)
+  EXPECT_NE(shown.find("gazette-tool import: 1 feed: 1 read, 0 not modified, "
+                       "0 failed; articles: 2 new, 0 dropped, 2 in the news"),
+            std::string::npos)
       << shown;
+}
+
+// ---------------------------------------------------------------------------
+// Runs that repeat, as from cron
+
+// --keep keeps the newest by item date, on every run; what it dropped stays
+// out while the feed carries it, so the same run twice changes nothing.
+TEST(Import, KeepByDateIsStableAcrossRuns) {
+  ScratchDir dir;
+  // Dates out of feed order: the item of 01-02 18:00 must not outlive the
+  // two of 01-03; the undated one is older than any dated.
+  std::vector<Item> items = {
+      {"Tue noon", "t12", "2024-01-03T12:00:00Z"},
+      {"Mon evening", "m18", "2024-01-02T18:00:00Z"},
+      {"Wed morning", "w08", "2024-01-04T08:00:00Z"},
+      {"No date", "u", ""},
+      {"Tue morning", "t08", "2024-01-03T08:00:00Z"},
+      {"Sun", "s10", "2024-01-01T10:00:00Z"},
+  };
+  dir.write("feed.xml", rss_feed("Town", items));
+  auto run = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"--directory", dir.path(), "--append"});
+    args.push_back(dir.file("feed.xml"));
+    ImportRun r = import(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r;
+  };
+  ImportRun first = run({"--keep", "3"});
+  EXPECT_EQ(first.err,
+            "gazette-tool import: --keep 3 dropped the 3 oldest articles from "
+            "feeds; the oldest kept is \"Tue morning\" (2024-01-03 08:00 UTC "
+            "- Town)\n" + summary(1, 1, 0, 0, 3, 3, 3));
+  const std::vector<std::string> kept = {"Tue morning", "Tue noon",
+                                         "Wed morning"};
+  EXPECT_EQ(headlines(read_news(dir)), kept);
+  const std::string idx = dir.read("gazette.idx"), dat = dir.read("gazette.dat");
+  for (int again = 0; again < 2; ++again) {
+    ImportRun r = run({"--keep", "3"});
+    EXPECT_EQ(r.err, summary(1, 1, 0, 0, 0, 0, 3)) << "nothing said dropped";
+    EXPECT_EQ(dir.read("gazette.idx"), idx);
+    EXPECT_EQ(dir.read("gazette.dat"), dat);
+  }
+  // Without the state file the dropped items come back and go again in the
+  // same run: the news stays as it was.
+  ASSERT_EQ(unlink(dir.file("gazette-import.state").c_str()), 0);
+  ImportRun lost = run({"--keep", "3"});
+  EXPECT_NE(lost.err.find("dropped the 3 oldest"), std::string::npos);
+  EXPECT_EQ(dir.read("gazette.idx"), idx);
+  EXPECT_EQ(dir.read("gazette.dat"), dat);
+
+  // A new item goes on top and the oldest goes.
+  items.insert(items.begin(), {"Thu", "th", "2024-01-05T09:00:00Z"});
+  dir.write("feed.xml", rss_feed("Town", items));
+  ImportRun newer = run({"--keep", "3"});
+  EXPECT_EQ(newer.err,
+            "gazette-tool import: --keep 3 dropped the 1 oldest article from "
+            "feeds; the oldest kept is \"Tue noon\" (2024-01-03 12:00 UTC - "
+            "Town)\n" + summary(1, 1, 0, 0, 1, 1, 3));
+  EXPECT_EQ(headlines(read_news(dir)),
+            (std::vector<std::string>{"Tue noon", "Wed morning", "Thu"}));
+  // An item dropped before comes back once it is among the newest: here
+  // when more are kept; the undated one stays out.
+  run({"--keep", "5"});
+  EXPECT_EQ(headlines(read_news(dir)),
+            (std::vector<std::string>{"Tue noon", "Wed morning", "Thu",
+                                      "Mon evening", "Tue morning"}));
+  // Nothing new, fewer kept: applied all the same.
+  ImportRun fewer = run({"--keep", "2"});
+  EXPECT_NE(fewer.err.find("dropped the 3 oldest"), std::string::npos);
+  EXPECT_EQ(headlines(read_news(dir)),
+            (std::vector<std::string>{"Wed morning", "Thu"}));
+}
+
+// Undated items are older than any dated one, and among themselves in feed
+// order (the first is the newest).
+TEST(Import, KeepUndatedItemsInFeedOrder) {
+  ScratchDir dir;
+  std::vector<Item> items = {{"A", "a", ""}, {"B", "b", ""}, {"C", "c", ""},
+                             {"D", "d", ""}};
+  auto run = [&] {
+    dir.write("feed.xml", rss_feed("Undated", items));
+    ImportRun r = import({"--directory", dir.path(), "--append", "--keep",
+                          "2", dir.file("feed.xml")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return headlines(read_news(dir));
+  };
+  EXPECT_EQ(run(), (std::vector<std::string>{"B", "A"}));
+  const std::string dat = dir.read("gazette.dat");
+  EXPECT_EQ(run(), (std::vector<std::string>{"B", "A"}));
+  EXPECT_EQ(dir.read("gazette.dat"), dat);
+  items.insert(items.begin(), {"Z", "z", ""});
+  EXPECT_EQ(run(), (std::vector<std::string>{"A", "Z"}));
+  items.push_back({"Dated", "x", "2001-01-01T00:00:00Z"});
+  EXPECT_EQ(run(), (std::vector<std::string>{"Z", "Dated"}));
+}
+
+// One feed that fails keeps its articles; the others update, the run says
+// which failed and why, and ends with status 4. With --append and without
+// (where the state file tells which articles were the failed feed's).
+TEST(Import, OneDeadFeedNeverBlocksTheRest) {
+  struct Failure {
+    const char* status;  // as TestServer::fail takes it
+    const char* reason;
+  } failures[] = {
+      {"500 Internal Server Error", "HTTP status 500"},
+      {"hang", "timed out after 1 s"},
+      {"", "malformed XML"},  // a page that is no feed
+  };
+  for (bool append : {true, false}) {
+    for (const Failure& failure : failures) {
+      SCOPED_TRACE(std::string(append ? "--append, " : "") + failure.reason);
+      ScratchDir dir;
+      TestServer server;
+      server.set("/a.xml", rss_feed("Alpha", {{"A1", "a1", "2024-01-01T10:00:00Z"}}));
+      server.set("/b.xml", rss_feed("Bravo", {{"B1", "b1", "2024-01-01T11:00:00Z"}}));
+      server.set("/c.xml", rss_feed("Charlie", {{"C1", "c1", "2024-01-01T12:00:00Z"},
+                                                {"C0", "c0", "2024-01-01T09:00:00Z"}}));
+      std::vector<std::string> args = {"--directory", dir.path(), "--timeout", "1"};
+      if (append) args.push_back("--append");
+      for (const char* path : {"/a.xml", "/b.xml", "/c.xml"})
+        args.push_back(server.url(path));
+      ImportRun first = import(args);
+      ASSERT_EQ(first.status, 0) << first.err;
+
+      server.set("/a.xml", rss_feed("Alpha", {{"A2", "a2", "2024-01-02T10:00:00Z"},
+                                              {"A1", "a1", "2024-01-01T10:00:00Z"}}));
+      server.set("/b.xml", rss_feed("Bravo", {{"B2", "b2", "2024-01-02T11:00:00Z"}}));
+      if (failure.status[0] != '\0')
+        server.fail("/c.xml", failure.status);
+      else
+        server.set("/c.xml", "<rss><channel><item>cut off", "", "", "text/xml");
+      ImportRun second = import(args);
+      EXPECT_EQ(second.status, 4);
+      const std::string named = server.url("/c.xml") + ": " + failure.reason;
+      EXPECT_EQ(second.err.find("gazette-tool import: " + named), 0u) << second.err;
+      EXPECT_NE(second.err.find("; its articles stay as they were\n"),
+                std::string::npos) << second.err;
+      // Without --append B1 went with its feed's rebuild.
+      std::vector<std::string> expect =
+          append ? std::vector<std::string>{"C0", "A1", "B1", "C1", "A2", "B2"}
+                 : std::vector<std::string>{"C0", "C1", "A1", "A2", "B2"};
+      EXPECT_EQ(headlines(read_news(dir)), expect);
+      EXPECT_NE(second.err.find(summary(3, 2, 0, 1, 2, 0, expect.size())),
+                std::string::npos) << second.err;
+    }
+  }
+}
+
+// The second run asks only for a change (If-None-Match, If-Modified-Since
+// from the first answer); 304 Not Modified keeps the feed's articles and
+// changes nothing. Another writer's change to the news, or other options,
+// make the next request unconditional.
+TEST(Import, ConditionalRequestsAndNotModified) {
+  const std::string modified = "Sat, 02 Jan 2027 10:00:00 GMT";
+  for (bool append : {true, false}) {
+    SCOPED_TRACE(append ? "--append" : "rebuilt");
+    ScratchDir dir;
+    TestServer server;
+    server.set("/feed.xml",
+               rss_feed("Town", {{"One", "1", "2024-01-01T10:00:00Z"},
+                                 {"Two", "2", "2024-01-01T09:00:00Z"}}),
+               "\"v1\"", modified);
+    std::vector<std::string> args = {"--directory", dir.path()};
+    if (append) args.push_back("--append");
+    args.push_back(server.url("/feed.xml"));
+    ImportRun first = import(args);
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string idx = dir.read("gazette.idx"), dat = dir.read("gazette.dat");
+    std::string state = dir.read("gazette-import.state");
+    EXPECT_NE(state.find("\nfeed " + server.url("/feed.xml") + "\noptions "),
+              std::string::npos) << state;
+    EXPECT_NE(state.find("\netag \"v1\"\nmodified " + modified + "\nhas "),
+              std::string::npos) << state;
+
+    ImportRun second = import(args);
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.err, summary(1, 0, 1, 0, 0, 0, 2));
+    EXPECT_EQ(dir.read("gazette.idx"), idx);
+    EXPECT_EQ(dir.read("gazette.dat"), dat);
+    std::vector<std::string> heads = server.requests("/feed.xml");
+    ASSERT_EQ(heads.size(), 2u);
+    EXPECT_EQ(heads[0].find("If-None-Match"), std::string::npos) << heads[0];
+    EXPECT_EQ(heads[0].find("If-Modified-Since"), std::string::npos) << heads[0];
+    EXPECT_NE(heads[1].find("\r\nIf-None-Match: \"v1\"\r\n"), std::string::npos)
+        << heads[1];
+    EXPECT_NE(heads[1].find("\r\nIf-Modified-Since: " + modified + "\r\n"),
+              std::string::npos) << heads[1];
+
+    // A change comes whole.
+    server.set("/feed.xml",
+               rss_feed("Town", {{"Three", "3", "2024-01-02T10:00:00Z"},
+                                 {"One", "1", "2024-01-01T10:00:00Z"},
+                                 {"Two", "2", "2024-01-01T09:00:00Z"}}),
+               "\"v2\"", "Sun, 03 Jan 2027 10:00:00 GMT");
+    ImportRun third = import(args);
+    EXPECT_EQ(third.err, summary(1, 1, 0, 0, 1, 0, 3));
+    EXPECT_EQ(headlines(read_news(dir)),
+              (std::vector<std::string>{"Two", "One", "Three"}));
+    EXPECT_NE(server.requests("/feed.xml")[2].find("If-None-Match: \"v1\""),
+              std::string::npos);
+
+    // Another writer (as pack does) replaced the news: the next request is
+    // unconditional, so no feed's articles can go missing.
+    {
+      std::vector<Article> news;
+      std::string err;
+      ASSERT_TRUE(::read_news(dir.path(), &news, &err)) << err;
+      news.push_back(Article{"By hand", "Sun 03 Jan 2027 - Board", "Body.",
+                             article_mark_packed, ""});
+      ASSERT_TRUE(write_news_files(dir.path(), news, &err)) << err;
+    }
+    ImportRun fourth = import(args);
+    EXPECT_EQ(fourth.status, 0) << fourth.err;
+    EXPECT_EQ(server.requests("/feed.xml")[3].find("If-None-Match"),
+              std::string::npos);
+    // Other options for the feed: unconditional too.
+    std::vector<std::string> other = args;
+    other.insert(other.begin(), {"--max", "2"});
+    import(other);
+    EXPECT_EQ(server.requests("/feed.xml")[4].find("If-None-Match"),
+              std::string::npos);
+    import(other);
+    EXPECT_NE(server.requests("/feed.xml")[5].find("If-None-Match: \"v2\""),
+              std::string::npos);
+  }
+}
+
+// A feed list and an OPML file name the same feeds as the command line and
+// give the same news; a list line's options apply to its feed alone.
+TEST(Import, FeedListsAndOpml) {
+  auto news_of = [](const std::vector<std::string>& args, ScratchDir* dir) {
+    std::vector<std::string> all = {"--directory", dir->path(), "--quiet"};
+    all.insert(all.end(), args.begin(), args.end());
+    ImportRun r = import(all);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    return dir->read("gazette.idx") + dir->read("gazette.dat");
+  };
+  ScratchDir lists, by_argv;
+  const std::string expect = news_of({feed("rss1.rdf"), feed("atom.xml")}, &by_argv);
+  lists.write("feeds.txt", "# the board's feeds\n\n" + feed("rss1.rdf") +
+                               "\n   " + feed("atom.xml") + "   # the radio\n");
+  // Relative to the list's own directory; the comment needs its blank.
+  std::filesystem::create_directory(lists.file("sub"));
+  std::filesystem::copy_file(feed("atom.xml"), lists.file("sub/radio#1.xml"));
+  lists.write("relative.txt", feed("rss1.rdf") + "\nsub/radio#1.xml\n");
+  lists.write("feeds.opml",
+              "<?xml version=\"1.0\"?>\n<opml version=\"2.0\"><head><title>"
+              "Mine</title></head><body>\n<outline text=\"News\">\n"
+              "  <outline type=\"rss\" text=\"Notes\" xmlUrl=\"" + feed("rss1.rdf") +
+              "\"/>\n</outline>\n<outline text=\"Radio\" xmlUrl=\"" +
+              feed("atom.xml") + "\"/>\n<outline text=\"no feed\"/>\n</body></opml>\n");
+  for (const char* list : {"feeds.txt", "feeds.opml"}) {
+    ScratchDir dir;
+    EXPECT_EQ(news_of({"--feeds", lists.file(list)}, &dir), expect) << list;
+  }
+  {
+    ScratchDir dir;
+    std::string got = news_of({"--feeds", lists.file("relative.txt")}, &dir);
+    EXPECT_EQ(headlines(read_news(dir)), headlines(read_news(by_argv)));
+  }
+
+  // Options for one feed: its own --max, --since, --headline-length,
+  // --keep and the name its articles give as their source.
+  lists.write("options.txt",
+              feed("atom.xml") + " --max 1 --name \"Hill Radio\"\n" +
+              feed("rss1.rdf") + " --headline-length=20\n" +
+              feed("rss2.xml") + " --keep 2 --since 2024-03-02\n");
+  ScratchDir dir;
+  ImportRun r = import({"--directory", dir.path(), "--append", "--feeds",
+                        lists.file("options.txt")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<Article> news = read_news(dir);
+  EXPECT_EQ(headlines(news),
+            (std::vector<std::string>{"Transmitter upgrade done",
+                                      "Rare moss on the...",
+                                      "Comet seen from...",
+                                      "Ice fishing derby: \"B\x81sum's\" crew wins - again",
+                                      "Council approves the new library & caf\x82 wing"}));
+  EXPECT_EQ(news[0].first_part,
+            "2024-01-20 10:00 UTC - Hill Radio\nid: tag:radio.hilldale.example,2024:1");
+  EXPECT_NE(r.err.find(feed("rss2.xml") + ": --keep 2 dropped the 3 oldest "
+                       "articles of this feed; the oldest kept is \"Ice"),
+            std::string::npos) << r.err;
+
+  struct Bad {
+    const char* text;
+    int status;
+    const char* message;
+  } bad[] = {
+      {"f.xml --bogus 1\n", 2, "options.txt:1: unknown option --bogus"},
+      {"# one\nf.xml --keep\n", 2, "options.txt:2: --keep needs a value"},
+      {"f.xml --keep 0\n", 2, "options.txt:1: --keep wants a whole number above 0"},
+      {"f.xml --headline-length 90\n", 2, "--headline-length is 20 to 80"},
+      {"f.xml --since 2024-02-30\n", 2, "--since wants a date as YYYY-MM-DD"},
+      {"f.xml g.xml\n", 2, "options.txt:1: one feed a line; \"g.xml\" is not an option"},
+      {"f.xml --name \"open\n", 2, "options.txt:1: no closing \""},
+      {"--max 3 f.xml\n", 2, "a line starts with the feed's address or path"},
+      {"# nothing\n\n", 2, "options.txt lists no feed"},
+      {"<rss/>", 2, "options.txt: not an OPML file (its root element is <rss>)"},
+  };
+  for (const Bad& b : bad) {
+    lists.write("options.txt", b.text);
+    ImportRun run = import({"--directory", dir.path(), "--feeds", lists.file("options.txt")});
+    EXPECT_EQ(run.status, b.status) << b.text;
+    EXPECT_NE(run.err.find(b.message), std::string::npos) << run.err;
+  }
+  // The sample list the README starts from reads as it says.
+  std::vector<FeedEntry> sample;
+  std::string err;
+  bool unreadable;
+  ASSERT_TRUE(import_read_feed_list(source_path("samples/feeds.txt"), &sample,
+                                    &err, &unreadable)) << err;
+  ASSERT_EQ(sample.size(), 3u);
+  EXPECT_EQ(sample[1].location, "https://radio.example.net/feed.atom");
+  EXPECT_EQ(sample[1].options.keep, 20u);
+  EXPECT_EQ(sample[1].options.name, "Hill Radio");
+
+  ImportRun missing = import({"--directory", dir.path(), "--feeds", lists.file("none.txt")});
+  EXPECT_EQ(missing.status, 3);
+  EXPECT_NE(missing.err.find("cannot read the feed list " + lists.file("none.txt") +
+                             ": No such file or directory"),
+            std::string::npos) << missing.err;
+}
+
+// The summary line on standard error (not with --quiet), and with --log
+// the same line and each failure appended after the local time.
+TEST(Import, SummaryLineAndLog) {
+  ScratchDir dir;
+  const std::string log = dir.file("import.log");
+  dir.write("import.log", "an older line\n");
+  std::vector<std::string> args = {"--directory", dir.path(), "--append",
+                                   "--log", log, feed("rss1.rdf")};
+  ImportRun first = import(args);
+  EXPECT_EQ(first.err, summary(1, 1, 0, 0, 2, 0, 2));
+  args.push_back(dir.file("missing.xml"));
+  args.insert(args.begin(), "--quiet");
+  ImportRun second = import(args);
+  EXPECT_EQ(second.status, 4);
+  EXPECT_EQ(second.err, "gazette-tool import: " + dir.file("missing.xml") +
+                            ": cannot open: No such file or directory; its "
+                            "articles stay as they were\n");
+  std::vector<std::string> lines = text_lines(dir.read("import.log"));
+  ASSERT_EQ(lines.size(), 4u) << dir.read("import.log");
+  EXPECT_EQ(lines[0], "an older line");
+  const std::string said[] = {
+      summary(1, 1, 0, 0, 2, 0, 2),
+      "gazette-tool import: " + dir.file("missing.xml") +
+          ": cannot open: No such file or directory; its articles stay as "
+          "they were\n",
+      summary(2, 1, 0, 1, 0, 0, 2),
+  };
+  for (int i = 0; i < 3; ++i) {
+    const std::string& line = lines[static_cast<std::size_t>(i) + 1];
+    ASSERT_GT(line.size(), 20u);
+    // YYYY-MM-DD HH:MM:SS, local time.
+    for (std::size_t at = 0; at < 19; ++at) {
+      const char shape = "0000-00-00 00:00:00"[at];
+      if (shape == '0')
+        EXPECT_TRUE(isdigit(static_cast<unsigned char>(line[at]))) << line;
+      else
+        EXPECT_EQ(line[at], shape) << line;
+    }
+    EXPECT_EQ(line.substr(19), " " + said[i].substr(0, said[i].size() - 1));
+  }
+  ImportRun unwritable = import({"--directory", dir.path(), "--log",
+                                 dir.file("no/such.log"), feed("rss1.rdf")});
+  EXPECT_EQ(unwritable.status, 3);
+  EXPECT_NE(unwritable.err.find("cannot open the log " + dir.file("no/such.log")),
+            std::string::npos) << unwritable.err;
 }

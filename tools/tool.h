@@ -13,6 +13,7 @@ enum ToolExit {
   tool_exit_bad_data = 1,    // bad input or news files found (rejected, verify)
   tool_exit_usage = 2,       // wrong command line
   tool_exit_file_error = 3,  // a file missing, unreadable or not writable
+  tool_exit_feed_failed = 4,  // import: some feeds failed, the rest written
 };
 
 // The text every help page ends with.

@@ -921,7 +921,7 @@ TEST(Import, KeepDropsFeedArticlesAndSaysWhat) {
         index.replace(at, 4, 4, '\0');
       dir.write("gazette.idx", index);
     }
-    std::vector<std::string> args = {"import", "--append"};
+    std::vector<std::string> args = {"import", "--append", "--quiet"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     args.push_back("two.xml");
     Result r = tool(dir.path(), args);
@@ -986,7 +986,7 @@ TEST(Tool, HeadlinesLongerThanTheListShowsAreNoted) {
     items.push_back({headline_of(c.length), std::to_string(c.length), 1});
   }
   dir.write("feed.xml", rss(items));
-  Result r = tool(dir.path(), {"import", "feed.xml"});
+  Result r = tool(dir.path(), {"import", "--quiet", "feed.xml"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err,
             "gazette-tool import: feed.xml: 3 new headlines are longer than "
@@ -996,7 +996,8 @@ TEST(Tool, HeadlinesLongerThanTheListShowsAreNoted) {
   EXPECT_NE(std::find(imported.begin(), imported.end(), headline_of(80)),
             imported.end())
       << "kept whole";
-  r = tool(dir.path(), {"import", "--headline-length", "80", "feed.xml"});
+  r = tool(dir.path(),
+           {"import", "--quiet", "--headline-length", "80", "feed.xml"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "") << "the sysop chose the length";
 }
@@ -1050,6 +1051,7 @@ TEST(Tool, ReplacedNewsFilesKeepTheirOwnerGroupAndMode) {
       }
       argv.push_back(programs.file("gazette-tool"));
       argv.push_back(command);
+      if (command == std::string("import")) argv.push_back("--quiet");
       argv.push_back(command == std::string("pack") ? "a.txt" : "feed.xml");
       Result r = run(argv, dir.path());
       ASSERT_EQ(r.status, 0) << r.err;
