@@ -10,6 +10,7 @@
 #include "news/files.h"
 #include "news/index.h"
 #include "news/instructions.h"
+#include "news/plain_reader.h"
 #include "news/retrieval.h"
 #include "news/viewer.h"
 
@@ -28,6 +29,10 @@ void random_reading() {
     report_no_news();
     return;
   }
+  if (plain_caller()) {
+    plain_random_reading();
+    return;
+  }
   DoorWindow* help =
       door_window_create(57, 8, 74, 16, "Random Help", 0x13, 0x13, 0x1B, 0);
   door_set_cursor(10, 61);
@@ -42,6 +47,20 @@ void random_reading() {
     key = show_article(1);
   } while (key != 'q' && key != 'Q');
   if (help) door_window_remove(help);
+}
+
+// A caller without ANSI or AVATAR reads the choices as plain lines below the
+// main screen; no window puts the main screen back afterwards, so it is sent
+// again.
+void plain_choice(char choice) {
+  switch (choice) {
+    case 'i': plain_instructions(); break;
+    case 's': plain_browse_headlines(); break;
+    case 'r': random_reading(); break;
+    default: return;
+  }
+  door_display_string("\r\n");
+  door_send_file("gazmain");
 }
 
 }  // namespace
@@ -66,11 +85,16 @@ void show_title_screens() {
 
 void main_menu() {
   for (;;) {
-    switch (door_get_answer("rsiq")) {
+    const char choice = door_get_answer("rsiq");
+    if (choice == 'q') return;
+    if (plain_caller()) {
+      plain_choice(choice);
+      continue;
+    }
+    switch (choice) {
       case 'i': show_instructions(); break;
       case 's': browse_headlines(); break;
       case 'r': random_reading(); break;
-      case 'q': return;
       default: break;
     }
   }

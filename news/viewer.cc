@@ -22,28 +22,6 @@ namespace {
 
 constexpr size_t wrap_width = 35;  // a line closes once it is longer
 
-// The whole file behind |file| from its start; false when it cannot be read
-// into memory (no memory for it).
-bool read_whole(FILE* file, std::string* bytes) {
-  int fd = fileno(file);
-  struct stat info;
-  size_t size = fstat(fd, &info) == 0 ? size_t(info.st_size) : 0;
-  try {
-    bytes->assign(size, '\0');
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  size_t got = 0;
-  while (got < size) {
-    ssize_t n = pread(fd, bytes->data() + got, size - got, off_t(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += size_t(n);
-  }
-  bytes->resize(got);
-  return true;
-}
-
 // The line list: every line copied into an element of exactly its length
 // and its NUL, inserted at the front, so that it is walked from the last
 // element backwards in reading order.
@@ -123,6 +101,63 @@ int viewer_wrap(std::string_view body,
   return count;
 }
 
+bool viewer_read_whole(FILE* file, std::string* bytes) {
+  int fd = fileno(file);
+  struct stat info;
+  size_t size = fstat(fd, &info) == 0 ? size_t(info.st_size) : 0;
+  try {
+    bytes->assign(size, '\0');
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  size_t got = 0;
+  while (got < size) {
+    ssize_t n = pread(fd, bytes->data() + got, size - got, off_t(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  bytes->resize(got);
+  return true;
+}
+
+int viewer_wrap_columns(std::string_view body, size_t columns,
+                        const std::function<void(std::string_view)>& emit) {
+  int count = 0;
+  std::string line;
+  auto finish = [&](std::string_view text) {
+    emit(text);
+    ++count;
+  };
+  auto is_blank = [](char c) {
+    return c == ' ' || c == '\n' || c == '\x03' || c == '\x04';
+  };
+  size_t i = 0;
+  while (i < body.size()) {
+    while (i < body.size() && is_blank(body[i])) ++i;
+    size_t j = i;
+    while (j < body.size() && !is_blank(body[j])) ++j;
+    std::string_view word = body.substr(i, j - i);
+    i = j;
+    if (word.empty()) break;
+    if (!line.empty() && line.size() + 1 + word.size() > columns) {
+      finish(line);
+      line.clear();
+    }
+    while (word.size() > columns) {
+      if (!line.empty()) finish(line);
+      line.clear();
+      finish(word.substr(0, columns));
+      word.remove_prefix(columns);
+    }
+    if (word.empty()) continue;
+    if (!line.empty()) line.push_back(' ');
+    line.append(word);
+  }
+  if (!line.empty()) finish(line);
+  return count;
+}
+
 int16_t show_article(int16_t random) {
   List* lines = list_create();
   FILE* story = retrieval_take_story();
@@ -132,7 +167,7 @@ int16_t show_article(int16_t random) {
     return 'q';
   }
   std::string text;
-  if (!read_whole(story, &text))
+  if (!viewer_read_whole(story, &text))
     report_error(1, "cannot allocate memory for uncompressed article", 1);
   text = viewer_text_mode(text);
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,17 @@ std::string_view viewer_article_body(std::string_view text);
 // the number of lines.
 int viewer_wrap(std::string_view body,
                 const std::function<void(std::string_view)>& emit);
+
+// Re-flows |body| with the same words as viewer_wrap into lines of at most
+// |columns| characters (one blank between words; a longer word is cut into
+// pieces of |columns|), for callers who read the article as plain lines.
+// Returns the number of lines.
+int viewer_wrap_columns(std::string_view body, size_t columns,
+                        const std::function<void(std::string_view)>& emit);
+
+// The whole file behind |file| (from its start) into |*bytes|; false when
+// there is no memory for it.
+bool viewer_read_whole(FILE* file, std::string* bytes);
 
 // Shows the article that fetch_article left, under the current headline's
 // text, and returns the key that closed it (sign-extended). From the browser

@@ -92,4 +92,33 @@ TEST(Viewer, LongArticleIsReadWhole) {
   EXPECT_EQ(joined, body);
 }
 
+TEST(Viewer, PlainLinesFillSeventyNineColumns) {
+  const std::string nine(9, 'n');
+  const std::string eight_words = nine + " " + nine + " " + nine + " " + nine +
+                                  " " + nine + " " + nine + " " + nine + " " +
+                                  nine;  // 79 characters
+  struct Case {
+    const char* name;
+    std::string body;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"the viewer's blanks", "a\nb\x03" "c\x04" "d  e a\tb", {"a b c d e a\tb"}},
+      {"79 characters fit", eight_words, {eight_words}},
+      {"one more word opens a line", eight_words + " x", {eight_words, "x"}},
+      {"a word of 100 is cut at 79", "go " + std::string(100, 'z') + " on",
+       {"go", std::string(79, 'z'), std::string(21, 'z') + " on"}},
+      {"a word of 158 gives two full pieces", std::string(158, 'k'),
+       {std::string(79, 'k'), std::string(79, 'k')}},
+      {"no words", "  \n ", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines;
+    const int count = viewer_wrap_columns(
+        c.body, 79, [&](std::string_view line) { lines.emplace_back(line); });
+    EXPECT_EQ(lines, c.lines) << c.name;
+    EXPECT_EQ(count, int(lines.size())) << c.name;
+  }
+}
+
 }  // namespace

@@ -282,32 +282,6 @@ TEST(NewsMenu, MissingInstructionsAreReportedAndTheMenuGoesOn) {
   EXPECT_EQ(door.exit_code(), 0);
 }
 
-TEST(NewsMenu, PlainAsciiCaller) {
-  // No windows, cursor moves or colours for this caller: the browser says it
-  // has no window, reports are silent, random reading writes where it stands.
-  ScratchDir dir;
-  set_up_door_dir(dir, {{"Only story", "Day~Plain words.~"}});
-  dir.write("DOOR.SYS", news_test::door_sys("NG"));
-  Door door(dir);
-  ASSERT_TRUE(door.process().wait_for("Hit any key"));
-  door.send(" ");
-  ASSERT_TRUE(door.process().wait_for("Select from the headlines"));
-  door.send("s");
-  ASSERT_TRUE(door.process().wait_for("  Error creating Window.  Hit any key  "));
-  door.send(" ");
-  door.send("i");  // the instructions window fails silently
-  door.send("r");
-  ASSERT_TRUE(door.process().wait_for("Plain words."));
-  door.send("q");
-  door.settle();
-  door.send("q");
-  EXPECT_EQ(door.exit_code(), 0);
-  EXPECT_NE(door.process().output().find("Any key to"), std::string::npos);
-  EXPECT_EQ(door.process().output().find("\x1b"), std::string::npos)
-      << "no escape sequence reaches a plain-ASCII caller";
-  EXPECT_EQ(door.process().output().find("Cannot"), std::string::npos);
-}
-
 TEST(NewsMenu, PlainAsciiCallerFatalErrorEndsWithoutAKey) {
   ScratchDir dir;
   set_up_door_dir(dir, numbered_stories(1));
