@@ -65,6 +65,7 @@ struct DoorControl {
   uint8_t telnet;   // -TELNET: the line carries the telnet protocol
   uint8_t charset;  // -CHARSET: charset_cp437 or charset_utf8
   uint8_t allow_shell;  // -ALLOWSHELL: Alt-J may start the sysop's shell
+  uint8_t check_only;  // -CHECK: a dry run that reports and exits
 
   // Session, from the command line and the door information file.
   uint8_t info_type;
@@ -113,6 +114,34 @@ void door_init();
 // end-of-program handler it returns instead, and a second call while exiting
 // returns at once.
 void door_exit(int errorlevel, char hangup);
+
+// The session log (-LOG FILE): appends one line "YYYY-MM-DD HH:MM:SS node N
+// NAME: <text>" for an event, |format| (C printf rules, 511 characters at
+// most) in code page 437 like the rest of the door's text; nothing without
+// -LOG. A log that cannot be written never stops the session.
+void door_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The dry run of -CHECK (door_control.check_only). door_check_session works
+// out what the start-up would (the drop file, the caller's line, dialect,
+// character set, telnet, the log, whether the door's directory takes its
+// working files) without opening a line or a port, sending or writing
+// anything (the directory's probe file is removed at once), and reports it; door_check_report adds one finding
+// line "|topic|: <text>" to standard output, marked "warning: " or
+// "problem: " by |level|; door_check_end prints the verdict and ends the
+// program: exit code 0 when a caller could be served (no problem), 10 when
+// not.
+constexpr int door_check_finding = 0;
+constexpr int door_check_warning = 1;  // a caller is served, but see to it
+constexpr int door_check_problem = 2;  // no caller could be served
+void door_check_session();
+// The display file |name| (as door_send_file takes it; |what| says what it
+// is, "title screen"): one line per file with the terminal types that get
+// it, and warnings for types that get none and for files whose names differ
+// only in case.
+void door_check_display_file(const char* name, const char* what);
+void door_check_report(int level, const char* topic, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+[[noreturn]] void door_check_end();
 
 // Text. door_printf formats (C printf rules) into a 512-byte buffer (longer
 // text is cut) and obeys `colour descriptions`; door_display_string writes

@@ -21,6 +21,8 @@ const char error_titles[error_title_count][80] = {
 
 void report_error(int16_t title_index, const char* message, int16_t fatal) {
   if (title_index < 0 || title_index >= error_title_count) title_index = 6;
+  door_log("error window: %s: %s", error_titles[title_index],
+           message ? message : "");
   // Rows 5 to 7 across the screen: frame and title bright white on red,
   // the message line black on grey.
   DoorWindow* window = door_window_create(1, 5, 80, 7, error_titles[title_index],

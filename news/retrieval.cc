@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "door/door.h"
 #include "list/list.h"
 #include "lzw/lzw.h"
 #include "news/error_report.h"
@@ -54,6 +55,8 @@ int fetch_article(int16_t random) {
     current_headline = static_cast<IndexRecord*>(element);
   }
   if (!current_headline) return 0;
+  door_log(random ? "article (random reading): %s" : "article: %s",
+           current_headline->headline);
   files_close(&story_stream);  // an article text nobody took
 
   // The data file opened at start-up beside the index: a refresh since then
@@ -150,6 +153,7 @@ int read_temp_byte() {
   if (std::ferror(temp_stream)) {
     const char* reason = errno ? std::strerror(errno) : "Unknown error";
     std::fprintf(stderr, "Read error: %s\n", reason);
+    door_log("read error on a working file: %s; exit code 255", reason);
     std::exit(255);
   }
   return -1;

@@ -106,8 +106,23 @@ TEST(Install, TheInstalledDoorRunsOnTheInstalledSampleNews) {
                            shell_quoted(door_dir.path()));
   EXPECT_EQ(verify.status, 0) << verify.out;
 
-  // The host runs gazette-door from elsewhere, the caller on a socket.
+  // The install's last step: the dry run in the new directory, at the
+  // sysop's terminal.
   for (const char* name : {"TASK", "RA", "QUICK", "PCB", "BBS"}) unsetenv(name);
+  {
+    DoorProcess check({door_dir.file("gazette"), "-CHECK", "-L"},
+                      door_dir.path(), LineKind::pty, {"TERM=xterm", "LC_ALL=C"});
+    check.settle(300, 5000);
+    EXPECT_EQ(check.wait_exit(), 0);
+    EXPECT_NE(check.output().find("news: gazette.dat: 36 articles decoded, 0 bad"),
+              std::string::npos)
+        << check.output();
+    EXPECT_NE(check.output().find("result: a caller could be served\r\n"),
+              std::string::npos)
+        << check.output();
+  }
+
+  // The host runs gazette-door from elsewhere, the caller on a socket.
   elsewhere.write("DOOR.SYS", news_test::door_sys());
   DoorProcess door({door_dir.file("gazette-door"), "-D",
                     elsewhere.file("DOOR.SYS"), "-HANDLE", "3"},

@@ -10,6 +10,9 @@
 // Opens the console on the controlling terminal (standard input/output);
 // false when there is none.
 bool console_open();
+// Whether terminfo knows the terminal type TERM names, as console_open needs
+// it; looks the entry up and sends nothing to the terminal.
+bool console_terminal_known();
 // Draws what changed in |screen|.
 void console_refresh(ScreenModel& screen);
 // True when the terminal changed size or came back from a shell, so the

@@ -253,6 +253,29 @@ void write_back_door_information(int elapsed_minutes) {
 
 const char* drop_file_error() { return last_error.c_str(); }
 
+const char* drop_file_read_path() { return state.path.c_str(); }
+
+const char* drop_file_kind(uint8_t info_type) {
+  switch (info_type) {
+    case info_dorinfo: return "DORINFO";
+    case info_exitinfo_476: return "EXITINFO.BBS (476-byte record), DORINFO1.DEF";
+    case info_exitinfo_902: return "EXITINFO.BBS (902-byte record), DORINFO1.DEF";
+    case info_exitinfo_1493:
+      return "EXITINFO.BBS (1493-byte record), DORINFO1.DEF";
+    case info_exitinfo_2363:
+      return "EXITINFO.BBS (2363-byte record), DORINFO1.DEF";
+    case info_chain_txt: return "CHAIN.TXT";
+    case info_sfdoors: return "SFDOORS.DAT";
+    case info_callinfo: return "CALLINFO.BBS";
+    case info_door_sys_long: return "DOOR.SYS long form";
+    case info_door_sys_52: return "DOOR.SYS long form, 52 lines";
+    case info_door_sys_short: return "DOOR.SYS short form";
+    case info_door32_sys: return "DOOR32.SYS";
+    case info_none: return "none";
+  }
+  return "unknown";
+}
+
 void drop_file_report_write_back() {
   if (write_back_error.empty()) return;
   std::fprintf(stderr,

@@ -26,6 +26,13 @@ constexpr uint32_t drop_file_descriptor_rate = 38400;
 // ("" when all went well). For the sysop's diagnosis; nothing prints it here.
 const char* drop_file_error();
 
+// The file the last successful reading took ("" when none was read).
+const char* drop_file_read_path();
+
+// What kind of file |info_type| is, for the sysop: "DOOR.SYS long form, 52
+// lines", "DOOR32.SYS", "EXITINFO.BBS (476-byte record), DORINFO1.DEF", ...
+const char* drop_file_kind(uint8_t info_type);
+
 // When the last write-back failed, says so on standard error: "<program>:
 // <what failed, with the file's name and the system's reason>; the BBS's
 // accounting of this call is not updated". The file itself is left as it

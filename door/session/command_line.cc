@@ -10,10 +10,12 @@
 #include "door/door.h"
 #include "door/drop_files/drop_file.h"
 #include "door/drop_files/text_fields.h"
+#include "door/session/session_log.h"
 
 namespace {
 
 std::string drop_file_path_given;
+std::string log_path_given;
 
 enum class Option {
   config,
@@ -40,6 +42,8 @@ enum class Option {
   telnet,
   charset,
   allow_shell,
+  check,
+  log,
 };
 
 struct OptionName {
@@ -48,7 +52,7 @@ struct OptionName {
 };
 
 // Names compare whole and without regard to case, after one "-" or "/".
-constexpr std::array<OptionName, 37> option_names = {{
+constexpr std::array<OptionName, 39> option_names = {{
     {"C", Option::config},
     {"CONFIG", Option::config},
     {"CONFIGFILE", Option::config},
@@ -86,6 +90,8 @@ constexpr std::array<OptionName, 37> option_names = {{
     {"TELNET", Option::telnet},
     {"CHARSET", Option::charset},
     {"ALLOWSHELL", Option::allow_shell},
+    {"CHECK", Option::check},
+    {"LOG", Option::log},
 }};
 
 constexpr const char* help_text[] = {
@@ -151,6 +157,7 @@ bool takes_one_argument(Option option) {
     case Option::security:
     case Option::handle:
     case Option::charset:
+    case Option::log:
       return true;
     default:
       return false;
@@ -246,6 +253,9 @@ void apply(Option option, const char* value) {
                        c.program_name, value);
       }
       break;
+    case Option::log:
+      log_path_given = text;
+      break;
     default:
       break;
   }
@@ -256,6 +266,8 @@ void apply(Option option, const char* value) {
 const char* command_line_drop_file_path() {
   return drop_file_path_given.c_str();
 }
+
+const char* command_line_log_path() { return log_path_given.c_str(); }
 
 void door_parse_command_line(int argc, char** argv) {
   DoorControl& c = door_control;
@@ -309,6 +321,9 @@ void door_parse_command_line(int argc, char** argv) {
         break;
       case Option::allow_shell:
         c.allow_shell = 1;
+        break;
+      case Option::check:
+        c.check_only = 1;
         break;
       case Option::graphics:
         // A following 0 or N turns ANSI off and is used up; anything else is

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "door/door.h"
+#include "door/session/session_log.h"
 #include "gtest/gtest.h"
 
 namespace {
@@ -96,6 +97,7 @@ const Field fifo = [](const DoorControl& c) { return c.no_fifo; };
 const Field telnet = [](const DoorControl& c) { return c.telnet; };
 const Field charset = [](const DoorControl& c) { return c.charset; };
 const Field shell = [](const DoorControl& c) { return c.allow_shell; };
+const Field check = [](const DoorControl& c) { return c.check_only; };
 
 TEST_F(CommandLineTest, Values) {
   struct Case {
@@ -162,6 +164,11 @@ TEST_F(CommandLineTest, Values) {
       {"-ALLOWSHELL", "shell", shell, 1},
       {"/allowshell", "shell", shell, 1},
       {"-ALLOW", "shell", shell, 0},
+      // The dry run; the log takes one argument, whatever it looks like.
+      {"-check", "check", check, 1},
+      {"", "check", check, 0},
+      {"-LOG -CHECK", "check", check, 0},
+      {"-LOG /var/log/gazette.log -L", "local", local, 1},
       // The later of two wins.
       {"-N 3 /node 7", "node", node, 7},
       // Every call starts from ANSI on and 60 minutes.
@@ -185,6 +192,8 @@ TEST_F(CommandLineTest, Values) {
         << "args \"" << c.args << "\" field " << c.field_name;
   }
   EXPECT_EQ(Parse("").command_line_used, 1);
+  Parse("-LOG /var/log/gazette.log");
+  EXPECT_STREQ(command_line_log_path(), "/var/log/gazette.log");
 }
 
 TEST_F(CommandLineTest, Words) {
@@ -296,6 +305,7 @@ TEST_F(CommandLineTest, MissingParameter) {
       {"-Location", "-Location"},
       {"/BBSNAME", "/BBSNAME"},
       {"-ADDRESS", "-ADDRESS"},
+      {"-CHECK -log", "-log"},
   };
   for (const Case& c : cases) {
     int status = 0;
@@ -305,7 +315,7 @@ TEST_F(CommandLineTest, MissingParameter) {
     EXPECT_EQ(status, 1) << c.args;
   }
   // -G and the options without arguments never miss one.
-  for (const char* args : {"-G", "-L", "-PERSONALITY", "-SILENT"}) {
+  for (const char* args : {"-G", "-L", "-PERSONALITY", "-SILENT", "-CHECK"}) {
     int status = 0;
     EXPECT_EQ(ParseInChild(args, &status), "") << args;
     EXPECT_EQ(status, -1) << args;

@@ -18,6 +18,8 @@
 #include "door/screen/kit.h"
 #include "door/line/line.h"
 #include "door/console/local_console.h"
+#include "door/session/session_check.h"
+#include "door/session/session_log.h"
 #include "door/session/session_start.h"
 #include "door/session/session_timers.h"
 #include "door/session/work_directory.h"
@@ -68,6 +70,13 @@ int64_t session_now() { return kit_clock() * clock_scale; }
     caller_line.reset();
     kit.line = nullptr;
   }
+  session_log_open();
+  std::string event = std::string("did not start: ") + message;
+  while (!event.empty() && event.back() == '\n') event.pop_back();
+  if (reason[0] != '\0') event += std::string(" (") + reason + ")";
+  char code[32];
+  std::snprintf(code, sizeof code, ", exit code %d", session_start_failure_exit);
+  session_log_event(event + code);
   std::printf("%s: %s\n", door_control.program_name, message);
   if (door_control.command_line_used)
     std::fputs(session_message_help_hint, stdout);
@@ -235,6 +244,42 @@ void restore_local_screen() {
   }
 }
 
+// The session log's first line: where the caller came from and how the door
+// talks to them.
+void log_start() {
+  if (!session_log_active()) return;
+  const DoorControl& c = door_control;
+  std::string event = "start: drop file ";
+  if (c.force_local)
+    event += "none (-L)";
+  else if (c.info_type == info_none)
+    event += "none (-B and -P)";
+  else
+    event += session_drop_file_path() + " (" + drop_file_kind(c.info_type) +
+             ")";
+  event += ", line " + session_line_description(c);
+  event += std::string(", dialect ") + session_dialect_name(c);
+  event += std::string(", charset ") + session_charset_name(c);
+  if (c.telnet) event += ", -TELNET";
+  session_log_event(event);
+}
+
+// The last line: why the session ended, its minutes and the exit code.
+void log_end(int errorlevel, int minutes, bool shutdown_only) {
+  if (!session_log_active()) return;
+  const char* why = session_end_text(end_reason);
+  char text[256];
+  if (shutdown_only)
+    std::snprintf(text, sizeof text,
+                  "end: the program ended by itself, %d minute%s, exit code "
+                  "as the program gave it",
+                  minutes, minutes == 1 ? "" : "s");
+  else
+    std::snprintf(text, sizeof text, "end: %s, %d minute%s, exit code %d", why,
+                  minutes, minutes == 1 ? "" : "s", errorlevel);
+  session_log_event(text);
+}
+
 void init_steps() {
   session_start_prepare(door_control, std::getenv("TASK"), start_values);
   read_clock_scale();
@@ -268,6 +313,8 @@ void init_steps() {
   signal(SIGPIPE, SIG_IGN);
   open_line();
   open_local_display();
+  session_log_open();
+  log_start();
 
   kit.started = true;
   kit_hooks_install();
@@ -353,6 +400,7 @@ void door_exit(int errorlevel, char hangup) {
     kit.line = nullptr;
     caller_line.reset();
   }
+  log_end(errorlevel, elapsed, shutdown_only);
   if (shutdown_only) return;
   std::exit(errorlevel);
 }

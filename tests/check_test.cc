@@ -1,0 +1,235 @@
+// gazette -CHECK, the dry run a sysop runs with the host's command line: the
+// report's findings and exit code for a good door directory and for the
+// mistakes it is there to catch, with not one byte on the caller's line and
+// nothing written.
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/news_support.h"
+
+namespace {
+
+using news_test::Story;
+using news_test::set_up_door_dir;
+
+// No drop-file directories or node from the test's own environment.
+struct UnsetDropFileVariables {
+  UnsetDropFileVariables() {
+    for (const char* name : {"TASK", "RA", "QUICK", "PCB", "BBS"})
+      unsetenv(name);
+  }
+};
+
+std::vector<Story> three_stories() {
+  return {{"Oldest story", "Day~Old body.~"},
+          {"Middle story", "Day~Middle body.~"},
+          {"Newest story", "Day~New body.~"}};
+}
+
+// The names and contents of everything in |dir|.
+std::vector<std::pair<std::string, std::string>> snapshot(const ScratchDir& dir) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const std::string& name : dir.list()) files.emplace_back(name, dir.read(name));
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+bool has_line(const std::string& report, const std::string& line) {
+  for (const std::string& l : text_lines(report))
+    if (l == line) return true;
+  return false;
+}
+
+// The door, copied where any user may run it (a checkout may lie in a private
+// directory), so that a test can run it as another user.
+class ProgramCopy {
+ public:
+  ProgramCopy() {
+    chmod(dir_.path().c_str(), 0755);
+    std::filesystem::copy_file(build_path("news/gazette"), path());
+  }
+  std::string path() const { return dir_.file("gazette"); }
+
+ private:
+  ScratchDir dir_;
+};
+
+// |argv| run as user and group |id| (no supplementary groups).
+std::vector<std::string> as_user(int id, std::vector<std::string> argv) {
+  std::string n = std::to_string(id);
+  std::vector<std::string> full = {"/usr/bin/setpriv", "--reuid=" + n,
+                                   "--regid=" + n, "--clear-groups"};
+  full.insert(full.end(), argv.begin(), argv.end());
+  return full;
+}
+
+constexpr int other_user = 12347;
+
+// The report's line for sample display file |name| and the callers given it.
+std::string display_line(const std::string& name, const std::string& callers) {
+  std::string bytes = news_test::read_file(source_path("samples/door/" + name));
+  return "display: " + name + ": " + callers + " callers, " +
+         std::to_string(bytes.size()) + " bytes, code page 437";
+}
+
+TEST(Check, ReportsFindingsAndExitCodeWithoutTouchingTheLine) {
+  UnsetDropFileVariables unset;
+  bool root = geteuid() == 0;
+  ProgramCopy program;
+  struct Case {
+    const char* name;
+    std::function<void(const ScratchDir&)> set_up;  // after the good setup
+    bool as_other_user;
+    int exit_code;
+    std::vector<std::string> lines;  // whole lines the report must hold
+  };
+  const std::string dir_marker = "@DIR@";  // replaced by the directory
+  const Case cases[] = {
+      {"a good directory",
+       [](const ScratchDir&) {},
+       false,
+       0,
+       {"drop file: @DIR@/DOOR.SYS (DOOR.SYS long form)",
+        "caller: John Caller, node 1, security 100",
+        "time: 60 minutes left",
+        "dialect: ANSI, a screen of 23 lines",
+        "line: socket on descriptor 3 (-HANDLE)",
+        "charset: cp437 (code page 437)",
+        "telnet: off: the line carries the caller's bytes as they are",
+        "directory: @DIR@",
+        "directory: as root (uid 0) the door can create and remove its "
+        "working files here",
+        "news: gazette.idx: 3 records",
+        "news: gazette.dat: 3 articles decoded, 0 bad",
+        "news: newest headline: \"Newest story\"",
+        display_line("gazette.ANS", "RIP, ANSI"),
+        display_line("gazette.AVT", "AVATAR"),
+        display_line("gazette.ASC", "plain-ASCII"),
+        display_line("gazmain.ANS", "RIP, ANSI"),
+        "instructions: instruct.txt: " +
+            std::to_string(
+                news_test::read_file(source_path("samples/door/instruct.txt"))
+                    .size()) +
+            " bytes, CR LF line ends",
+        "result: a caller could be served"}},
+      {"without gazette.idx",
+       [](const ScratchDir& d) { unlink(d.file("gazette.idx").c_str()); },
+       false,
+       10,
+       {"news: problem: gazette.idx: No such file or directory (Cannot open "
+        "index file Gazette.idx)",
+        "result: no caller could be served: 1 problem above"}},
+      {"a directory the door's user cannot write",
+       [](const ScratchDir& d) { chmod(d.path().c_str(), 0755); },
+       true,
+       10,
+       {"directory: problem: as uid 12347 the door cannot create its working "
+        "files here (Permission denied): the start-up fails",
+        "news: gazette.dat: 3 articles decoded, 0 bad",
+        "result: no caller could be served: 1 problem above"}},
+      {"gazette.ans beside gazette.ANS",
+       [](const ScratchDir& d) { d.write("gazette.ans", "new title\r\n"); },
+       false,
+       0,
+       {display_line("gazette.ANS", "RIP, ANSI"),
+        "names: warning: gazette.ANS and gazette.ans differ only in case: "
+        "the door shows gazette.ANS",
+        "result: a caller could be served; 1 warning above"}},
+      {"a title screen saved in UTF-8",
+       [](const ScratchDir& d) {
+         d.write("gazette.ANS", "\xe2\x95\x94\xe2\x95\x90 Title\r\n");
+       },
+       false,
+       0,
+       {"display: gazette.ANS: RIP, ANSI callers, 14 bytes, UTF-8",
+        "result: a caller could be served"}},
+      {"an article that is not a .Z stream",
+       [](const ScratchDir& d) {
+         std::string index = d.read("gazette.idx");
+         std::string data = d.read("gazette.dat");
+         index += index_record_bytes(5, uint32_t(data.size() + 1), "Broken");
+         d.write("gazette.idx", index);
+         d.write("gazette.dat", data + "plain");
+       },
+       false,
+       0,
+       {"news: warning: article 1 (\"Broken\"): not a .Z stream (\"Error "
+        "uncompressing data! Not a compressed format?\")",
+        "news: gazette.dat: 4 articles decoded, 1 bad",
+        "news: newest headline: \"Broken\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.as_other_user && !root) {
+      std::fprintf(stderr, "skipped: running as another user needs root\n");
+      continue;
+    }
+    ScratchDir dir;
+    set_up_door_dir(dir, three_stories());
+    dir.write("DOOR.SYS", news_test::door_sys());
+    if (c.as_other_user) {
+      // Everything readable by the other user, the directory not writable.
+      for (const std::string& name : dir.list())
+        chmod(dir.file(name).c_str(), 0644);
+    }
+    c.set_up(dir);
+    auto before = snapshot(dir);
+
+    std::vector<std::string> argv = {program.path(), "-D", dir.file("DOOR.SYS"),
+                                     "-HANDLE", "3", "-CHECK"};
+    if (c.as_other_user) argv = as_user(other_user, argv);
+    DoorProcess door(argv, dir.path(), LineKind::socket, {"TERM=xterm"});
+    EXPECT_EQ(door.wait_exit(), c.exit_code);
+    EXPECT_EQ(door.read_for(100), "") << "bytes on the caller's line";
+    std::string report = door.child_stdout();
+    for (std::string line : c.lines) {
+      if (std::size_t at = line.find(dir_marker); at != std::string::npos)
+        line.replace(at, dir_marker.size(), dir.path());
+      EXPECT_TRUE(has_line(report, line)) << "no line \"" << line
+                                          << "\" in:\n" << report;
+    }
+    EXPECT_EQ(snapshot(dir), before) << "the directory changed";
+  }
+}
+
+// A host that runs its doors on a pty and writes COM1: into DOOR.SYS, with
+// the entry missing -HANDLE 0: the door would open /dev/ttyS0 and make the
+// caller's pty the sysop's console. -CHECK says so and fails; the pty gets
+// the report and nothing else (no screen, no mode change).
+TEST(Check, PtyWithTheDropFilesPortAndNoHandle) {
+  UnsetDropFileVariables unset;
+  ScratchDir dir;
+  set_up_door_dir(dir, three_stories());
+  auto before = snapshot(dir);
+  DoorProcess door({build_path("news/gazette"), "-D", dir.file("DOOR.SYS"),
+                    "-CHECK"},
+                   dir.path(), LineKind::pty, {"TERM=xterm"});
+  door.settle(300, 5000);
+  EXPECT_EQ(door.wait_exit(), 10);
+  std::string shown = door.output();
+  EXPECT_EQ(shown.find('\x1b'), std::string::npos) << "a screen was drawn";
+  EXPECT_EQ(shown.find('\x0c'), std::string::npos) << "a screen was cleared";
+  bool found = false;
+  for (const std::string& line : text_lines(shown)) {
+    EXPECT_NE(line.find(": "), std::string::npos) << "not a finding: " << line;
+    if (line.starts_with(
+            "line: problem: the drop file names the serial port COM1 "
+            "(/dev/ttyS0), but standard input/output is a terminal: not "
+            "opened. A host that runs the door on a pty needs -HANDLE 0; for "
+            "a real serial line give -P 0 (standard input is a pty "
+            "(/dev/pts/"))
+      found = true;
+  }
+  EXPECT_TRUE(found) << shown;
+  EXPECT_NE(shown.find("result: no caller could be served: 1 problem above"),
+            std::string::npos)
+      << shown;
+  EXPECT_EQ(snapshot(dir), before) << "the drop file or the directory changed";
+}
+
+}  // namespace
