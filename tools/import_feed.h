@@ -1,6 +1,6 @@
-// RSS 2.0, RSS 1.0 (RDF) and Atom feeds read into plain items, with
-// libxml2 set up so that a hostile feed cannot reach the network or local
-// files (no DTD loading, no external entities). [import_feed.cc]
+// RSS 2.0, RSS 1.0 (RDF), Atom and JSON Feed 1.0/1.1 read into plain
+// items, with libxml2 set up so that a hostile feed cannot reach the network
+// or local files (no DTD loading, no external entities). [import_feed.cc]
 #pragma once
 
 #include <cstdint>
@@ -29,9 +29,10 @@ struct Feed {
   std::size_t ignored_items = 0;  // beyond the most items taken
 };
 
-// Parses |document| (any encoding its XML declaration names). False with
-// |err| ("malformed XML at line 3: ...", "not an RSS or Atom feed ...") when
-// it is not a feed.
+// Parses |document|: JSON Feed when it starts with "{", else XML in any
+// encoding its declaration names. False with |err| ("malformed XML at line
+// 3: ...", "not an RSS or Atom feed ...", "malformed JSON: ...", "not a
+// JSON Feed ...") when it is not a feed.
 // At most max(|most_items|, import_most_items) items are taken.
 bool import_parse_feed(std::string_view document, Feed* feed, std::string* err,
                        std::size_t most_items = import_most_items);

@@ -1155,3 +1155,72 @@ TEST(Import, SummaryLineAndLog) {
   EXPECT_NE(unwritable.err.find("cannot open the log " + dir.file("no/such.log")),
             std::string::npos) << unwritable.err;
 }
+
+// JSON Feed 1.0 and 1.1: title, items' title, content_text (else
+// content_html reduced as HTML descriptions are, else summary),
+// date_published (else date_modified), id, url (else external_url).
+TEST(Import, JsonFeeds) {
+  ScratchDir dir;
+  ImportRun run = import({"--directory", dir.path(), "--quiet",
+                          feed("json10.json"), feed("json11.json")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  std::vector<Article> news = read_news(dir);
+  ASSERT_EQ(news.size(), 6u);
+  struct Expect {
+    const char* headline;
+    const char* first_part;
+    const char* body;
+  } expect[] = {
+      // Undated items sit below the item above them in their feed.
+      {"A note without a title.", "undated - Millbrook Ledger - Notes\nid: untitled",
+       "A note without a title."},
+      {"Fair next week",
+       "2024-04-28 12:00 UTC - Millbrook Ledger - Notes\nid: summary-only",
+       "Rides, stalls and a brass band."},
+      {"Ferry back on its summer timetable",
+       "2024-05-01 05:00 UTC - Millbrook Ledger - Notes\n"
+       "id: https://ledger.millbrook.example/2024/ferry",
+       "The ferry runs hourly from 7 a.m.\n\nTickets & passes at the pier."},
+      {"Caf\x82 opens on the square", "2024-05-02 09:30 UTC - Millbrook Ledger - Notes\nid: 42",
+       "Coffee, cake and \"good\" company.\nEvery day but Monday."},
+      {"Mast painted", "undated - Hill Radio\nid: hr-6",
+       "The mast is red and white again."},
+      {"Night shows return", "2024-06-11 02:00 UTC - Hill Radio\nid: hr-7",
+       "Tune in at 10 p.m.\nRequests welcome."},
+  };
+  for (std::size_t i = 0; i < news.size(); ++i) {
+    EXPECT_EQ(news[i].headline, expect[i].headline) << i;
+    EXPECT_EQ(news[i].first_part, expect[i].first_part) << i;
+    EXPECT_EQ(news[i].body, expect[i].body) << i;
+  }
+
+  struct Bad {
+    const char* text;
+    const char* reason;
+  } bad[] = {
+      {"{\"version\": \"https://jsonfeed.org/version/1\", \"items\": [}",
+       "malformed JSON: parse error at line 1, column 57: syntax error"},
+      {"{\"title\": \"no version\", \"items\": []}",
+       "not a JSON Feed (no \"version\" of jsonfeed.org)"},
+      {"{\"version\": \"https://jsonfeed.org/version/2\", \"items\": []}",
+       "not a JSON Feed (its version is \"https://jsonfeed.org/version/2\")"},
+      {"{\"version\": \"https://jsonfeed.org/version/1.1\"}",
+       "JSON Feed without \"items\""},
+  };
+  for (const Bad& b : bad) {
+    dir.write("bad.json", b.text);
+    ImportRun r = import({"--directory", dir.path(), dir.file("bad.json")});
+    EXPECT_EQ(r.status, 4) << b.text;
+    EXPECT_NE(r.err.find(dir.file("bad.json") + ": " + b.reason), std::string::npos)
+        << r.err;
+  }
+  // Nesting deeper than a feed needs is left out, not built.
+  std::string deep = "{\"version\": \"https://jsonfeed.org/version/1\", \"x\": ";
+  deep += std::string(200000, '[') + std::string(200000, ']');
+  deep += ", \"items\": [{\"id\": \"d\", \"title\": \"Deep\", \"content_text\": \"ok\"}]}";
+  dir.write("deep.json", deep);
+  ImportRun r = import({"--directory", dir.path(), "--quiet", dir.file("deep.json")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(headlines(read_news(dir)), (std::vector<std::string>{"Deep"}));
+}

@@ -61,7 +61,7 @@ struct Command {
 
 constexpr Command commands[] = {
     {"pack", run_writer, "build gazette.idx and gazette.dat from text files"},
-    {"import", run_writer, "build them from RSS and Atom feeds"},
+    {"import", run_writer, "build them from RSS, Atom and JSON feeds"},
     {"list", list_main, "list the headlines in the order the door shows them"},
     {"cat", cat_main, "write one article's text to standard output"},
     {"verify", verify_main, "check the news files the way the door reads them"},
