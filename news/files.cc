@@ -52,10 +52,15 @@ std::string files_find(const char* name) {
   if (access(name, F_OK) == 0) return name;
   std::unique_ptr<DIR, DirCloser> dir(opendir("."));
   if (!dir) return name;
+  // Several spellings of one name: the first in byte order, so the choice
+  // does not depend on the directory's order (as for display files).
+  std::string found;
   while (dirent* entry = readdir(dir.get())) {
-    if (strcasecmp(entry->d_name, name) == 0) return entry->d_name;
+    if (strcasecmp(entry->d_name, name) == 0 &&
+        (found.empty() || entry->d_name < found))
+      found = entry->d_name;
   }
-  return name;
+  return found.empty() ? name : found;
 }
 
 FILE* files_open(const char* name, const char* mode) {

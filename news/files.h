@@ -8,7 +8,8 @@
 
 // The name under which |name| exists in the current directory, matched
 // without regard to case as on the DOS file system (GAZETTE.IDX is
-// gazette.idx); |name| itself when there is no such file.
+// gazette.idx; of several spellings the first in byte order); |name|
+// itself when there is no such file.
 std::string files_find(const char* name);
 
 // Opens files_find(|name|) with fopen |mode| and tracks the stream. Null on

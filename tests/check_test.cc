@@ -148,20 +148,41 @@ TEST(Check, ReportsFindingsAndExitCodeWithoutTouchingTheLine) {
        0,
        {"display: gazette.ANS: RIP, ANSI callers, 14 bytes, UTF-8",
         "result: a caller could be served"}},
-      {"an article that is not a .Z stream",
+      {"two spellings of gazette.idx, neither the exact name",
+       [](const ScratchDir& d) {
+         std::string index = d.read("gazette.idx");
+         unlink(d.file("gazette.idx").c_str());
+         d.write("gazette.Idx", index);
+         d.write("GAZETTE.IDX", index);
+       },
+       false,
+       0,
+       {"names: warning: GAZETTE.IDX and gazette.Idx differ only in case: the "
+        "door uses GAZETTE.IDX",
+        "news: GAZETTE.IDX: 3 records"}},
+      {"damaged articles: a caller meets them, but is served",
        [](const ScratchDir& d) {
          std::string index = d.read("gazette.idx");
          std::string data = d.read("gazette.dat");
-         index += index_record_bytes(5, uint32_t(data.size() + 1), "Broken");
+         uint32_t end = uint32_t(data.size());
+         std::string bodyless = news_test::compress_text("Day only");
+         index += index_record_bytes(uint32_t(bodyless.size()), end + 1, "No body");
+         index += index_record_bytes(100, end + 1, "Past the end");
+         index += index_record_bytes(5, uint32_t(end + bodyless.size() + 1), "Broken");
          d.write("gazette.idx", index);
-         d.write("gazette.dat", data + "plain");
+         d.write("gazette.dat", data + bodyless + "plain");
        },
        false,
        0,
        {"news: warning: article 1 (\"Broken\"): not a .Z stream (\"Error "
         "uncompressing data! Not a compressed format?\")",
-        "news: gazette.dat: 4 articles decoded, 1 bad",
-        "news: newest headline: \"Broken\""}},
+        "news: warning: article 2 (\"Past the end\"): its bytes lie outside "
+        "gazette.dat (\"Error reading from data file!\" ends the session)",
+        "news: warning: article 3 (\"No body\"): the text has no body "
+        "(nothing after its first \"~\")",
+        "news: gazette.dat: 6 articles decoded, 3 bad",
+        "news: newest headline: \"Broken\"",
+        "result: a caller could be served; 3 warnings above"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
