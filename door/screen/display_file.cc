@@ -85,59 +85,33 @@ UniqueFile open_first(std::string_view name, int first, bool rip, bool avatar,
   return nullptr;
 }
 
-// A display file's shown text (what comes before its Ctrl-Z), with whole
-// line ends unless it is a RIP file, handed out a piece at a time: up to and
-// including a line feed, or |piece_size| bytes.
+// A display file made ready to send (display_text_prepare), handed out a
+// piece at a time.
 class DisplaySource {
  public:
-  // Reads the rest of |file|. False on a read error (what was read is kept).
-  bool load(std::FILE* file, bool rip) {
+  // Reads the rest of |file|, read as |kind|. False on a read error (what
+  // was read is kept).
+  bool load(std::FILE* file, DisplayKind kind) {
     std::string bytes;
     char buffer[8192];
     std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
       bytes.append(buffer, n);
-      if (std::memchr(buffer, 0x1A, n)) break;
-    }
-    const std::string_view shown = display_text_shown(bytes);
-    if (rip) {
-      text_.assign(shown);
-    } else {
-      encoding_ = display_text_encoding(shown);
-      bool after_cr = false;
-      text_ = display_text_line_ends(shown, &after_cr);
-    }
-    at_ = 0;
+    text_ = display_text_prepare(bytes, kind, piece_size);
+    next_ = 0;
     return !std::ferror(file);
   }
 
-  // The next piece as the file holds it in |*raw|, and in code page 437 in
-  // |*cp437| (for the local screen and code page 437 callers). False at the
-  // end.
-  bool next(std::string_view* raw, std::string* cp437) {
-    if (at_ >= text_.size()) return false;
-    std::string_view rest = std::string_view(text_).substr(at_);
-    std::size_t length = encoding_ == DisplayEncoding::utf8
-                             ? display_text_cut(rest, piece_size)
-                             : std::min(rest.size(), piece_size);
-    const std::size_t line_feed = rest.substr(0, length).find('\n');
-    if (line_feed != std::string_view::npos) length = line_feed + 1;
-    *raw = rest.substr(0, length);
-    at_ += length;
-    if (encoding_ == DisplayEncoding::utf8) {
-      *cp437 = display_text_to_cp437(*raw);
-    } else {
-      cp437->assign(*raw);
-    }
-    return true;
+  // The next piece; null at the end.
+  const DisplayPiece* next() {
+    return next_ < text_.pieces.size() ? &text_.pieces[next_++] : nullptr;
   }
 
-  DisplayEncoding encoding() const { return encoding_; }
+  DisplayEncoding encoding() const { return text_.encoding; }
 
  private:
-  std::string text_;
-  std::size_t at_ = 0;
-  DisplayEncoding encoding_ = DisplayEncoding::cp437;
+  DisplayText text_;
+  std::size_t next_ = 0;
 };
 
 std::span<const unsigned char> bytes_of(std::string_view text) {
@@ -153,12 +127,11 @@ void show_locally(std::span<const unsigned char> piece) {
 // A piece of the file for the caller: a UTF-8 file's own bytes for a caller
 // whose terminal takes UTF-8 (encoded once, not twice), otherwise its code
 // page 437 form in the caller's character set.
-void send_to_caller(const DisplaySource& source, std::string_view raw,
-                    const std::string& cp437) {
+void send_to_caller(const DisplaySource& source, const DisplayPiece& piece) {
   if (source.encoding() == DisplayEncoding::utf8 && charset_utf8_caller()) {
-    kit_send(bytes_of(raw));
+    kit_send(bytes_of(piece.raw));
   } else {
-    charset_send(bytes_of(cp437));
+    charset_send(bytes_of(piece.cp437));
   }
 }
 
@@ -316,14 +289,13 @@ bool door_send_file(const char* name) {
   }
 
   DisplaySource source;
-  source.load(choice.file.get(), choice.rip);
+  source.load(choice.file.get(),
+              choice.rip ? DisplayKind::rip : display_kind_of(choice.path));
   DisplaySource companion;
-  if (choice.companion) companion.load(choice.companion.get(), false);
+  if (choice.companion)
+    companion.load(choice.companion.get(),
+                   display_kind_of(choice.companion_path));
   bool companion_left = choice.companion != nullptr;
-  std::string_view raw;
-  std::string piece;
-  std::string_view local_raw;
-  std::string local_piece;
   int lines = 2;
   bool stopped = false;
   for (;;) {
@@ -342,8 +314,9 @@ bool door_send_file(const char* name) {
       stopped = true;
       break;
     }
-    if (!source.next(&raw, &piece)) break;
-    const char last = raw.back();
+    const DisplayPiece* piece = source.next();
+    if (!piece) break;
+    const char last = piece->raw.back();
     if (last == '\r' || last == '\n') {
       ++lines;
       if (lines >= screen_length && pausing) {
@@ -359,21 +332,22 @@ bool door_send_file(const char* name) {
     if (choice.rip) {
       // The companion, a piece at a time, while it lasts.
       if (companion_left) {
-        companion_left = companion.next(&local_raw, &local_piece);
-        if (companion_left) show_locally(bytes_of(local_piece));
+        const DisplayPiece* local = companion.next();
+        companion_left = local != nullptr;
+        if (local) show_locally(bytes_of(local->cp437));
       }
     } else {
-      show_locally(bytes_of(piece));
+      show_locally(bytes_of(piece->cp437));
       // The caller's terminal takes the file's colours too: the pause prompt
       // and the sysop's keys change colour from the one the file left.
       if (local_terminal.colour_set() && kit_dialect() != Dialect::ascii)
         kit.current_attribute = kit.screen.attribute;
     }
-    send_to_caller(source, raw, piece);
+    send_to_caller(source, *piece);
   }
   if (!stopped && companion_left) {
-    while (companion.next(&local_raw, &local_piece))
-      show_locally(bytes_of(local_piece));
+    while (const DisplayPiece* local = companion.next())
+      show_locally(bytes_of(local->cp437));
   }
   if (notice) wait_for_drain();
   notice.reset();

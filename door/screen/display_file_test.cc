@@ -403,6 +403,37 @@ TEST_F(DisplayFileSending, LoneLineFeedsGoOutAsCrLf) {
   }
 }
 
+TEST_F(DisplayFileSending, AvatarCommandBytesAreNotText) {
+  CallerLine caller(Dialect::avatar);
+  REQUIRE_LINE(caller);
+  // A colour of 0x1A (bright green on blue), a cursor move to row 10 and to
+  // column 26, a repeat of ten blanks, a pattern holding a line feed: none
+  // is a Ctrl-Z or a line end. The lone LF after the text is one.
+  const std::string commands =
+      "\x16\x01\x1A" "A\x16\x08\x0A\x1A" "B\x19 \x0A"
+      "\x16\x19\x02\x0A\x1A\x03" "C";
+  dir_.write("art.avt", commands + "\nD\r\n" + sauce_after(40, {}));
+  ASSERT_TRUE(door_send_file("art"));
+  EXPECT_EQ(visible(caller.take()), visible(commands + "\r\nD\r\n"));
+
+  // The door's own AVATAR screens hold such bytes; they go out as they are,
+  // as do its ANSI and ASCII screens.
+  for (const char* name : {"gazette.AVT", "gazmain.AVT", "gazette.ANS",
+                           "gazmain.ANS", "gazette.ASC", "gazmain.ASC"}) {
+    const std::string path = source_path(std::string("samples/door/") + name);
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) GTEST_SKIP() << "no sample screens";
+    std::string bytes;
+    for (int c; (c = std::getc(in)) != EOF;) bytes += static_cast<char>(c);
+    std::fclose(in);
+    dir_.write(name, bytes);
+    door_control.page_pausing = 0;
+    ASSERT_TRUE(door_send_file(name));
+    EXPECT_EQ(visible(caller.take()), visible(bytes)) << name;
+    unlink(name);
+  }
+}
+
 // Art as the caller's terminal shows it after the file alone.
 struct CallerScreen {
   std::string sent;
@@ -506,6 +537,15 @@ TEST_F(DisplayFileSending, Utf8FilesAreConvertedOnce) {
   EXPECT_EQ(static_cast<unsigned char>(u8_from_u8.cells[0][2]), 0xC4);  // ─
   EXPECT_EQ(static_cast<unsigned char>(u8_from_u8.cells[1][6]), 0x82);  // é
 
+  // In an AVATAR file the text is converted and the commands kept.
+  {
+    CallerLine avatar(Dialect::avatar);
+    REQUIRE_LINE(avatar);
+    dir_.write("u8.avt", "\x16\x01\x9F\xE2\x94\x80\x19\xC4\x05" "Caf\xC3\xA9");
+    ASSERT_TRUE(door_send_file("u8"));
+    EXPECT_EQ(visible(avatar.take()), visible("\x16\x01\x9F\xC4\x19\xC4\x05" "Caf\x82"));
+  }
+
   // Characters code page 437 lacks: the importer's stand-ins, else "?".
   dir_.write("signs.asc", "\u2026 \u20ac5 \u201cquoted\u201d \u263a \u00e9\n");
   CallerLine caller(Dialect::ansi);
@@ -518,6 +558,7 @@ TEST(DisplayText, EncodingOfTheShownPart) {
   struct Case {
     std::string file;
     DisplayEncoding encoding;
+    DisplayKind kind = DisplayKind::text;
   };
   const Case cases[] = {
       {"plain ASCII\r\n", DisplayEncoding::cp437},
@@ -530,15 +571,24 @@ TEST(DisplayText, EncodingOfTheShownPart) {
       // The SAUCE record after the Ctrl-Z does not count.
       {"\xE2\x94\x80\x1ASAUCE00\xB0\xFF", DisplayEncoding::utf8},
       {"plain\x1A\xC3\xA9", DisplayEncoding::cp437},
+      // AVATAR commands are not text: a flashing colour's byte breaks no
+      // character, and a Ctrl-Z in one ends nothing.
+      {"\x16\x01\x9F" "Caf\xC3\xA9", DisplayEncoding::utf8, DisplayKind::avatar},
+      {"\x16\x01\x9F" "Caf\xC3\xA9", DisplayEncoding::cp437},
+      {"\x16\x01\x1A\xC3\xA9", DisplayEncoding::utf8, DisplayKind::avatar},
+      {"\xE2\x94\x80", DisplayEncoding::cp437, DisplayKind::rip},
   };
   ScratchDir dir;
   for (const Case& c : cases) {
-    EXPECT_EQ(display_text_encoding(display_text_shown(c.file)), c.encoding)
+    EXPECT_EQ(display_text_encoding(c.file, c.kind), c.encoding)
         << visible(c.file);
-    dir.write("f.ans", c.file);
+    const char* name = c.kind == DisplayKind::avatar ? "f.AVT"
+                       : c.kind == DisplayKind::rip  ? "f.rip"
+                                                     : "f.ans";
+    dir.write(name, c.file);
     DisplayEncoding found = DisplayEncoding::cp437;
     std::string err;
-    ASSERT_TRUE(display_file_encoding(dir.file("f.ans"), &found, &err)) << err;
+    ASSERT_TRUE(display_file_encoding(dir.file(name), &found, &err)) << err;
     EXPECT_EQ(found, c.encoding) << visible(c.file);
   }
   std::string err;

@@ -1,21 +1,30 @@
 // What a display file holds for the caller: the text before its Ctrl-Z (a
 // SAUCE record and its comments follow that), its encoding (code page 437,
 // or UTF-8 as today's editors save it) and its line ends made whole for
-// files saved with LF alone. Pure: bytes in, bytes out.
+// files saved with LF alone. In an AVATAR file the bytes of a command (a
+// colour, a cursor row of 10 or 26, a repeat count) are never taken for
+// text. Pure: bytes in, bytes out.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum class DisplayEncoding { cp437, utf8 };
 
-// The part of |file| that is shown: its bytes up to the first Ctrl-Z (0x1A).
-std::string_view display_text_shown(std::string_view file);
+// How a display file's bytes are read: plain text with ANSI codes (.ANS,
+// .ASC), AVATAR/0+ (.AVT), or RIP (sent exactly as it is up to its Ctrl-Z).
+enum class DisplayKind { text, avatar, rip };
 
-// UTF-8 when |shown| is well-formed UTF-8 throughout and holds at least one
-// character beyond ASCII; code page 437 otherwise (its box characters are
-// lone high bytes, which UTF-8 never has).
-DisplayEncoding display_text_encoding(std::string_view shown);
+// The kind of the display file at |path|, by its extension.
+DisplayKind display_kind_of(std::string_view path);
+
+// UTF-8 when the text of |file| before its first Ctrl-Z is well-formed
+// UTF-8 throughout and holds at least one character beyond ASCII; code page
+// 437 otherwise (its box characters are lone high bytes, which UTF-8 never
+// has), and always for a RIP file. AVATAR commands do not count.
+DisplayEncoding display_text_encoding(std::string_view file, DisplayKind kind);
 
 // "code page 437" or "UTF-8".
 const char* display_encoding_name(DisplayEncoding encoding);
@@ -26,17 +35,30 @@ const char* display_encoding_name(DisplayEncoding encoding);
 bool display_file_encoding(const std::string& path, DisplayEncoding* encoding,
                            std::string* err);
 
-// |text| with a CR put before every LF that does not follow one; |*after_cr|
-// carries whether the text before |text| ended in a CR (and is updated), so
-// a file can be completed piece by piece.
-std::string display_text_line_ends(std::string_view text, bool* after_cr);
+// One piece of a display file as it goes out: its bytes as the file holds
+// them (for a UTF-8 caller) and in code page 437 (for the local screen and
+// every other caller). The same for a code page 437 file.
+struct DisplayPiece {
+  std::string raw;
+  std::string cp437;
+};
+
+// A display file made ready to send.
+struct DisplayText {
+  DisplayEncoding encoding = DisplayEncoding::cp437;
+  std::vector<DisplayPiece> pieces;
+};
+
+// Cuts |file| at its first Ctrl-Z (outside an AVATAR command) and into
+// pieces: each ends after a line feed byte or holds |piece_size| bytes (a
+// UTF-8 character is never split). Unless it is a RIP file, a LF that does
+// not follow a CR goes out as CR LF; a UTF-8 file's pieces get their code
+// page 437 form, each character as its byte or the importer's stand-in, "?"
+// when it has neither (ASCII, escape codes and AVATAR commands unchanged).
+DisplayText display_text_prepare(std::string_view file, DisplayKind kind,
+                                 std::size_t piece_size);
 
 // UTF-8 |text| as code page 437: ASCII as it is (escape sequences and control
 // bytes included), every other character as its byte or the importer's
 // stand-in, "?" when it has neither (and for a byte that is not UTF-8).
 std::string display_text_to_cp437(std::string_view text);
-
-// The length of the longest beginning of UTF-8 |text| of at most |limit|
-// bytes that does not end inside a character (|limit| itself when |text| is
-// no longer, and at least one character).
-std::size_t display_text_cut(std::string_view text, std::size_t limit);
