@@ -63,6 +63,64 @@ bool screen_shows(DoorProcess& door, std::string_view text) {
   return false;
 }
 
+// The feed list to start from and the systemd service and timer: the
+// service runs the installed gazette-tool's import of a feed list as the
+// BBS user, hourly; its command, run as it stands with the board's paths
+// put in, imports and logs.
+TEST(Install, SystemdUnitsRunTheInstalledImport) {
+  ScratchDir prefix;
+  Shell install = run_shell(shell_quoted(GAZETTE_CMAKE_COMMAND) +
+                            " --install " + shell_quoted(build_path("")) +
+                            " --prefix " + shell_quoted(prefix.path()));
+  ASSERT_EQ(install.status, 0) << install.out;
+  const std::string p = prefix.path() + "/";
+  EXPECT_EQ(names_in(p + "share/gazette"),
+            (std::vector<std::string>{"door", "feeds.txt", "news", "systemd"}));
+  EXPECT_EQ(names_in(p + "share/gazette/systemd"),
+            (std::vector<std::string>{"gazette-import.service",
+                                      "gazette-import.timer"}));
+  const std::string unit = p + "share/gazette/systemd/gazette-import.service";
+  const std::string timer = p + "share/gazette/systemd/gazette-import.timer";
+  std::string exec;
+  std::set<std::string> settings;
+  for (const std::string& line : text_lines(run_command("cat " + shell_quoted(unit)))) {
+    if (line.rfind("ExecStart=", 0) == 0) exec = line.substr(10);
+    settings.insert(line);
+  }
+  EXPECT_TRUE(settings.count("User=bbs"));
+  EXPECT_TRUE(settings.count("Type=oneshot"));
+  std::string timer_text = run_command("cat " + shell_quoted(timer));
+  EXPECT_NE(timer_text.find("\nOnCalendar=hourly\n"), std::string::npos);
+  EXPECT_NE(timer_text.find("\nWantedBy=timers.target\n"), std::string::npos);
+  ASSERT_EQ(exec.rfind(p + "bin/gazette-tool import ", 0), 0u) << exec;
+  EXPECT_NE(exec.find(" --feeds /bbs/doors/gazette/feeds.txt"), std::string::npos);
+  if (executable("/usr/bin/systemd-analyze")) {
+    Shell verify = run_shell("MANPATH=" + shell_quoted(p + "share/man") +
+                             " /usr/bin/systemd-analyze verify " +
+                             shell_quoted(unit) + " " + shell_quoted(timer));
+    EXPECT_EQ(verify.status, 0) << verify.out;
+  }
+
+  // The command with the board's directory, its feed list naming a feed
+  // file.
+  ScratchDir board;
+  board.write("feeds.txt", source_path("tests/fixtures/feeds/rss1.rdf") +
+                               " --name \"Valley Notes\"\n");
+  for (std::size_t at; (at = exec.find("/bbs/doors/gazette")) != std::string::npos;)
+    exec.replace(at, 18, board.path());
+  Shell run = run_shell(exec);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("gazette-tool import: 1 feed: 1 read, 0 not modified, "
+                         "0 failed; articles: 2 new, 0 dropped, 2 in the news"),
+            std::string::npos) << run.out;
+  EXPECT_NE(board.read("import.log").find(" gazette-tool import: 1 feed: 1 read"),
+            std::string::npos);
+  Shell list = run_shell(p + "bin/gazette-tool list --directory " +
+                         shell_quoted(board.path()));
+  EXPECT_NE(list.out.find("Comet seen from the water tower"), std::string::npos)
+      << list.out;
+}
+
 TEST(Install, TheInstalledDoorRunsOnTheInstalledSampleNews) {
   ScratchDir prefix;
   Shell install = run_shell(shell_quoted(GAZETTE_CMAKE_COMMAND) +

@@ -116,7 +116,9 @@ constexpr const char* help_text =
     "only /usr/bin:/bin, so name the tool by its full path):\n"
     "  0 * * * *  /usr/local/bin/gazette-tool import --directory"
     " /bbs/doors/gazette --append --keep 200 --feeds"
-    " /bbs/doors/gazette/feeds.txt\n";
+    " /bbs/doors/gazette/feeds.txt\n"
+    "or from systemd: gazette-import.service and .timer in share/gazette/\n"
+    "systemd/ of the install run that import hourly as the BBS's user.\n";
 
 // The most articles a news index takes (see max_articles).
 constexpr std::size_t most_articles = static_cast<std::size_t>(max_articles);
