@@ -85,7 +85,8 @@ constexpr const char* help_text =
     "is taken from the list's directory), then options for that feed alone:\n"
     "--keep N (its N newest), --max N, --since DATE, --headline-length N,\n"
     "--name NAME (the source named in its articles, instead of the feed's\n"
-    "title; quote a name with blanks). \"#\" begins a comment. An OPML file\n"
+    "title; quote a name with blanks), --full-text (whole stories for its\n"
+    "items). \"#\" begins a comment. An OPML file\n"
     "(named .opml, as feed readers export) gives the xmlUrl of each outline.\n"
     "  https://example.org/news.rss --keep 50 --name \"Town News\"\n"
     "\n"
@@ -153,6 +154,7 @@ struct FeedSettings {
   bool headline_length_given = false;
   std::size_t keep = 0;  // its own --keep; 0: none
   std::string name;
+  bool full_text = false;  // whole stories for its new items
 };
 
 // One item on its way to the news files.
@@ -317,6 +319,7 @@ FeedSettings settings_of(const FeedEntry& entry, const Options& options) {
       own.headline_length.has_value() || options.headline_length_given;
   s.keep = own.keep.value_or(0);
   s.name = own.name;
+  s.full_text = own.full_text || options.full_text;
   return s;
 }
 
@@ -561,11 +564,16 @@ void fetch_feed(const Options& options, const FeedState* conditions,
   feed_candidates(feed, now, run, report);
 }
 
-// --full-text: fetches the page of each new item with a link, and makes
-// its story the item's article where it is clearly the whole of it. A page
-// that cannot be fetched leaves the item as it is, with a line on |err|.
+// --full-text (the run's, or a feed's in a list): for the feeds that ask
+// for it, fetches the page of each new item with a link and makes its story
+// the item's article where it is clearly the whole of it. A page that
+// cannot be fetched leaves the item as it is, with a note.
 void whole_stories(std::vector<FeedRun>* runs, const Options& options,
                    Progress* progress, Report* report) {
+  if (std::none_of(runs->begin(), runs->end(), [](const FeedRun& run) {
+        return run.settings.full_text;
+      }))
+    return;
   // Items already in the news are not fetched again. The news is only
   // peeked at here (the lock is not held over the fetching); what another
   // writer adds meanwhile is caught when the news is read under the lock.
@@ -579,6 +587,7 @@ void whole_stories(std::vector<FeedRun>* runs, const Options& options,
   std::vector<StoryPage> pages;
   std::vector<Candidate*> items;
   for (FeedRun& run : *runs) {
+    if (!run.settings.full_text) continue;
     for (Candidate& c : run.candidates) {
       if (!import_is_url(c.link) || !seen.insert(c.key).second) continue;
       pages.emplace_back();
@@ -1032,7 +1041,7 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
     }
   }
   progress.show("");
-  if (options.full_text) whole_stories(&runs, options, &progress, &report);
+  whole_stories(&runs, options, &progress, &report);
   const std::size_t read = runs.size() - failed - not_modified;
   const int status = failed > 0 ? tool_exit_feed_failed : tool_exit_ok;
   auto summary = [&](const MergeCounts& counts) {

@@ -17,12 +17,13 @@ struct FeedOptionName {
 };
 
 // The options one feed of a feed list may have of its own.
-constexpr std::array<FeedOptionName, 5> feed_option_names = {{
+constexpr std::array<FeedOptionName, 6> feed_option_names = {{
     {"--keep", false},
     {"--max", false},
     {"--since", false},
     {"--headline-length", false},
     {"--name", false},
+    {"--full-text", true},
 }};
 
 bool ends_nocase(std::string_view s, std::string_view suffix) {
@@ -105,6 +106,10 @@ bool import_set_feed_option(std::string_view name, const std::string& value,
       return false;
     }
     options->name = value;
+    return true;
+  }
+  if (name == "--full-text") {
+    options->full_text = true;
     return true;
   }
   if (name == "--since") {

@@ -18,6 +18,7 @@ struct FeedOptions {
   std::optional<int64_t> since;                // --since YYYY-MM-DD (UTC)
   std::optional<std::size_t> headline_length;  // --headline-length N
   std::string name;  // --name NAME: replaces the feed's title as source
+  bool full_text = false;  // --full-text: its items' linked stories
 };
 
 // One feed to read: an http or https address or a file's path.

@@ -548,3 +548,34 @@ TEST(ImportFullText, WholeStoriesFromTheLinkedPages) {
   door.send("x");
   door.quit();
 }
+
+TEST(ImportFullText, OnlyForTheFeedsOfAListThatAskForIt) {
+  HttpTestServer server;
+  server.add("/whole/bridge", html("news.html"));
+  server.add("/teaser/bridge", html("news.html"));
+  const char* teaser = "Councillors voted 7-2 to replace the old bridge.";
+  for (const char* name : {"whole", "teaser"}) {
+    std::string path = std::string("/") + name;
+    server.add(path + ".xml",
+               HttpTestServer::Reply::ok(
+                   "", rss({{name, teaser, server.url(path + "/bridge"),
+                             "Tue, 05 Mar 2024 18:30:00 +0000"}})));
+  }
+  ScratchDir dir;
+  dir.write("feeds.txt", server.url("/whole.xml") + " --full-text\n" +
+                             server.url("/teaser.xml") + "\n");
+  ToolRun run = run_import({"--directory", dir.path(), "--quiet", "--feeds",
+                            dir.file("feeds.txt"), "--no-from-line"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<Article> news;
+  std::string error;
+  ASSERT_TRUE(read_news(dir.path(), &news, &error)) << error;
+  const Article* whole = find(news, "whole");
+  const Article* kept = find(news, "teaser");
+  ASSERT_TRUE(whole != nullptr && kept != nullptr);
+  EXPECT_TRUE(ends_with(whole->body, "where the engineers will answer questions."))
+      << whole->body;
+  EXPECT_EQ(kept->body, teaser);
+  for (const HttpTestServer::Request& r : server.requests())
+    EXPECT_NE(r.path, "/teaser/bridge");
+}

@@ -1097,10 +1097,12 @@ TEST(Import, FeedListsAndOpml) {
   bool unreadable;
   ASSERT_TRUE(import_read_feed_list(source_path("samples/feeds.txt"), &sample,
                                     &err, &unreadable)) << err;
-  ASSERT_EQ(sample.size(), 3u);
+  ASSERT_EQ(sample.size(), 4u);
   EXPECT_EQ(sample[1].location, "https://radio.example.net/feed.atom");
   EXPECT_EQ(sample[1].options.keep, 20u);
   EXPECT_EQ(sample[1].options.name, "Hill Radio");
+  EXPECT_FALSE(sample[1].options.full_text);
+  EXPECT_TRUE(sample[3].options.full_text);
 
   ImportRun missing = import({"--directory", dir.path(), "--feeds", lists.file("none.txt")});
   EXPECT_EQ(missing.status, 3);
