@@ -143,6 +143,10 @@ void door_check_report(int level, const char* topic, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 [[noreturn]] void door_check_end();
 
+// A line for the sysop on standard error ("<program>: |text|"), said once at
+// exit when the local screen is handed back; the same text only once.
+void door_sysop_note(const char* text);
+
 // Text. door_printf formats (C printf rules) into a 512-byte buffer (longer
 // text is cut) and obeys `colour descriptions`; door_display_string writes
 // text unchanged.

@@ -7,11 +7,13 @@
 #include <stdlib.h>
 #include <strings.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -63,11 +65,81 @@ std::string files_find(const char* name) {
   return found.empty() ? name : found;
 }
 
-FILE* files_open(const char* name, const char* mode) {
-  FILE* file = std::fopen(files_find(name).c_str(), mode);
-  if (file) track(file);
+namespace {
+
+std::string open_failure;
+
+std::string current_directory() {
+  char* cwd = getcwd(nullptr, 0);
+  if (!cwd) return ".";
+  std::string out = cwd;
+  free(cwd);
+  return out;
+}
+
+const char* kind_of(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a plain file";
+}
+
+// A regular file opened for reading without waiting: O_NONBLOCK keeps a
+// FIFO from holding open() until a writer comes; it is dropped again once
+// the file is known to be regular.
+FILE* open_regular(const std::string& path, const char* mode,
+                   std::string* why) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    *why = std::string(": ") + std::strerror(errno);
+    return nullptr;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    int error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    *why = std::string(" is ") + kind_of(info.st_mode) +
+           ", not a regular file";
+    close(fd);
+    errno = error;
+    return nullptr;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  FILE* file = fdopen(fd, mode);
+  if (!file) {
+    int saved = errno;
+    *why = std::string(": ") + std::strerror(errno);
+    close(fd);
+    errno = saved;
+  }
   return file;
 }
+
+}  // namespace
+
+FILE* files_open(const char* name, const char* mode) {
+  std::string path = files_find(name);
+  FILE* file = nullptr;
+  std::string why;
+  if (mode[0] == 'r' && !std::strchr(mode, '+')) {
+    file = open_regular(path, mode, &why);
+  } else {
+    file = std::fopen(path.c_str(), mode);
+    if (!file) why = std::string(": ") + std::strerror(errno);
+  }
+  if (!file) {
+    int saved = errno;
+    open_failure = path + " in " + current_directory() + why;
+    errno = saved;
+    return nullptr;
+  }
+  track(file);
+  return file;
+}
+
+const std::string& files_open_failure() { return open_failure; }
 
 FILE* files_create_private(const char* stem) {
   std::string path = std::string(stem) + ".XXXXXX";

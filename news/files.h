@@ -13,8 +13,16 @@
 std::string files_find(const char* name);
 
 // Opens files_find(|name|) with fopen |mode| and tracks the stream. Null on
-// failure, errno set.
+// failure, errno set. For reading (mode "r..." without "+") only a regular
+// file is opened, and at once: a FIFO, a device or a directory in a news
+// file's place is a failure (errno EISDIR for a directory, EINVAL for the
+// others), never an open() that waits for a writer.
 FILE* files_open(const char* name, const char* mode);
+
+// Why the last files_open failed, for the sysop: the name as tried and the
+// reason ("gazette.idx in /bbs/doors/gazette: No such file or directory",
+// "... is a FIFO, not a regular file").
+const std::string& files_open_failure();
 
 // Creates a working file for this copy of the door alone: a fresh name
 // "|stem|.XXXXXX" in the current directory, created exclusively with mode 0600

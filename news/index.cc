@@ -26,6 +26,17 @@ namespace {
 constexpr std::size_t block_records = 704;  // 65,472 bytes
 unsigned char block[block_records * index_record_size];
 
+// Control bytes in a headline (ESC, BEL, CR, ...: 0x01-0x1F and 0x7F) would
+// act on the caller's terminal; pack and import never store them, so only
+// a crafted index has them. Each is shown as a blank.
+void blank_controls(IndexRecord* record) {
+  for (char& c : record->headline) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte == 0) break;
+    if (byte < 0x20 || byte == 0x7F) c = ' ';
+  }
+}
+
 }  // namespace
 
 int index_load_stream(FILE* index) {
@@ -49,6 +60,7 @@ int index_load_stream(FILE* index) {
       index_record_decode(std::span<const unsigned char, index_record_size>(
                               block + i * index_record_size, index_record_size),
                           current_headline);
+      blank_controls(current_headline);
       list_insert_after(headline_list, current_headline,
                         list_front(headline_list));
     }

@@ -2,6 +2,7 @@
 #include "news/menu.h"
 
 #include <cstdint>
+#include <string>
 
 #include "door/door.h"
 #include "list/list.h"
@@ -23,6 +24,13 @@ constexpr int news_lock_wait_ms = 10'000;
 
 unsigned char screen_save_buffer[door_screen_save_size];
 uint8_t screen_saved = 0;
+
+// The error windows name the file; the sysop also hears where it was
+// looked for and why it would not open.
+void note_news_failure() {
+  std::string text = "cannot open the news: " + files_open_failure();
+  door_sysop_note(text.c_str());
+}
 
 void random_reading() {
   if (record_count <= 0) {
@@ -77,7 +85,9 @@ void show_title_screens() {
   {
     FilesNewsLock lock(news_lock_wait_ms);
     index = files_open("gazette.idx", "rb");
+    if (!index) note_news_failure();
     data_file = files_open("gazette.dat", "rb");
+    if (!data_file) note_news_failure();
   }
   index_load_stream(index);
   if (!data_file) report_error(2, "Cannot open data file Gazette.dat", 1);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,7 @@ FILE* temp_stream = nullptr;   // the article's compressed bytes
 FILE* story_stream = nullptr;  // the decoded article text
 
 constexpr int piece_size = 1024;
+constexpr size_t longest_text = 65535;  // the longest text the tools write
 
 // Writes |count| bytes to |fd| in as many writes as it takes; false on error.
 bool write_all(int fd, const unsigned char* bytes, size_t count) {
@@ -131,13 +133,20 @@ int fetch_article(int16_t random) {
   // A failed open leaves the decoder without a stream: its first read gives
   // -1 and the article text stays empty. So does invalid data part-way: the
   // text then holds what decoded before it.
+  // The tools write no text longer than 65,535 bytes (the index records
+  // each text's length in 16 bits): a stream that decodes to more is not
+  // theirs, and its text stops there. A few kilobytes of crafted stream
+  // could otherwise decode to hundreds of megabytes of working file.
   unsigned char piece[piece_size];
   int16_t n;
+  size_t written = 0;
   do {
     n = lzw_read(piece, piece_size);
-    if (n > 0 && !write_all(fileno(story_stream), piece, size_t(n)))
+    size_t take = n > 0 ? std::min(size_t(n), longest_text - written) : 0;
+    if (take > 0 && !write_all(fileno(story_stream), piece, take))
       report_error(2, "Error writing decompressed data to disk", 1);
-  } while (n == piece_size);
+    written += take;
+  } while (n == piece_size && written < longest_text);
 
   files_close(&temp_stream);
   return 0;

@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
 #include "tests/news_support.h"
 
 namespace {
@@ -13,6 +17,7 @@ using news_test::Door;
 using news_test::Story;
 using news_test::compress_text;
 using news_test::set_up_door_dir;
+using news_test::read_file;
 using news_test::working_files;
 
 // What compress -dc makes of |stream| (the part it can decode).
@@ -192,7 +197,8 @@ TEST(NewsFiles, SlicesPositionsAndLargeArticles) {
   // the start of the data file (positions 0 and 1), then one at an offset
   // with another article's bytes right behind it. The browser lists them in
   // reverse.
-  std::string big_text = "Day~" + random_words(66000, 72) + "END-OF-BIG~";
+  std::string big_text = "Day~" + random_words(65400, 72) + "END-OF-BIG~";
+  ASSERT_LE(big_text.size(), 65535u);  // the longest text the tools write
   std::string big = compress_text(big_text);
   ASSERT_GT(big.size(), 40000u);
   std::string first = compress_text("Day~At the very start.~");
@@ -307,6 +313,147 @@ TEST(NewsFiles, NamesAreFoundWithoutRegardToCase) {
   door->settle();
   door->send("q");
   EXPECT_EQ(door->exit_code(), 0);
+}
+
+// A news file that is not a regular file is the error window at once (a
+// FIFO in gazette.idx's place once held the door in open() for ever), and
+// at the exit standard error names the file, the directory and the reason.
+TEST(NewsFiles, NewsFilesThatAreNotThereOrNotRegularAreReportedAtOnce) {
+  struct Case {
+    const char* name;
+    const char* file;                  // replaced by |make|
+    std::function<int(const std::string&)> make;
+    const char* window;                // the error window's message
+    const char* reason;                // after "<file> in <dir>"
+  };
+  const Case cases[] = {
+      {"a FIFO as gazette.idx", "gazette.idx",
+       [](const std::string& p) { return mkfifo(p.c_str(), 0644); },
+       "Cannot open index file Gazette.idx", " is a FIFO, not a regular file"},
+      {"a directory as gazette.dat", "gazette.dat",
+       [](const std::string& p) { return mkdir(p.c_str(), 0755); },
+       "Cannot open data file Gazette.dat", " is a directory, not a regular file"},
+      {"no gazette.idx", "gazette.idx", [](const std::string&) { return 0; },
+       "Cannot open index file Gazette.idx", ": No such file or directory"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    ScratchDir dir;
+    set_up_door_dir(dir, {{"A story", "Day~Text.~"}});
+    ASSERT_EQ(std::remove(dir.file(test.file).c_str()), 0);
+    ASSERT_EQ(test.make(dir.file(test.file)), 0);
+    Door door(dir);
+    ASSERT_TRUE(door.wait_row(23, "Hit any key"));
+    door.send(" ");
+    ASSERT_TRUE(door.wait_text(test.window));
+    door.settle();
+    door.send(" ");
+    EXPECT_EQ(door.exit_code(10000), 2);
+    EXPECT_NE(door.process().child_stdout().find(
+                  std::string("Gazette: cannot open the news: ") + test.file +
+                  " in " + dir.path() + test.reason + "\n"),
+              std::string::npos)
+        << door.process().child_stdout();
+  }
+}
+
+// Control bytes in a headline from a crafted gazette.idx (BEL, ESC, CR,
+// DEL) reach the caller as blanks, never as bytes that act on a terminal.
+TEST(NewsFiles, ControlBytesInAHeadlineAreShownAsBlanks) {
+  ScratchDir dir;
+  set_up_door_dir(dir, {});
+  std::string z = compress_text("Day~Body.~");
+  dir.write("gazette.idx",
+            index_record_bytes(uint32_t(z.size()), 1,
+                               "Bell\x07" "Esc\x1b[2J" "Cr\r" "Del\x7f" "End"));
+  dir.write("gazette.dat", z);
+  auto door = at_browser(dir);
+  EXPECT_NE(door->screen().text().find("->Bell Esc [2JCr Del End"),
+            std::string::npos)
+      << door->screen().text();
+  EXPECT_EQ(door->process().output().find('\x07'), std::string::npos);
+  EXPECT_EQ(door->process().output().find("Cr\r"), std::string::npos);
+  door->quit();
+}
+
+// A small stream that decodes to far more than the 65,535 bytes any article
+// of the tools holds: the article's text stops there (the working file
+// never grows past it).
+TEST(NewsFiles, AStreamDecodingPastTheLongestTextStopsThere) {
+  std::string text = "Day~";
+  while (text.size() < 3'000'000) text += std::string(70, 'a') + "\r\n";
+  std::string z = compress_text(text + "~");
+  ASSERT_LT(z.size(), 65535u);
+  ScratchDir dir;
+  set_up_door_dir(dir, {});
+  dir.write("gazette.idx", index_record_bytes(uint32_t(z.size()), 1, "Bomb"));
+  dir.write("gazette.dat", z);
+  auto door = at_browser(dir);
+  door->send("\r");
+  ASSERT_TRUE(door->wait_row(22, " Hit any key "));
+  // The article's text is the door's open working file (unlinked).
+  off_t largest = -1;
+  std::string fds = "/proc/" + std::to_string(door->process().pid()) + "/fd";
+  for (const auto& entry : std::filesystem::directory_iterator(fds)) {
+    std::error_code error;
+    std::string target = std::filesystem::read_symlink(entry.path(), error);
+    if (error || target.find("story.txt") == std::string::npos) continue;
+    struct stat info;
+    if (stat(entry.path().c_str(), &info) == 0)
+      largest = std::max(largest, info.st_size);
+  }
+  EXPECT_EQ(largest, 65535);
+  door->process().close_line();
+  EXPECT_EQ(door->exit_code(), 1);
+}
+
+// A caller whose terminal stops reading: after 120 s of blocked output (1.2
+// s on the test build's faster clock) the door drops the line, ends with
+// exit code 1 and says why.
+TEST(NewsFiles, ACallerWhoStopsReadingIsDropped) {
+  std::string body;
+  for (int i = 1; i <= 2000; ++i)
+    body += "Line " + std::to_string(i) + " of a long article" +
+            std::string(50, '.') + "\r\n";
+  ScratchDir dir;
+  set_up_door_dir(dir, {{"Long", "Day~" + body + "~"}});
+  DoorProcess door({build_path("news/gazette"), "-HANDLE", "3"}, dir.path(),
+                   LineKind::socket, {"GAZETTE_TEST_CLOCK_SCALE=100"}, 4096);
+  ASSERT_TRUE(door.wait_for("Hit any key"));
+  door.send(" ");
+  ASSERT_TRUE(door.wait_for("Select from the headlines"));
+  // From here on nothing is read: pages of the article pile up.
+  door.send("s\r");
+  for (int i = 0; i < 100; ++i) door.send("x");
+  // Waits for the door's end without reading (wait_exit reads the line).
+  std::string stat_path = "/proc/" + std::to_string(door.pid()) + "/stat";
+  for (int waited = 0; waited < 20000; waited += 20) {
+    std::string stat = read_file(stat_path);
+    std::size_t paren = stat.rfind(')');
+    if (paren == std::string::npos || stat.compare(paren, 3, ") Z") == 0) break;
+    usleep(20000);
+  }
+  EXPECT_EQ(door.wait_exit(1000), 1);
+  EXPECT_NE(door.child_stdout().find("Gazette: the caller stopped reading\n"),
+            std::string::npos)
+      << door.child_stdout();
+}
+
+// The install's gazette.ANS and a sysop's gazette.ans beside it: one of them
+// is never shown, and the sysop hears which.
+TEST(NewsFiles, DisplayFilesDifferingOnlyInCaseAreNamed) {
+  ScratchDir dir;
+  set_up_door_dir(dir, {{"A story", "Day~Text.~"}});
+  dir.write("gazette.ans", "The sysop's own title. Hit any key\r\n");
+  Door door(dir);
+  door.to_menu();
+  door.send("q");
+  EXPECT_EQ(door.exit_code(), 0);
+  EXPECT_NE(door.process().child_stdout().find(
+                "Gazette: gazette.ANS and gazette.ans differ only in case; "
+                "gazette.ANS is the one shown\n"),
+            std::string::npos)
+      << door.process().child_stdout();
 }
 
 }  // namespace

@@ -80,12 +80,18 @@ TEST(SessionStartup, FailuresPrintTwoLinesAndExit10) {
     std::string reason;  // standard error
   };
   const Case cases[] = {
+      // Every directory searched is named ({dir} is the door's).
       {"no drop file and no -L", {}, nullptr,
        "Unable to read door information (drop) file.\n",
-       "Gazette: no door information file found\n"},
+       "Gazette: no door information file found; searched {dir}\n"},
       {"no drop file and -B alone", {"-B", "2400"}, nullptr,
        "Unable to read door information (drop) file.\n",
-       "Gazette: no door information file found\n"},
+       "Gazette: no door information file found; searched {dir}\n"},
+      {"-D naming nothing", {"-D", "/nonexistent/node1/door.sys"}, nullptr,
+       "Unable to read door information (drop) file.\n",
+       "Gazette: no door information file found: -D "
+       "/nonexistent/node1/door.sys: No such file or directory; searched "
+       "/nonexistent/node1/door.sys, {dir}\n"},
       {"-HANDLE naming no open descriptor",
        {"-B", "38400", "-P", "0", "-HANDLE", "57"}, nullptr,
        "Unable to access serial port, cannot continue.\n\n",
@@ -121,8 +127,36 @@ TEST(SessionStartup, FailuresPrintTwoLinesAndExit10) {
     DoorProcess door(argv, dir.path(), LineKind::socket, door_env());
     EXPECT_EQ(door.wait_exit(), 10);
     EXPECT_EQ(door.child_stdout(), "Gazette: " + test.message + help_hint);
-    EXPECT_EQ(err_dir.read("stderr"), test.reason);
+    std::string reason = test.reason;
+    if (std::size_t at = reason.find("{dir}"); at != std::string::npos)
+      reason.replace(at, 5, dir.path());
+    EXPECT_EQ(err_dir.read("stderr"), reason);
   }
+}
+
+// A door directory the door's user cannot write (the door runs as the BBS's
+// user, the directory is root's): the start-up fails before the title, and
+// standard error names the directory and the reason, not the first article.
+TEST(SessionStartup, ADirectoryWithoutRoomForWorkingFilesFailsAtOnce) {
+  UnsetDropFileVariables unset;
+  if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv";
+  ScratchDir dir, err_dir;
+  dir.write("DOOR.SYS", door_sys);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(err_dir.path().c_str(), 0777), 0);
+  ASSERT_EQ(chmod(dir.file("DOOR.SYS").c_str(), 0644), 0);
+  DoorProcess door({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                    "--clear-groups", "/bin/sh", "-c",
+                    "exec \"$0\" \"$@\" 2>" + err_dir.file("stderr"),
+                    kit_demo(), "-HANDLE", "3"},
+                   dir.path(), LineKind::socket, door_env());
+  EXPECT_EQ(door.wait_exit(), 10);
+  EXPECT_EQ(door.child_stdout(),
+            "Gazette: Unable to create working files, cannot continue.\n" +
+                std::string(help_hint));
+  EXPECT_EQ(err_dir.read("stderr"), "Gazette: cannot create working files in " +
+                                        dir.path() + ": Permission denied\n");
+  EXPECT_EQ(dir.read("DOOR.SYS"), door_sys) << "no write-back";
 }
 
 // A sysop at a terminal whose TERM is missing or unknown: the same failure,

@@ -148,6 +148,7 @@ bool drop_replace_file(const std::string& path, std::string_view bytes,
   std::size_t slash = target.rfind('/');
   std::string base =
       slash == std::string::npos ? target : target.substr(slash + 1);
+  drop_remove_leftovers(directory, base, time(nullptr));
   std::string temp = drop_join(directory, "." + base + ".XXXXXX");
   int fd = mkstemp(temp.data());
   if (fd < 0) {
@@ -178,4 +179,39 @@ bool drop_replace_file(const std::string& path, std::string_view bytes,
   FdCloser dir{open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (dir.fd >= 0) fsync(dir.fd);
   return true;
+}
+
+bool drop_is_leftover_name(std::string_view name, std::string_view base) {
+  constexpr std::size_t random_part = 6;
+  if (name.size() != base.size() + 2 + random_part) return false;
+  if (name[0] != '.' || name.substr(1, base.size()) != base ||
+      name[1 + base.size()] != '.')
+    return false;
+  for (char c : name.substr(base.size() + 2)) {
+    bool letter_or_digit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9');
+    if (!letter_or_digit) return false;
+  }
+  return true;
+}
+
+int drop_remove_leftovers(const std::string& directory, std::string_view base,
+                          time_t now) {
+  std::unique_ptr<DIR, DirCloser> dir(
+      opendir(directory.empty() ? "." : directory.c_str()));
+  if (!dir) return 0;
+  int removed = 0;
+  while (dirent* entry = readdir(dir.get())) {
+    if (!drop_is_leftover_name(entry->d_name, base)) continue;
+    std::string path = drop_join(directory, entry->d_name);
+    struct stat st;
+    // Never through a link, never another user's, never a young one (a
+    // write-back of another node under way).
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != geteuid() ||
+        st.st_mtime + drop_leftover_age_seconds >= now)
+      continue;
+    if (unlink(path.c_str()) == 0) ++removed;
+  }
+  return removed;
 }

@@ -37,8 +37,24 @@ bool drop_read_file(const std::string& path, std::string* bytes,
                     std::string* err, std::size_t limit = 1 << 20);
 
 // Replaces |path| (through a symbolic link, the file it names) with |bytes|:
-// a new file beside it with the old one's permissions, flushed to disk, then
-// renamed over it. On any failure the old file is left as it was and no new
-// file remains. False with |*err|.
+// a new file ".<name>.XXXXXX" beside it with the old one's permissions,
+// flushed to disk, then renamed over it. On any failure the old file is left
+// as it was and no new file remains. Leftovers of that naming from a run
+// killed during its write-back are removed first (drop_remove_leftovers).
+// False with |*err|.
 bool drop_replace_file(const std::string& path, std::string_view bytes,
                        std::string* err);
+
+// The new file of a write-back: "." + |base| + "." + six letters or digits
+// (mkstemp's XXXXXX).
+bool drop_is_leftover_name(std::string_view name, std::string_view base);
+
+// How old a write-back's new file must be before a later run takes it for
+// a leftover: a live write-back holds one for well under a second.
+constexpr time_t drop_leftover_age_seconds = 300;
+
+// Removes, in |directory|, the regular files of the write-back naming for
+// |base| that belong to this user and were last changed more than
+// drop_leftover_age_seconds before |now|. Returns how many went.
+int drop_remove_leftovers(const std::string& directory, std::string_view base,
+                          time_t now);

@@ -2,9 +2,14 @@
 // door_control, and writing it back at exit.
 #include "door/drop_files/drop_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "door/door.h"
@@ -97,7 +102,35 @@ std::optional<Choice> choose_in(
   return choice;
 }
 
-std::optional<Choice> choose_file() {
+// A directory for the sysop: absolute, and "." as the directory it is.
+std::string shown_directory(const std::string& directory) {
+  if (!directory.empty() && directory[0] == '/') return directory;
+  char* cwd = getcwd(nullptr, 0);
+  if (!cwd) return directory;
+  std::string out = cwd;
+  free(cwd);
+  if (directory.empty() || directory == ".") return out;
+  return out + "/" + directory;
+}
+
+// Why the search found nothing: the -D path when it names nothing there,
+// then every directory searched.
+std::string nothing_found(const std::string& given,
+                          const std::vector<std::string>& directories) {
+  std::string out = "no door information file found";
+  struct stat info;
+  if (!given.empty() && stat(given.c_str(), &info) != 0) {
+    out += ": -D " + given + ": " + std::strerror(errno);
+  }
+  out += "; searched ";
+  for (std::size_t i = 0; i < directories.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += shown_directory(directories[i]);
+  }
+  return out;
+}
+
+std::optional<Choice> choose_file(std::string* err) {
   const DoorControl& c = door_control;
   std::array<std::string, file_index_count> names = file_names(c.node);
   std::string given = c.drop_file_path;
@@ -128,6 +161,7 @@ std::optional<Choice> choose_file() {
       return choice;
     }
   }
+  *err = nothing_found(given, directories);
   return {};
 }
 
@@ -204,11 +238,9 @@ bool read_door_information() {
   DoorControl control = door_control;
   DropState read;
   std::string err;
-  std::optional<Choice> choice = choose_file();
+  std::optional<Choice> choice = choose_file(&err);
   bool ok = false;
-  if (!choice) {
-    err = "no door information file found";
-  } else {
+  if (choice) {
     ok = read_choice(*choice, &control, &read, &err);
   }
   if (!ok) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "door/door.h"
+#include "door/drop_files/drop_disk.h"
 #include "gtest/gtest.h"
 #include "tests/testlib/testlib.h"
 
@@ -432,6 +433,36 @@ TEST_F(DropFileTest, WriteBackReplacesTheFileWhole) {
   std::string text = dir_.read("real/Door.Sys");
   EXPECT_NE(text.find("\n2640\n44\nGR\n"), std::string::npos) << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 31);
+}
+
+// A session killed during its write-back leaves its hidden new file beside
+// the drop file. A later write-back removes such leftovers of its own naming
+// once they are a few minutes old, never a young one (another node's
+// write-back under way), a link, another user's or another name's.
+TEST_F(DropFileTest, WriteBackRemovesOldLeftoversOfItsOwnNaming) {
+  Put("DOOR.SYS", Fixture("door.sys"));
+  const int old_time = int(time(nullptr)) - 1700000000 - 600;  // 10 min ago
+  const int young_time = int(time(nullptr)) - 1700000000 - 5;
+  Put(".DOOR.SYS.a1B2c3", "killed mid write-back", old_time);
+  Put(".DOOR.SYS.Zz9Yy8", "another node's, under way", young_time);
+  Put(".DOOR.SYS.short", "not the naming", old_time);
+  Put(".CHAIN.TXT.a1B2c3", "another name's", old_time);
+  Put(".DOOR.SYS.nobody", "another user's", old_time);
+  ASSERT_EQ(chown(dir_.file(".DOOR.SYS.nobody").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(symlink("DOOR.SYS", ".DOOR.SYS.link01"), 0);
+  ASSERT_TRUE(read_door_information()) << drop_file_error();
+  write_back_door_information(1);
+  EXPECT_EQ(Names(), (std::vector<std::string>{
+                         ".CHAIN.TXT.a1B2c3", ".DOOR.SYS.Zz9Yy8",
+                         ".DOOR.SYS.link01", ".DOOR.SYS.nobody",
+                         ".DOOR.SYS.short", "DOOR.SYS"}));
+
+  for (const char* name : {".DOOR.SYS.a1B2c3", ".DOOR.SYS.000000"})
+    EXPECT_TRUE(drop_is_leftover_name(name, "DOOR.SYS")) << name;
+  for (const char* name : {".DOOR.SYS.a1B2c", ".DOOR.SYS.a1B2c34",
+                           ".DOOR.SYS.a1-2c3", "DOOR.SYS.a1B2c3.",
+                           ".door.sys.a1B2c3", ".DOOR.SYSXa1B2c3"})
+    EXPECT_FALSE(drop_is_leftover_name(name, "DOOR.SYS")) << name;
 }
 
 TEST_F(DropFileTest, WriteBackIntoAReadOnlyDirectoryChangesNothing) {

@@ -39,9 +39,25 @@ bool is_regular_file(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// Two files whose names differ only in case (the install's gazette.ANS, a
+// sysop's gazette.ans saved beside it): one is never shown, so the sysop
+// hears which.
+void note_other_spellings(std::string_view name, const std::string& used) {
+  std::vector<std::string> spellings = display_file_spellings(name);
+  if (spellings.size() < 2) return;
+  std::string text;
+  for (std::size_t i = 0; i < spellings.size(); ++i) {
+    if (i > 0) text += i + 1 == spellings.size() ? " and " : ", ";
+    text += spellings[i];
+  }
+  text += " differ only in case; " + used + " is the one shown";
+  kit_sysop_note(text);
+}
+
 UniqueFile open_found(std::string_view name, std::string* path) {
   *path = display_file_find(name);
   if (path->empty()) return nullptr;
+  note_other_spellings(name, *path);
   return UniqueFile(std::fopen(path->c_str(), "rb"));
 }
 
@@ -212,10 +228,9 @@ void wait_for_drain() {
 
 }  // namespace
 
-std::string display_file_find(std::string_view name) {
-  if (name.empty()) return "";
-  std::string exact(name);
-  if (is_regular_file(exact)) return exact;
+std::vector<std::string> display_file_spellings(std::string_view name) {
+  std::vector<std::string> found;
+  if (name.empty()) return found;
   const std::size_t slash = name.rfind('/');
   const std::string directory = slash == std::string_view::npos
                                     ? "."
@@ -224,18 +239,25 @@ std::string display_file_find(std::string_view name) {
       slash == std::string_view::npos ? name : name.substr(slash + 1));
   const std::string prefix = slash == std::string_view::npos ? "" : directory;
   DIR* dir = opendir(directory.c_str());
-  if (!dir) return "";
-  std::string found;
+  if (!dir) return found;
   while (dirent* entry = readdir(dir)) {
     if (strcasecmp(entry->d_name, file.c_str()) != 0) continue;
     const std::string candidate = prefix + entry->d_name;
-    if (!is_regular_file(candidate)) continue;
-    // Several spellings of one name: take the first in byte order, so the
-    // choice does not depend on the directory's order.
-    if (found.empty() || candidate < found) found = candidate;
+    if (is_regular_file(candidate)) found.push_back(candidate);
   }
   closedir(dir);
+  std::sort(found.begin(), found.end());
   return found;
+}
+
+std::string display_file_find(std::string_view name) {
+  if (name.empty()) return "";
+  std::string exact(name);
+  if (is_regular_file(exact)) return exact;
+  // Several spellings of one name: take the first in byte order, so the
+  // choice does not depend on the directory's order.
+  std::vector<std::string> spellings = display_file_spellings(name);
+  return spellings.empty() ? "" : spellings.front();
 }
 
 bool display_file_choose(std::string_view name, bool rip, bool avatar,

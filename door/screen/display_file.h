@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 #include <string_view>
 
 struct FileCloser {
@@ -23,6 +24,13 @@ constexpr unsigned char pause_prompt_colour = 0x0F;
 // entry of its directory (the current one when |name| has none) whose name
 // equals the file part without regard to case. Empty when there is none.
 std::string display_file_find(std::string_view name);
+
+// Every spelling of |name| in its directory that is a regular file (names
+// equal without regard to case), in byte order; empty when there is none.
+// Two or more mean one of them is never shown: opening a display file then
+// leaves a note for the sysop (kit_sysop_note) naming them all and the one
+// used.
+std::vector<std::string> display_file_spellings(std::string_view name);
 
 // What door_send_file shows.
 struct DisplayChoice {

@@ -41,6 +41,12 @@ void kit_send(std::span<const unsigned char> bytes) {
   if (kit.line && !bytes.empty()) kit.line->write(bytes);
 }
 
+void kit_sysop_note(const std::string& text) {
+  for (const std::string& note : kit.sysop_notes)
+    if (note == text) return;
+  kit.sysop_notes.push_back(text);
+}
+
 void kit_send(const char* text) {
   if (!text) return;
   kit_send(std::span<const unsigned char>(

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "door/door.h"
 #include "door/screen/screen_model.h"
@@ -40,12 +42,20 @@ struct Kit {
   bool (*sysop_key)(uint16_t) = nullptr;    // a local key word; true if taken
   void (*carrier_lost)() = nullptr;         // the caller's line dropped
   void (*beep)() = nullptr;                 // the local console's bell
+
+  // Lines for the sysop on standard error, said once the local screen is
+  // handed back at exit (mid-session they would land on the console).
+  std::vector<std::string> sysop_notes;
 };
 
 extern Kit kit;
 
 // The caller's dialect from door_control's ansi/avatar flags (AVATAR wins).
 Dialect kit_dialect();
+
+// Keeps |text| (without the program's name or a line end) for standard
+// error at exit; a text already kept is not kept twice. [kit.cc]
+void kit_sysop_note(const std::string& text);
 
 // Starts the kit if it has not started (door_init). [session.cc]
 void kit_start();

@@ -392,8 +392,10 @@ void door_exit(int errorlevel, char hangup) {
   restore_local_screen();
   // Said once the sysop's screen is back.
   if (end_reason == SessionEnd::stopped_reading)
-    std::fprintf(stderr, "%s: the caller stopped reading\n",
-                 door_control.program_name);
+    kit_sysop_note("the caller stopped reading");
+  for (const std::string& note : kit.sysop_notes)
+    std::fprintf(stderr, "%s: %s\n", door_control.program_name, note.c_str());
+  kit.sysop_notes.clear();
   drop_file_report_write_back();
   if (caller_line) {
     caller_line->restore();
@@ -451,6 +453,10 @@ void session_carrier_lost() {
   session_set_end(kit.line && kit.line->stalled() ? SessionEnd::stopped_reading
                                                   : SessionEnd::carrier_lost);
   door_exit(1, 0);
+}
+
+void door_sysop_note(const char* text) {
+  if (text && *text) kit_sysop_note(text);
 }
 
 void session_set_end(SessionEnd end) {
