@@ -126,7 +126,6 @@ void read_long(int number, std::string_view text, DoorControl* control,
 
 std::string write_long(int number, const DoorControl& c,
                        const DropState& state) {
-  char text[32];
   switch (number) {
     case 1:
       // The host's own line, colon or not: the session's port and rate are
