@@ -84,20 +84,14 @@ uint64_t import_news_fingerprint(const std::string& directory) {
   return import_key_hash(bytes) ^ bytes.size();
 }
 
-bool import_read_state(const std::string& directory, ImportState* state,
-                       std::string* err) {
+bool import_parse_state(std::string_view text, ImportState* state) {
   *state = ImportState{};
-  std::string path = tool_join_path(directory, import_state_name);
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0 && errno == ENOENT) return true;
-  std::string text;
-  if (!load_file(path, &text, err)) return false;
   bool known = false;
   FeedState* feed = nullptr;
   for (std::size_t at = 0; at < text.size();) {
     std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string_view line(text.data() + at, end - at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(at, end - at);
     at = end + 1;
     if (line.empty() || line[0] == '#') continue;
     if (!known) {
@@ -112,23 +106,34 @@ bool import_read_state(const std::string& directory, ImportState* state,
     if (key == "news") {
       parse_hex(value, &state->news);
     } else if (key == "feed") {
-      feed = &state->feeds[std::string(value)];
+      feed = value.empty() ? nullptr : &state->feeds[std::string(value)];
     } else if (feed == nullptr) {
       continue;
+    } else if (key == "options") {
+      parse_hex(value, &feed->options);
     } else if (key == "etag") {
       feed->etag = value;
     } else if (key == "modified") {
       feed->last_modified = value;
-    } else if (key == "options") {
-      parse_hex(value, &feed->options);
     } else if (key == "has") {
       add_hashes(value, &feed->has);
     } else if (key == "dropped") {
       add_hashes(value, &feed->dropped);
     }
   }
-  if (!known) {
-    *state = ImportState{};
+  if (!known) *state = ImportState{};
+  return known;
+}
+
+bool import_read_state(const std::string& directory, ImportState* state,
+                       std::string* err) {
+  *state = ImportState{};
+  std::string path = tool_join_path(directory, import_state_name);
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 && errno == ENOENT) return true;
+  std::string text;
+  if (!load_file(path, &text, err)) return false;
+  if (!import_parse_state(text, state)) {
     *err = path + " is not a state file of gazette-tool import";
     return false;
   }

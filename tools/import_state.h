@@ -44,6 +44,12 @@ uint64_t import_news_fingerprint(const std::string& directory);
 bool import_read_state(const std::string& directory, ImportState* state,
                        std::string* err);
 
+// Parses the text of a state file into |state|: lines of a key and its
+// value after a "gazette-import-state 1" line; "#" lines, blank lines and
+// unknown keys are skipped, malformed hashes ignored. False (|state| empty)
+// when the text does not start with that line.
+bool import_parse_state(std::string_view text, ImportState* state);
+
 // The text of |state| as the file holds it: hashes sorted, so that the
 // same state gives the same bytes.
 std::string import_state_text(const ImportState& state);

@@ -528,6 +528,14 @@ class TestServer {
     pages_[path] = Page{std::move(body), std::move(etag),
                         std::move(last_modified), std::move(type), ""};
   }
+  // Serves |body| at |path| as the bytes of |encoding| ("gzip") to a
+  // request that accepts it, else 406.
+  void set_encoded(const std::string& path, std::string body,
+                   std::string encoding) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    pages_[path] = Page{std::move(body), "", "", "application/rss+xml", ""};
+    pages_[path].encoding = std::move(encoding);
+  }
   // Answers |path| with |status| ("500 Internal Server Error"), or never
   // when it is "hang".
   void fail(const std::string& path, std::string status) {
@@ -547,6 +555,7 @@ class TestServer {
   struct Page {
     std::string body, etag, last_modified, type;
     std::string status;  // "" as the page says; "hang"; or a failure
+    std::string encoding;  // the body's Content-Encoding, "" for none
   };
 
   void accept_loop() {
@@ -610,6 +619,13 @@ class TestServer {
       }
     } else if (page && !page->status.empty()) {
       reply(page->status.c_str(), "", "failed");
+    } else if (page && !page->encoding.empty()) {
+      if (header(request, "accept-encoding:").find(page->encoding) ==
+          std::string::npos)
+        reply("406 Not Acceptable", "", "");
+      else
+        reply("200 OK", "Content-Type: " + page->type + "\r\nContent-Encoding: " +
+                            page->encoding + "\r\n", page->body);
     } else if (page) {
       std::string validators;
       if (!page->etag.empty()) validators += "ETag: " + page->etag + "\r\n";
@@ -701,6 +717,17 @@ TEST(Import, FetchesFeedsOverHttp) {
       << heads[0];
   EXPECT_NE(heads[0].find("\r\nAccept: application/rss+xml, "), std::string::npos)
       << heads[0];
+  // A gzip answer is decoded on the way.
+  {
+    ScratchDir packed;
+    server.set_encoded("/packed.xml",
+                       run_command("gzip -c " + shell_quoted(feed("rss2.xml"))),
+                       "gzip");
+    ImportRun gz = import({"--directory", packed.path(), "--quiet",
+                           server.url("/packed.xml")});
+    ASSERT_EQ(gz.status, 0) << gz.err;
+    EXPECT_EQ(packed.read("gazette.dat"), dir.read("gazette.dat"));
+  }
 
   struct Case {
     std::string url;

@@ -1,0 +1,37 @@
+// libFuzzer harness for what import reads from others or from its own
+// directory: any bytes as a feed (RSS, Atom or JSON Feed), as an OPML file,
+// as a feed list line and as the state file. Besides "no crash, no
+// sanitizer report" it checks that a feed gives no more items than asked
+// for and that a state, written and parsed again, reads the same.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/import_feed.h"
+#include "tools/import_list.h"
+#include "tools/import_state.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::string err;
+  Feed feed;
+  if (import_parse_feed(input, &feed, &err, 3) &&
+      feed.items.size() > import_most_items)
+    abort();
+  std::vector<std::string> urls;
+  import_parse_opml(input, &urls, &err);
+  std::vector<std::string> words;
+  import_split_words(input.substr(0, 4096), &words, &err);
+
+  ImportState state;
+  if (import_parse_state(input, &state)) {
+    std::string text = import_state_text(state);
+    ImportState again;
+    if (!import_parse_state(text, &again) || import_state_text(again) != text)
+      abort();
+  }
+  return 0;
+}
