@@ -242,6 +242,10 @@ bool read_door_information() {
   bool ok = false;
   if (choice) {
     ok = read_choice(*choice, &control, &read, &err);
+    // The sysop hears which file it was, where the reason does not say.
+    std::string path = shown_directory(choice->path);
+    if (!ok && err.find(path) == std::string::npos)
+      err = path + ": " + err;
   }
   if (!ok) {
     last_error = err;

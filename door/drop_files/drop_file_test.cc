@@ -367,6 +367,10 @@ TEST_F(DropFileTest, WhatIsNotADropFile) {
   EXPECT_EQ(door_control.info_type, info_none);
   EXPECT_NE(std::string(drop_file_error()).find("line 30"), std::string::npos)
       << drop_file_error();
+  // The file is named, with its directory.
+  EXPECT_EQ(std::string(drop_file_error()).rfind(dir_.file("CHAIN.TXT") + ": ", 0),
+            0u)
+      << drop_file_error();
 }
 
 // EXITINFO.BBS of |size| bytes: the rate 2400 at its start, 45 minutes at
