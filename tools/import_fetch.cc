@@ -129,7 +129,8 @@ bool import_fetch(const std::string& url, const FetchLimits& limits,
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION,
+                   request.follow_redirects ? 1L : 0L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, limits.redirects);
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, timeout < 10 ? timeout : 10L);
   curl_easy_setopt(c, CURLOPT_TIMEOUT, timeout);
@@ -159,6 +160,15 @@ bool import_fetch(const std::string& url, const FetchLimits& limits,
               CURLE_OK &&
           effective != nullptr)
         result->url = effective;
+      char* location = nullptr;
+      if (!request.follow_redirects && status >= 300 && status < 400 &&
+          status != 304 &&
+          curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
+          location != nullptr) {
+        result->redirect = location;
+        result->body.clear();
+        return true;
+      }
       if (status == 304 && conditional) {
         result->not_modified = true;
         result->body.clear();

@@ -23,6 +23,9 @@ struct FetchRequest {
   std::string etag;
   std::string last_modified;
   std::string accept;  // the Accept header; "" sends libcurl's "*/*"
+  // False: a redirect is not followed but given back in |redirect|, for a
+  // caller that spaces its requests to a host (each hop is one).
+  bool follow_redirects = true;
 };
 
 // What came back.
@@ -33,6 +36,7 @@ struct FetchResult {
   std::string last_modified;  // the answer's Last-Modified, "" when none
   std::string content_type;   // "" when none
   std::string url;            // where the body came from, after redirects
+  std::string redirect;       // a redirect not followed: the absolute address
 };
 
 // The User-Agent every fetch sends: "gazette-tool/VERSION".

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tools/import_text.h"
+#include "tools/tool_files.h"
 
 namespace {
 
@@ -111,8 +112,29 @@ void import_story_fetch_all(std::vector<StoryPage>* pages,
       StoryPage& page = (*pages)[pick];
       FetchRequest request;
       request.accept = "text/html, application/xhtml+xml;q=0.9, */*;q=0.1";
+      request.follow_redirects = false;  // each hop waits for its turn
       FetchResult result;
-      page.ok = import_fetch(page.url, limits, request, &result, &page.error);
+      std::string url = page.url;
+      for (long hop = 0;; ++hop) {
+        page.ok = import_fetch(url, limits, request, &result, &page.error);
+        if (!page.ok || result.redirect.empty()) break;
+        page.ok = false;
+        if (hop == limits.redirects) {
+          page.error = tool_format("more than %ld redirects", limits.redirects);
+          break;
+        }
+        if (!import_is_url(result.redirect)) {
+          page.error = "only http and https addresses are fetched (a "
+                       "redirect to " + result.redirect + ")";
+          break;
+        }
+        url = result.redirect;
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+          at = turns.book(import_story_host(url), Clock::now());
+        }
+        std::this_thread::sleep_until(at);
+      }
       if (page.ok) {
         page.html = std::move(result.body);
         page.content_type = std::move(result.content_type);

@@ -26,8 +26,10 @@ struct StoryPage {
 
 // Fetches every page of |pages| with |limits| on |threads| threads (1 to
 // 8) at most at once, and one host at most once a |spacing_ms| (a new
-// request waits for its host's turn; pages go in their order otherwise).
-// Never fails as a whole: each page says how it went.
+// request waits for its host's turn, and so does each hop of a redirect,
+// which is followed up to |limits|.redirects times and only to http and
+// https; pages go in their order otherwise). Never fails as a whole: each
+// page says how it went.
 void import_story_fetch_all(std::vector<StoryPage>* pages,
                             const FetchLimits& limits, std::size_t threads,
                             int spacing_ms = 1000);

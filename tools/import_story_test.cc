@@ -403,6 +403,7 @@ TEST(ImportFullText, WholeStoriesFromTheLinkedPages) {
   server.add("/ledger/mill", html("paywall.html"));
   server.add("/r/bridge", HttpTestServer::Reply::redirect("/news/bridge-moved"));
   server.add("/news/bridge-moved", html("news.html"));
+  server.add("/to-file", HttpTestServer::Reply::redirect("file:///etc/passwd"));
   server.add("/slow", HttpTestServer::Reply::never());
   server.add("/huge", HttpTestServer::Reply::endless("text/html", 11u << 20));
   server.add("/report.pdf",
@@ -431,6 +432,8 @@ TEST(ImportFullText, WholeStoriesFromTheLinkedPages) {
        "Mon, 04 Mar 2024 05:00:00 +0000"},
       {"The report", "A report in PDF.", server.url("/report.pdf"),
        "Mon, 04 Mar 2024 04:00:00 +0000"},
+      {"Passwords", "A redirect to a file.", server.url("/to-file", "localhost"),
+       "Mon, 04 Mar 2024 03:00:00 +0000"},
   };
   server.add("/first.xml", HttpTestServer::Reply::ok("", rss({items[0]})));
   server.add("/feed.xml", HttpTestServer::Reply::ok("", rss(items)));
@@ -473,7 +476,7 @@ TEST(ImportFullText, WholeStoriesFromTheLinkedPages) {
   ASSERT_NE(a, nullptr);
   EXPECT_TRUE(ends_with(a->body, "will answer questions.\n\nFrom 127.0.0.1"));
   // Kept their own text: the paywall's stub is shorter, the others failed.
-  for (std::size_t i : {3, 5, 6, 7}) {
+  for (std::size_t i : {3, 5, 6, 7, 8}) {
     a = find(news, items[i].title);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->body, items[i].description);
@@ -485,16 +488,18 @@ TEST(ImportFullText, WholeStoriesFromTheLinkedPages) {
       {items[5].link, "timed out after 2 s"},
       {items[6].link, "larger than 10 MiB"},
       {items[7].link, "not an HTML page (application/pdf)"},
+      {items[8].link, "only http and https addresses are fetched (a redirect "
+                      "to file:///etc/passwd)"},
   };
   for (const Failure& f : failures)
     EXPECT_NE(run.err.find("gazette-tool import: " + f.url + ": " + f.reason +
                            "; the item keeps its own text\n"),
               std::string::npos)
         << run.err;
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 3) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 4) << run.err;
 
   // Politely: the feed's User-Agent, a few at a time, a host at most once a
-  // second (a redirect's hop aside), and the story already in the news not
+  // second (a redirect's hop too), and the story already in the news not
   // fetched again.
   std::map<std::string, std::vector<HttpTestServer::Request>> by_host;
   std::size_t bridge_fetches = 0;
@@ -503,13 +508,12 @@ TEST(ImportFullText, WholeStoriesFromTheLinkedPages) {
     EXPECT_EQ(r.user_agent.rfind("gazette-tool/", 0), 0u) << r.user_agent;
     bridge_fetches += r.path == "/news/bridge";
     bool this_run = &r - requests.data() >= static_cast<std::ptrdiff_t>(earlier);
-    if (this_run && r.path != "/news/bridge-moved" &&
-        r.path.find(".xml") == std::string::npos)
+    if (this_run && r.path.find(".xml") == std::string::npos)
       by_host[r.host].push_back(r);
   }
   EXPECT_EQ(bridge_fetches, 1u);
-  EXPECT_EQ(by_host["127.0.0.1"].size(), 3u);
-  EXPECT_EQ(by_host["localhost"].size(), 4u);
+  EXPECT_EQ(by_host["127.0.0.1"].size(), 4u);  // with the redirect's hop
+  EXPECT_EQ(by_host["localhost"].size(), 5u);
   for (auto& [host, requests] : by_host)
     for (std::size_t i = 1; i < requests.size(); ++i)
       EXPECT_GE(requests[i].at - requests[i - 1].at, std::chrono::milliseconds(950))
@@ -521,7 +525,7 @@ TEST(ImportFullText, WholeStoriesFromTheLinkedPages) {
   door.to_menu();
   door.send("s");
   ASSERT_TRUE(door.wait_row(2, "F\x88te de la ch\x83taigne"));
-  door.send("ddddddd\r");  // the bridge, first in the news, listed last
+  door.send("dddddddd\r");  // the bridge, first in the news, listed last
   ASSERT_TRUE(door.wait_row(22, " Hit any key "));
   door.send(" ");
   ASSERT_TRUE(door.wait_text("From 127.0.0.1"));
