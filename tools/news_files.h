@@ -140,10 +140,11 @@ bool compress_article(const std::string& text, std::string* stream,
 // Writes gazette.idx and gazette.dat in |directory| for |articles| in file
 // order (the door shows the last one first). Both files are written to
 // temporary files in the same directory and renamed into place; on failure
-// the old files stay as they were. Articles read back from |old| are
-// copied as they lie (their record's bytes, its data position aside, and
-// their stream); new ones are made ready by prepare_article unless their
-// stream is set. A writer takes the directory's NewsLock
+// the old files stay as they were. Articles read back by read_first_parts
+// (kept) are copied from the OldNews given to the full form below, as they
+// lie: their record's bytes, its data position aside, and their stream. New
+// ones are made ready by prepare_article unless their stream is set. A
+// writer takes the directory's NewsLock
 // (tools/news_lock.h) before it reads the news it replaces and holds it
 // through this call; temporary files that a killed writer left are removed
 // on the way.
