@@ -77,7 +77,7 @@ constexpr const char* help_text =
     "                   any FEED given\n"
     "  --all-or-nothing if any feed fails, write nothing (status 1, or 3\n"
     "                   for a feed file that cannot be read)\n"
-    "  --quiet          no summary line on standard error\n"
+    "  --quiet          no summary line (nor progress) on standard error\n"
     "  --log FILE       append the summary line and each failure to FILE,\n"
     "                   each after the local date and time\n"
     "\n"
@@ -893,7 +893,6 @@ std::vector<Entry> merge(std::vector<Article> existing,
   const std::size_t kept_before = entries.size();
 
   std::vector<Entry> fresh;
-  std::vector<std::pair<int64_t, std::size_t>> order;  // date, feed
   for (std::size_t r = 0; r < runs.size(); ++r) {
     const FeedRun& run = runs[r];
     if (run.outcome != Outcome::read) continue;

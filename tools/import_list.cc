@@ -190,9 +190,8 @@ bool import_read_feed_list(const std::string& path,
       slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
   if (directory == "/") directory.clear();  // "/" + location is absolute
 
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);  // a BOM
   std::size_t text = bytes.find_first_not_of(" \t\r\n");
-  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
-    text = bytes.find_first_not_of(" \t\r\n", 3);
   if (ends_nocase(path, ".opml") ||
       (text != std::string::npos && bytes[text] == '<')) {
     std::vector<std::string> urls;

@@ -853,6 +853,21 @@ TEST(Import, KeepByDateIsStableAcrossRuns) {
     EXPECT_EQ(dir.read("gazette.idx"), idx);
     EXPECT_EQ(dir.read("gazette.dat"), dat);
   }
+  // Rebuilt from the feed (no --append), the same run twice gives the same
+  // files too.
+  {
+    ScratchDir rebuilt;
+    std::string before;
+    for (int again = 0; again < 2; ++again) {
+      ImportRun r = import({"--directory", rebuilt.path(), "--keep", "3",
+                            dir.file("feed.xml")});
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(headlines(read_news(rebuilt)), kept);
+      std::string files = rebuilt.read("gazette.idx") + rebuilt.read("gazette.dat");
+      if (again == 1) EXPECT_EQ(files, before);
+      before = files;
+    }
+  }
   // Without the state file the dropped items come back and go again in the
   // same run: the news stays as it was.
   ASSERT_EQ(unlink(dir.file("gazette-import.state").c_str()), 0);
@@ -1051,8 +1066,10 @@ TEST(Import, FeedListsAndOpml) {
   };
   ScratchDir lists, by_argv;
   const std::string expect = news_of({feed("rss1.rdf"), feed("atom.xml")}, &by_argv);
-  lists.write("feeds.txt", "# the board's feeds\n\n" + feed("rss1.rdf") +
-                               "\n   " + feed("atom.xml") + "   # the radio\n");
+  // As a Windows editor may save it: a byte order mark, CR LF.
+  lists.write("feeds.txt", "\xEF\xBB\xBF# the board's feeds\r\n\r\n" +
+                               feed("rss1.rdf") + "\r\n   " + feed("atom.xml") +
+                               "   # the radio\r\n");
   // Relative to the list's own directory; the comment needs its blank.
   std::filesystem::create_directory(lists.file("sub"));
   std::filesystem::copy_file(feed("atom.xml"), lists.file("sub/radio#1.xml"));
