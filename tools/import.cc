@@ -569,7 +569,8 @@ void fetch_feed(const Options& options, const FeedState* conditions,
 // the item's article where it is clearly the whole of it. A page that
 // cannot be fetched leaves the item as it is, with a note.
 void whole_stories(std::vector<FeedRun>* runs, const Options& options,
-                   Progress* progress, Report* report) {
+                   const ImportState& state, Progress* progress,
+                   Report* report) {
   if (std::none_of(runs->begin(), runs->end(), [](const FeedRun& run) {
         return run.settings.full_text;
       }))
@@ -588,8 +589,14 @@ void whole_stories(std::vector<FeedRun>* runs, const Options& options,
   std::vector<Candidate*> items;
   for (FeedRun& run : *runs) {
     if (!run.settings.full_text) continue;
+    // Nor are those --keep dropped, which stay out.
+    const FeedState* before = nullptr;
+    if (auto it = state.feeds.find(run.entry.location); it != state.feeds.end())
+      before = &it->second;
     for (Candidate& c : run.candidates) {
       if (!import_is_url(c.link) || !seen.insert(c.key).second) continue;
+      if (before != nullptr && before->dropped.count(import_key_hash(c.key)))
+        continue;
       pages.emplace_back();
       pages.back().url = c.link;
       items.push_back(&c);
@@ -1040,7 +1047,7 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
     }
   }
   progress.show("");
-  whole_stories(&runs, options, &progress, &report);
+  whole_stories(&runs, options, state, &progress, &report);
   const std::size_t read = runs.size() - failed - not_modified;
   const int status = failed > 0 ? tool_exit_feed_failed : tool_exit_ok;
   auto summary = [&](const MergeCounts& counts) {

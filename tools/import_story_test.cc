@@ -583,3 +583,34 @@ TEST(ImportFullText, OnlyForTheFeedsOfAListThatAskForIt) {
   for (const HttpTestServer::Request& r : server.requests())
     EXPECT_NE(r.path, "/teaser/bridge");
 }
+
+TEST(ImportFullText, WhatKeepDroppedIsNotFetchedAgain) {
+  HttpTestServer server;
+  server.add("/old", html("news.html"));
+  server.add("/new", html("blog.html"));
+  server.add("/feed.xml",
+             HttpTestServer::Reply::ok(
+                 "", rss({{"Dry-stone walling on a wet weekend", "Walls.",
+                           server.url("/new", "localhost"),
+                           "Sun, 03 Mar 2024 20:00:00 +0000"},
+                          {"Old river bridge to be rebuilt after council vote",
+                           "The bridge.", server.url("/old"),
+                           "Sat, 02 Mar 2024 20:00:00 +0000"}})));
+  ScratchDir dir;
+  std::vector<std::string> args = {"--directory", dir.path(), "--append",
+                                   "--quiet",     "--keep",   "1",
+                                   "--full-text", server.url("/feed.xml")};
+  for (int pass = 1; pass <= 2; ++pass) {
+    ToolRun run = run_import(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::size_t pages = 0;
+    for (const HttpTestServer::Request& r : server.requests())
+      pages += r.path == "/old" || r.path == "/new";
+    EXPECT_EQ(pages, 2u) << "pass " << pass;
+  }
+  std::vector<Article> news;
+  std::string error;
+  ASSERT_TRUE(read_news(dir.path(), &news, &error)) << error;
+  ASSERT_EQ(news.size(), 1u);
+  EXPECT_TRUE(ends_with(news[0].body, "send biscuits.\n\nFrom localhost"));
+}
