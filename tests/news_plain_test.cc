@@ -135,8 +135,9 @@ TEST(NewsPlain, CallerWithoutAnsiReadsTheNewsAsPlainLines) {
   std::string joined;
   for (const std::string& line : text) {
     EXPECT_LE(line.size(), 79u) << line;
-    if (&line != &text.back())
+    if (&line != &text.back()) {
       EXPECT_GE(line.size(), 79u - 4) << "lines are filled: " << line;
+    }
     joined += line + " ";
   }
   EXPECT_NE(joined.find(words(600).substr(0, 300)), std::string::npos);

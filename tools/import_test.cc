@@ -526,14 +526,14 @@ class TestServer {
            std::string type = "application/rss+xml") {
     std::lock_guard<std::mutex> hold(mutex_);
     pages_[path] = Page{std::move(body), std::move(etag),
-                        std::move(last_modified), std::move(type), ""};
+                        std::move(last_modified), std::move(type), "", ""};
   }
   // Serves |body| at |path| as the bytes of |encoding| ("gzip") to a
   // request that accepts it, else 406.
   void set_encoded(const std::string& path, std::string body,
                    std::string encoding) {
     std::lock_guard<std::mutex> hold(mutex_);
-    pages_[path] = Page{std::move(body), "", "", "application/rss+xml", ""};
+    pages_[path] = Page{std::move(body), "", "", "application/rss+xml", "", ""};
     pages_[path].encoding = std::move(encoding);
   }
   // Answers |path| with |status| ("500 Internal Server Error"), or never
@@ -864,7 +864,9 @@ TEST(Import, KeepByDateIsStableAcrossRuns) {
       EXPECT_EQ(r.status, 0) << r.err;
       EXPECT_EQ(headlines(read_news(rebuilt)), kept);
       std::string files = rebuilt.read("gazette.idx") + rebuilt.read("gazette.dat");
-      if (again == 1) EXPECT_EQ(files, before);
+      if (again == 1) {
+        EXPECT_EQ(files, before);
+      }
       before = files;
     }
   }
