@@ -855,6 +855,25 @@ void note_long_headlines(const std::vector<Entry>& entries,
   }
 }
 
+// The feeds that answered 304 although some of their articles (by the
+// state's record) are not in |existing|: another writer replaced the news
+// after the fetch. Their next request is made whole.
+std::set<std::string> stale_feeds(const std::vector<Article>& existing,
+                                  const std::vector<FeedRun>& runs,
+                                  const ImportState& state) {
+  std::set<uint64_t> present;
+  for (const Article& article : existing)
+    present.insert(import_key_hash(article_key(article)));
+  std::set<std::string> stale;
+  for (const FeedRun& run : runs) {
+    auto it = state.feeds.find(run.entry.location);
+    if (run.outcome != Outcome::not_modified || it == state.feeds.end()) continue;
+    for (uint64_t h : it->second.has)
+      if (!present.count(h)) stale.insert(run.entry.location);
+  }
+  return stale;
+}
+
 // The news after this run: the articles there (all of them with --append,
 // else those of feeds that failed or were not modified), the new ones on
 // top, --keep applied. |state| is brought up to date.
@@ -871,15 +890,7 @@ std::vector<Entry> merge(std::vector<Article> existing,
     if (it == state->feeds.end()) continue;
     for (uint64_t h : it->second.has) owner[h] = static_cast<int>(r);
   }
-  std::set<uint64_t> present;
-  for (const Article& article : existing)
-    present.insert(import_key_hash(article_key(article)));
-  for (const FeedRun& run : runs) {
-    auto it = state->feeds.find(run.entry.location);
-    if (run.outcome != Outcome::not_modified || it == state->feeds.end()) continue;
-    for (uint64_t h : it->second.has)
-      if (!present.count(h)) counts->stale.insert(run.entry.location);
-  }
+  counts->stale = stale_feeds(existing, runs, *state);
   for (Article& article : existing) {
     Entry e;
     e.key = article_key(article);
@@ -1073,9 +1084,19 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
   if (!options.append && read == 0) {
     // Nothing to rebuild from: the news stays.
     MergeCounts counts;
-    std::vector<IndexRecord> records;
-    if (read_index(options.directory, &records, &error))
-      counts.total = records.size();
+    OldNews there;
+    if (there.open(options.directory, &error) &&
+        read_first_parts(there, &existing, &error)) {
+      counts.total = existing.size();
+      std::set<std::string> stale = stale_feeds(existing, runs, state);
+      for (const std::string& location : stale) {
+        state.feeds[location].etag.clear();
+        state.feeds[location].last_modified.clear();
+      }
+      if (!stale.empty() &&
+          !import_write_state(options.directory, state, &error))
+        report.note(error);
+    }
     summary(counts);
     return status;
   }

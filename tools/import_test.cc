@@ -23,6 +23,7 @@
 #include "tests/testlib/testlib.h"
 #include "tools/import.h"
 #include "tools/import_list.h"
+#include "tools/import_state.h"
 #include "tools/import_text.h"
 #include "tools/news_files.h"
 
@@ -533,8 +534,8 @@ class TestServer {
   void set_encoded(const std::string& path, std::string body,
                    std::string encoding) {
     std::lock_guard<std::mutex> hold(mutex_);
-    pages_[path] = Page{std::move(body), "", "", "application/rss+xml", "", ""};
-    pages_[path].encoding = std::move(encoding);
+    pages_[path] = Page{std::move(body), "", "", "application/rss+xml", "",
+                        std::move(encoding)};
   }
   // Answers |path| with |status| ("500 Internal Server Error"), or never
   // when it is "hang".
@@ -1052,6 +1053,35 @@ TEST(Import, ConditionalRequestsAndNotModified) {
     import(other);
     EXPECT_NE(server.requests("/feed.xml")[5].find("If-None-Match: \"v2\""),
               std::string::npos);
+
+    // Another writer replaced the news between the fetch and the lock (as
+    // if: the state names the new index), and a 304 came: the feed's
+    // articles are missing, so its next request is whole and brings them
+    // back.
+    {
+      std::string err;
+      ASSERT_TRUE(write_news_files(
+          dir.path(),
+          {Article{"By hand", "Sun 03 Jan 2027 - Board", "Body.",
+                   article_mark_packed, "", -1}},
+          &err)) << err;
+      std::string text = dir.read("gazette-import.state");
+      std::size_t at = text.find("\nnews ") + 6;
+      char hash[17];
+      snprintf(hash, sizeof hash, "%016llx",
+               static_cast<unsigned long long>(import_news_fingerprint(dir.path())));
+      text.replace(at, 16, hash);
+      dir.write("gazette-import.state", text);
+    }
+    import(other);
+    EXPECT_NE(server.requests("/feed.xml")[6].find("If-None-Match"),
+              std::string::npos);
+    ImportRun whole = import(other);
+    EXPECT_EQ(server.requests("/feed.xml")[7].find("If-None-Match"),
+              std::string::npos);
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    std::vector<std::string> back = headlines(read_news(dir));
+    EXPECT_NE(std::find(back.begin(), back.end(), "Three"), back.end());
   }
 }
 
