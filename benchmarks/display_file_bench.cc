@@ -89,12 +89,13 @@ int main() {
       [&] { return plain_pieces(crlf).size(); });
   std::printf("pieces of the %zu-byte art as they are: %.2f us\n", crlf.size(),
               copy);
-  for (const auto& [name, bytes] : forms) {
+  for (const auto& form : forms) {
+    const std::string& bytes = form[1];
     const double us = microseconds_per_file([&] {
       return display_text_prepare(bytes, DisplayKind::text, 255).pieces.size();
     });
-    std::printf("%-24s %6zu bytes %8.2f us  %6.1f x as they are\n", name.c_str(),
-                bytes.size(), us, us / copy);
+    std::printf("%-24s %6zu bytes %8.2f us  %6.1f x as they are\n",
+                form[0].c_str(), bytes.size(), us, us / copy);
   }
   return 0;
 }

@@ -2,7 +2,9 @@
 // caller's terminal (.RIP, .AVT, .ANS, .ASC), names matched without regard
 // to case as DOS BBS files expect, sent piece by piece with the page-pause
 // prompt and the stop and pause keys, and shown locally through the local
-// terminal interpreter.
+// terminal interpreter. What is sent is made ready by display_text: the
+// file up to its Ctrl-Z, whole line ends, UTF-8 files in the caller's
+// character set.
 #pragma once
 
 #include <cstdio>
