@@ -39,8 +39,11 @@ bool read_file(const char* path, std::vector<unsigned char>* bytes) {
 void usage() {
   std::fprintf(
       stderr,
-      "usage: lzw_bench [-b BYTES] [-m] [-r ROUNDS] [-s] [-w] FILE.Z...\n"
+      "usage: lzw_bench [-b BYTES] [-l] [-m] [-r ROUNDS] [-s] [-w] FILE.Z...\n"
       "  -b BYTES   lzw_read piece size, 1..32767 (default 32767)\n"
+      "  -l         strings as long as a .Z stream holds, as gazette-tool "
+      "unz\n"
+      "             takes them (default: the door's 8000 bytes)\n"
       "  -m         byte source over the file in memory (default: "
       "getc_unlocked on the open file)\n"
       "  -r ROUNDS  decode everything ROUNDS times, report the best "
@@ -106,6 +109,8 @@ int main(int argc, char** argv) {
       count = std::atoi(argv[++i]);
     } else if (!std::strcmp(argv[i], "-r") && i + 1 < argc) {
       rounds = std::atoi(argv[++i]);
+    } else if (!std::strcmp(argv[i], "-l")) {
+      lzw_longest_string = 65536;
     } else if (!std::strcmp(argv[i], "-m")) {
       in_memory = true;
     } else if (!std::strcmp(argv[i], "-s")) {

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Decoding speed of the door's .Z decoder against the usual tools. Builds a
-# Release tree, makes three inputs and compresses them with compress -b 16:
+# Release tree, makes these inputs and compresses them with compress -b 16:
 #   text      ~43 MB of the system's documentation and Perl sources
 #   mixed     ~52 MB of 1 MB text pieces between 256 KB pieces of shared
 #             libraries
 #   articles  168 article-sized texts of 1 KB to 64 KB
+#   small     one 1 KB text, one process for it (start-up and set-up cost)
+#   zeros     300 MB of zeros, a 42 KB stream of strings up to 24 KB long
 # and times, in interleaved rounds (each round runs every row once, in turn),
 # compress -dc, gzip -dc, gazette-tool unz (whole processes, the articles all
 # in one process each) and the in-process decoder (lzw_bench: decoding only,
 # byte source over the open file). Prints the best round of each as MB/s of
-# output and against the faster of compress and gzip; asserts nothing.
-# ROUNDS (default 7) may be set.
+# output and against the faster of compress and gzip, with the fewest page
+# faults of a run; asserts nothing. ROUNDS (default 7; the small file 300)
+# may be set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${ROUNDS:-7}
@@ -57,6 +60,9 @@ for ((i = 0; i < 42; ++i)); do  # 1 MB text + 256 KB binary
   dd if="$work/bin.pool" bs=256K skip=$((i * 7 % bin_quarters)) count=1 status=none >>"$work/mixed"
 done
 for name in text mixed; do squeeze "$work/$name" "$work/$name.Z"; done
+head -c 1024 "$work/text.pool" >"$work/small"
+squeeze "$work/small" "$work/small.Z"
+[ -s "$work/zeros.Z" ] || head -c 300000000 /dev/zero | compress -c -b 16 >"$work/zeros.Z"
 
 articles=$work/articles
 rm -rf "$articles"
@@ -84,12 +90,17 @@ done
 # shellcheck disable=SC2086
 cmp -s <("$tool" unz $article_list) <(compress -dc $article_list) ||
   { echo "gazette-tool: the articles differ"; exit 1; }
+for name in small zeros; do
+  cmp -s <("$tool" unz "$work/$name.Z") <(compress -dc "$work/$name.Z") ||
+    { echo "gazette-tool: $name differs"; exit 1; }
+done
 
-# race OUTPUT_BYTES FILES...: the four rows, interleaved.
+# race OUTPUT_BYTES FILES...: the four rows, interleaved (RACE_ROUNDS of
+# them, default ROUNDS).
 race() {
   local bytes=$1
   shift
-  "$race" "$rounds" "$bytes" \
+  "$race" "${RACE_ROUNDS:-$rounds}" "$bytes" \
     "compress -dc=compress -dc $*" \
     "gzip -dc=gzip -dc $*" \
     "gazette-tool unz=$tool unz $*" \
@@ -110,3 +121,16 @@ echo "== articles: 168 streams of 1 KB to 64 KB, $(( article_bytes / 1000 )) KB 
      "all in one process each (best of $rounds rounds)"
 # shellcheck disable=SC2086
 race "$article_bytes" $article_list
+echo
+small_rounds=${SMALL_ROUNDS:-300}
+echo "== one process for one small file: 1 KB of text, compressed" \
+     "$(size_of "$work/small.Z") bytes (best of $small_rounds rounds)"
+RACE_ROUNDS=$small_rounds race 1024 "$work/small.Z"
+echo
+echo "== 300 MB of zeros, compressed $(( $(size_of "$work/zeros.Z") / 1000 )) KB:" \
+     "strings beyond the door's 8000 bytes (best of $rounds rounds)"
+"$race" "$rounds" 300000000 \
+  "compress -dc=compress -dc $work/zeros.Z" \
+  "gzip -dc=gzip -dc $work/zeros.Z" \
+  "gazette-tool unz=$tool unz $work/zeros.Z" \
+  "lzw_bench -l*=$bench -l -s -r 1 $work/zeros.Z"

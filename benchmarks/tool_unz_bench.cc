@@ -1,13 +1,15 @@
 // Runs decoders side by side: each round runs every row's command once, in
 // turn (interleaved, so a busy moment of the machine hits all rows alike),
-// output to /dev/null; prints each row's best time as MB/s of output and as
-// a ratio over the faster of the rows named compress... and gzip.... Figures
-// only; it asserts nothing. Used by benchmarks/lzw_bench.sh.
+// output to /dev/null; prints each row's best time, as MB/s of output and as
+// a ratio over the faster of the rows named compress... and gzip..., and the
+// fewest page faults a run of it took. Figures only; it asserts nothing. Used
+// by benchmarks/lzw_bench.sh.
 //   tool_unz_bench ROUNDS OUTPUT_BYTES ROW...
 // A ROW is "LABEL=COMMAND ARG..." (split at blanks). A LABEL ending in "*"
 // is timed by the number its command prints (seconds, as lzw_bench -s does),
 // not by the process's wall time: the in-process decoder.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,10 +28,12 @@ struct Row {
   std::vector<std::string> argv;
   bool self_timed = false;
   double best = 1e30;
+  long faults = -1;  // the fewest page faults of a run
 };
 
 // Runs |row| once; its time in seconds, or a negative number on failure.
-double run_once(const Row& row) {
+// Sets |*faults| to the page faults the process took.
+double run_once(const Row& row, long* faults) {
   int pipe_fds[2];
   if (row.self_timed && pipe(pipe_fds) != 0) return -1;
   auto start = std::chrono::steady_clock::now();
@@ -59,7 +63,9 @@ double run_once(const Row& row) {
     close(pipe_fds[0]);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  *faults = usage.ru_minflt + usage.ru_majflt;
   double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
           .count();
@@ -100,21 +106,25 @@ int main(int argc, char** argv) {
   }
   for (int r = 0; r < rounds; ++r) {
     for (Row& row : rows) {
-      double t = run_once(row);
+      long faults = 0;
+      double t = run_once(row, &faults);
       if (t <= 0) {
         std::fprintf(stderr, "tool_unz_bench: %s failed\n", row.label.c_str());
         return 1;
       }
       if (t < row.best) row.best = t;
+      if (row.faults < 0 || faults < row.faults) row.faults = faults;
     }
   }
   double peer = 1e30;
   for (const Row& row : rows)
     if (row.label.rfind("compress", 0) == 0 || row.label.rfind("gzip", 0) == 0)
       peer = std::min(peer, row.best);
-  std::printf("  %-44s %9s %9s  %s\n", "", "best s", "MB/s", "vs faster peer");
+  std::printf("  %-44s %9s %9s %7s  %s\n", "", "best ms", "MB/s", "faults",
+              "vs faster peer");
   for (const Row& row : rows)
-    std::printf("  %-44s %9.4f %9.1f  %5.2fx\n", row.label.c_str(), row.best,
-                bytes / row.best / 1e6, peer / row.best);
+    std::printf("  %-44s %9.3f %9.1f %7ld  %5.2fx\n", row.label.c_str(),
+                row.best * 1e3, bytes / row.best / 1e6, row.faults,
+                peer / row.best);
   return 0;
 }

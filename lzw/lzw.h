@@ -69,10 +69,19 @@ void lzw_free_tables();
 // Test seam: when set, the allocation of a block of |bytes| fails when it
 // returns true. |what| is 's' (stack), 'u' (suffix chunk), 'p' (prefix
 // chunk), 'w' (the window of recent output) or 'c' (where each code's string
-// lies in it); |index| is the chunk's number (0 for the others). Without the
-// window or the code positions the decoder walks every string, with the
-// same output.
+// lies in it); |index| is the chunk's number (0 for the others). The stack
+// and the chunks are asked for one by one also when they share one block.
+// Without the window or the code positions the decoder walks every string,
+// with the same output.
 extern bool (*lzw_fail_allocation)(char what, int index, std::size_t bytes);
+
+// The longest string one code may stand for, in bytes, and so the size of
+// the decode stack: lzw_stack_size, the door's limit (a longer string is
+// invalid data), unless set otherwise before the tables are allocated. It is
+// taken between lzw_stack_size and 65536, which no string of a .Z stream
+// exceeds: a general .Z tool sets 65536 and decodes every stream compress
+// decodes.
+extern std::size_t lzw_longest_string;
 
 // Test seam: the bytes of recent output the window keeps (at least 65536;
 // default 2 MiB), taken when the tables are allocated. A small window lets

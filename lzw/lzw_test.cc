@@ -319,6 +319,7 @@ class Lzw : public testing::Test {
   static void reset() {
     lzw_fail_allocation = nullptr;
     lzw_window_bytes = default_window_bytes;
+    lzw_longest_string = lzw_stack_size;
     lzw_free_tables();
   }
   static const std::size_t default_window_bytes;
@@ -824,6 +825,32 @@ TEST_F(LzwMalformed, StringsLongerThanTheStack) {
     Decoded d = decode_fresh(fits, 32767, window_bytes);
     EXPECT_FALSE(d.failed());
     EXPECT_EQ(d.text.size(), 8000u * 8001u / 2);
+    EXPECT_EQ(d.text.find_first_not_of('a'), std::string::npos);
+    EXPECT_TRUE(decode_fresh(too_long, 32767, window_bytes).failed());
+    EXPECT_TRUE(decode_fresh(too_long_entry, 32767, window_bytes).failed());
+  }
+}
+
+// Raised, as a general .Z tool raises it, the limit is the longest string:
+// at 8100 the strings of 8001 bytes and more that the door refuses decode,
+// up to 8100, and a string or an entry of 8101 bytes is invalid. In both
+// decoders, and with a small window that slides under the long strings.
+TEST_F(LzwMalformed, RaisedLimitIsTheLongestString) {
+  lzw_longest_string = 8100;
+  std::vector<int> codes = {'a'};  // 256 + k is k + 1 bytes of 'a'
+  for (int c = 257; c <= 256 + 8099; ++c) codes.push_back(c);
+  std::string fits = packed(16, true, codes);
+  std::vector<int> more = codes;
+  more.push_back(256 + 8100);
+  std::string too_long = packed(16, true, more);
+  more.back() = 'b';
+  more.push_back(256 + 8100);
+  std::string too_long_entry = packed(16, true, more);
+  for (std::size_t window_bytes : {both_decoders[0], std::size_t{65536}, both_decoders[1]}) {
+    SCOPED_TRACE(window_bytes ? "window of " + std::to_string(window_bytes) : "walked");
+    Decoded d = decode_fresh(fits, 32767, window_bytes);
+    EXPECT_FALSE(d.failed());
+    EXPECT_EQ(d.text.size(), 8100u * 8101u / 2);
     EXPECT_EQ(d.text.find_first_not_of('a'), std::string::npos);
     EXPECT_TRUE(decode_fresh(too_long, 32767, window_bytes).failed());
     EXPECT_TRUE(decode_fresh(too_long_entry, 32767, window_bytes).failed());

@@ -13,6 +13,8 @@
 #include "lzw/window.h"
 
 bool (*lzw_fail_allocation)(char, int, std::size_t) = nullptr;
+std::size_t lzw_longest_string = lzw_stack_size;
+std::size_t lzw_tables_stack_bytes = lzw_stack_size;
 
 namespace {
 
@@ -38,21 +40,74 @@ int prefix_entries_for(int width) {
 
 // The blocks behind the raw pointers in lzw_state. The state only borrows
 // them; these owners release them.
-std::unique_ptr<unsigned char[]> stack_block;
-std::unique_ptr<uint16_t[]> prefix_chunks[9];
-std::unique_ptr<unsigned char[]> suffix_chunks[8];
+//
+// The stack and the chunks are carved from one block when the allocator
+// gives it: a large block is fresh pages of the system's, touched only as
+// far as a stream makes entries, where chunks allocated one by one would
+// each touch a page for the allocator's bookkeeping, which is most of a
+// short run's set-up. Without the block each is allocated alone.
+//
+// The owners last as long as the program and are not destroyed at its exit:
+// the system takes the pages back at once there, and giving the blocks back
+// one by one first would cost a short run more than its decoding.
+struct Owners {
+  std::unique_ptr<unsigned char[]> one_block;
+  std::size_t one_block_size = 0;
+  std::size_t one_block_used = 0;
+  std::unique_ptr<unsigned char[]> stack_block;
+  std::unique_ptr<uint16_t[]> prefix_chunks[9];
+  std::unique_ptr<unsigned char[]> suffix_chunks[8];
+};
+Owners& owners = *new Owners;
 
-// Allocates |count| zeroed elements, or null when the test seam or the
-// allocator refuses.
-template <typename T>
-std::unique_ptr<T[]> allocate(char what, int index, std::size_t count) {
-  if (lzw_fail_allocation && lzw_fail_allocation(what, index, count * sizeof(T)))
-    return nullptr;
+constexpr std::size_t carve_unit = 16;
+constexpr std::size_t carved(std::size_t bytes) {
+  return (bytes + carve_unit - 1) / carve_unit * carve_unit;
+}
+
+// Gets the block for |bytes| of stack and chunks, or none.
+void allocate_one_block(std::size_t bytes) {
+  owners.one_block_used = 0;
+  owners.one_block_size = 0;
   try {
-    return std::make_unique<T[]>(count);
+    owners.one_block = std::make_unique_for_overwrite<unsigned char[]>(bytes);
+    owners.one_block_size = bytes;
+  } catch (const std::bad_alloc&) {
+    owners.one_block.reset();
+  }
+}
+
+// Allocates |count| elements into |owner|, or carves them from the one
+// block, or gives null when the test seam (asked as for an allocation of
+// their own) or the allocator refuses. They are not cleared: every entry a
+// walk reads was made by the stream first, so pages are touched only as
+// far as the stream makes entries, which keeps a short run short.
+template <typename T>
+T* allocate(char what, int index, std::size_t count,
+            std::unique_ptr<T[]>& owner) {
+  std::size_t bytes = count * sizeof(T);
+  if (lzw_fail_allocation && lzw_fail_allocation(what, index, bytes))
+    return nullptr;
+  Owners& o = owners;
+  if (o.one_block && o.one_block_size - o.one_block_used >= carved(bytes)) {
+    // The chunks from the block's start, the stack from its end: the first
+    // page, which the allocator touches, then holds the first entries.
+    // An array of bytes provides the storage for the elements.
+    std::size_t at = o.one_block_used;
+    if (what == 's') {
+      o.one_block_size -= carved(bytes);
+      at = o.one_block_size;
+    } else {
+      o.one_block_used += carved(bytes);
+    }
+    return reinterpret_cast<T*>(o.one_block.get() + at);
+  }
+  try {
+    owner = std::make_unique_for_overwrite<T[]>(count);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+  return owner.get();
 }
 
 }  // namespace
@@ -60,16 +115,19 @@ std::unique_ptr<T[]> allocate(char what, int index, std::size_t count) {
 void lzw_free_tables() {
   LzwState& s = lzw_state;
   if (!s.decode_stack) return;
-  stack_block.reset();
+  owners.one_block.reset();
+  owners.one_block_size = 0;
+  owners.one_block_used = 0;
+  owners.stack_block.reset();
   s.decode_stack = nullptr;
   s.stack_top = nullptr;
   for (int k = 0; k < 9; ++k) {
-    prefix_chunks[k].reset();
+    owners.prefix_chunks[k].reset();
     s.prefix_table[k] = nullptr;
     s.prefix_entries[k] = 0;
   }
   for (int k = 0; k < 8; ++k) {
-    suffix_chunks[k].reset();
+    owners.suffix_chunks[k].reset();
     s.suffix_table[k] = nullptr;
     s.suffix_entries[k] = 0;
   }
@@ -87,9 +145,20 @@ int16_t lzw_alloc_tables(int16_t width) {
   int w = std::clamp<int>(width, smallest_width, largest_width);
   s.table_width = static_cast<int16_t>(w);
 
-  stack_block = allocate<unsigned char>('s', 0, lzw_stack_size);
-  if (!stack_block) return -1;
-  s.decode_stack = stack_block.get();
+  lzw_tables_stack_bytes = std::clamp<std::size_t>(
+      lzw_longest_string, lzw_stack_size, longest_string_max);
+  int wanted = prefix_entries_for(w);
+  allocate_one_block(carved(lzw_tables_stack_bytes) +
+                     carved(std::size_t{1} << w) +
+                     carved(std::size_t(wanted) * sizeof(uint16_t)) +
+                     8 * carve_unit);
+  s.decode_stack =
+      allocate<unsigned char>('s', 0, lzw_tables_stack_bytes,
+                              owners.stack_block);
+  if (!s.decode_stack) {
+    owners.one_block.reset();
+    return -1;
+  }
   s.stack_top = s.decode_stack;
 
   // An outright failure releases what was had, so that a later open tries
@@ -97,23 +166,22 @@ int16_t lzw_alloc_tables(int16_t width) {
   int n = 1 << w;
   for (int k = 0; k < 8 && n > 0; ++k) {
     int entries = std::min(n, lzw_chunk_entries);
-    suffix_chunks[k] = allocate<unsigned char>('u', k, entries);
-    if (!suffix_chunks[k]) {
+    s.suffix_table[k] =
+        allocate<unsigned char>('u', k, entries, owners.suffix_chunks[k]);
+    if (!s.suffix_table[k]) {
       lzw_free_tables();
       return -1;
     }
-    s.suffix_table[k] = suffix_chunks[k].get();
     s.suffix_entries[k] = entries;
     n -= entries;
   }
 
-  int wanted = prefix_entries_for(w);
   int m = wanted;
   for (int k = 0; k < 9 && m > 0; ++k) {
     int entries = std::min(m, lzw_chunk_entries);
-    prefix_chunks[k] = allocate<uint16_t>('p', k, entries);
-    if (!prefix_chunks[k]) break;
-    s.prefix_table[k] = prefix_chunks[k].get();
+    s.prefix_table[k] =
+        allocate<uint16_t>('p', k, entries, owners.prefix_chunks[k]);
+    if (!s.prefix_table[k]) break;
     s.prefix_entries[k] = entries;
     m -= entries;
   }
@@ -133,6 +201,7 @@ int16_t lzw_alloc_tables(int16_t width) {
   if (served < s.table_width) s.table_width = static_cast<int16_t>(served);
   // Codes reach 10 bits even in a stream of 9: its width grows once before
   // the full dictionary stops it.
-  lzw_window_allocate(std::size_t{1} << std::max<int>(s.table_width, 10));
+  lzw_window_allocate(std::size_t{1} << std::max<int>(s.table_width, 10),
+                      lzw_tables_stack_bytes);
   return s.table_width;
 }

@@ -6,6 +6,7 @@
 // lzw.cc sets up the single-byte entries when a stream opens.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "lzw/lzw.h"
@@ -16,6 +17,12 @@ constexpr int chunk_mask = lzw_chunk_entries - 1;
 constexpr int smallest_width = 9;
 constexpr int largest_width = 16;
 static_assert(lzw_chunk_entries == 1 << chunk_shift);
+// No string of a .Z stream is longer: each entry adds one byte to another.
+constexpr std::size_t longest_string_max = 65536;
+
+// The decode stack's size, the longest string the tables were allocated for
+// (lzw_longest_string as it was then).
+extern std::size_t lzw_tables_stack_bytes;
 
 // The chunk addresses of both tables, copied out of the state for a read.
 //

@@ -140,7 +140,7 @@ int16_t lzw_walk_read(unsigned char* buffer, int16_t count) {
   // would be reloaded after every byte. They go back on every way out, and
   // around the rare calls that work on the state itself.
   unsigned char* const base = s.decode_stack;
-  unsigned char* const stack_end = base + lzw_stack_size;
+  unsigned char* const stack_end = base + lzw_tables_stack_bytes;
   unsigned char* sp = s.stack_top;
   Tables t;
   std::memcpy(t.prefix, s.prefix_table, sizeof t.prefix);

@@ -68,9 +68,11 @@ inline void put_span(CodeSpan* to, uint32_t at, uint32_t length) {
 
 // A position no window reaches.
 constexpr uint32_t nowhere = 0xFFFFFFFF;
-// Room after the window's end for one call's output and one more string
-// (with the copies' overrun).
-constexpr std::size_t window_tail = 32768 + lzw_stack_size + 64;
+// Room after the window's end for one call's output and one more string of
+// at most |longest| bytes (with the copies' overrun).
+constexpr std::size_t window_tail(std::size_t longest) {
+  return 32768 + longest + 64;
+}
 // The output position of the first byte the window ever holds; positions
 // are rebased to it before they come near 2^32. A span at 0 (a zeroed one)
 // then lies nowhere.
@@ -90,6 +92,7 @@ struct Window {
   std::size_t span_count = 0;
   std::size_t slide_from = 0;  // a call that starts beyond this slides first
   std::size_t keep = 0;        // bytes kept when it slides
+  uint32_t longest = 0;        // the longest string, the stack's size
   uint32_t base = 0;           // output position of bytes[0]
   std::size_t end = 0;         // the output so far ends here
   std::size_t delivered = 0;   // bytes up to here went to the caller
@@ -102,7 +105,8 @@ struct Window {
   uint32_t cur_length = 0;
 };
 
-Window window;
+// Not destroyed at the program's exit, as the tables' blocks (tables.cc).
+Window& window = *new Window;
 
 }  // namespace
 
@@ -122,10 +126,11 @@ void lzw_window_release() {
   lzw_state.window = nullptr;
 }
 
-void lzw_window_allocate(std::size_t codes) {
+void lzw_window_allocate(std::size_t codes, std::size_t longest) {
   lzw_window_release();
-  std::size_t kept = std::max<std::size_t>(lzw_window_bytes, 65536);
-  std::size_t size = kept + window_tail;
+  // Half the window stays when it slides, which must hold the last string.
+  std::size_t kept = std::max({lzw_window_bytes, std::size_t{65536}, 2 * longest});
+  std::size_t size = kept + window_tail(longest);
   if (lzw_fail_allocation && lzw_fail_allocation('w', 0, size)) return;
   try {
     window.bytes = std::make_unique_for_overwrite<unsigned char[]>(size);
@@ -145,6 +150,7 @@ void lzw_window_allocate(std::size_t codes) {
   for (std::size_t c = 0; c < 256; ++c) window.spans[c] = {nowhere, 1};
   window.slide_from = kept;
   window.keep = kept / 2;
+  window.longest = static_cast<uint32_t>(longest);
   window.base = position_bias;
   window.end = 0;
   window.delivered = 0;
@@ -193,17 +199,17 @@ inline void copy_chunks(unsigned char* out, const unsigned char* from,
 
 // Makes entry |next_code|: the previous string |prev_code| (at |prev_at|,
 // |prev_length| long, 0 when it is walked) and the current one's |first|
-// byte, which follows it.
+// byte, which follows it. |longest| is the window's longest string.
 inline void make_window_entry(const Tables& t, CodeSpan* spans, uint32_t base,
                               uint32_t next_code, uint32_t prev_code,
                               uint32_t first, std::size_t prev_at,
-                              uint32_t prev_length) {
+                              uint32_t prev_length, uint32_t longest) {
   uint32_t k = next_code >> chunk_shift;
   uint32_t at = next_code & chunk_mask;
   t.prefix[k][at] = static_cast<uint16_t>(prev_code);
   t.suffix[k][at] = static_cast<unsigned char>(first);
   // A string longer than the decode stack is walked, which finds it invalid.
-  if (prev_length && prev_length < static_cast<uint32_t>(lzw_stack_size))
+  if (prev_length && prev_length < longest)
     put_span(spans + next_code, base + static_cast<uint32_t>(prev_at),
              prev_length + 1);
   else
@@ -304,7 +310,7 @@ enum class Step { next, stop, failed };
     fixed_length = span.length;
     if (from < end) {
       length = fixed_length;
-      if (length > static_cast<uint32_t>(lzw_stack_size)) return fail();
+      if (length > w.longest) return fail();
       copy_chunks(out, bytes + from, length);
       copied = true;
     }
@@ -315,17 +321,21 @@ enum class Step { next, stop, failed };
     fixed_length = prev_length ? prev_length + 1 : 0;
     if (prev_length) {
       length = fixed_length;
-      if (length > static_cast<uint32_t>(lzw_stack_size)) return fail();
+      if (length > w.longest) return fail();
       copy_chunks(out, bytes + prev_at, prev_length);
       out[prev_length] = bytes[prev_at];
       copied = true;
     }
   }
-  if (!copied) {
+  if (!copied && code < 256) {
+    // A single byte, the first time it comes: it stands for itself.
+    out[0] = static_cast<unsigned char>(code);
+    length = 1;
+  } else if (!copied) {
     // Walked onto the decode stack as the walking reader does, then
     // turned around into the window.
     unsigned char* const stack = s.decode_stack;
-    unsigned char* const stack_end = stack + lzw_stack_size;
+    unsigned char* const stack_end = stack + w.longest;
     unsigned char* sp = stack;
     uint32_t c = code;
     if (self_defined) {
@@ -359,7 +369,7 @@ enum class Step { next, stop, failed };
   }
   if (next_code < code_limit) {
     make_window_entry(t, spans, base, next_code, prev_code, last_char, prev_at,
-                      prev_length);
+                      prev_length, w.longest);
     ++next_code;
   }
   prev_code = cur_code;
@@ -369,9 +379,12 @@ enum class Step { next, stop, failed };
   return Step::next;
 }
 
-}  // namespace
-
-int16_t lzw_window_read(unsigned char* buffer, int count) {
+// lzw_window_read for strings of at most |fixed_longest| bytes, or, when
+// that is 0, of the window's longest. A bound known at compile time keeps
+// the short way's loop in registers: the door's and a general tool's
+// bounds have a reader of their own.
+template <uint32_t fixed_longest>
+int16_t window_read(unsigned char* buffer, int count) {
   LzwState& s = lzw_state;
   Window& w = window;
   unsigned char* const bytes = w.bytes.get();
@@ -411,7 +424,8 @@ int16_t lzw_window_read(unsigned char* buffer, int count) {
       make_window_entry(
           t, w.spans.get(), w.base, static_cast<uint32_t>(s.next_code),
           static_cast<uint32_t>(s.prev_code),
-          static_cast<uint32_t>(s.last_char) & 0xFF, w.prev_at, w.prev_length);
+          static_cast<uint32_t>(s.last_char) & 0xFF, w.prev_at, w.prev_length,
+          w.longest);
       ++s.next_code;
     }
     s.prev_code = s.cur_code;
@@ -425,6 +439,7 @@ int16_t lzw_window_read(unsigned char* buffer, int count) {
   // string, at prev_at: neither needs a register.
   CodeSpan* const spans = w.spans.get();
   const uint32_t base = w.base;
+  const uint32_t longest = fixed_longest ? fixed_longest : w.longest;
   const uint32_t code_limit = static_cast<uint32_t>(s.code_limit);
   uint32_t next_code = static_cast<uint32_t>(s.next_code);
   uint32_t width_max_code = static_cast<uint32_t>(s.width_max_code);
@@ -501,7 +516,7 @@ int16_t lzw_window_read(unsigned char* buffer, int count) {
       put_span(spans + code, base + static_cast<uint32_t>(end), length);
       if constexpr (!decltype(full)::value) {
         make_window_entry(t, spans, base, next_code, prev_code, bytes[from],
-                          prev_at, prev_length);
+                          prev_at, prev_length, longest);
         ++next_code;
       }
       prev_code = code;
@@ -555,4 +570,17 @@ int16_t lzw_window_read(unsigned char* buffer, int count) {
   }
   save();
   return deliver();
+}
+
+}  // namespace
+
+int16_t lzw_window_read(unsigned char* buffer, int count) {
+  switch (window.longest) {
+    case lzw_stack_size:
+      return window_read<lzw_stack_size>(buffer, count);
+    case longest_string_max:
+      return window_read<longest_string_max>(buffer, count);
+    default:
+      return window_read<0>(buffer, count);
+  }
 }

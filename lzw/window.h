@@ -8,9 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
-// Allocates the window for codes below |codes| when memory allows (the size
+// Allocates the window for codes below |codes| and strings of at most
+// |longest| bytes (the decode stack's size) when memory allows (the size
 // from lzw_window_bytes); without it the decoder walks every string.
-void lzw_window_allocate(std::size_t codes);
+void lzw_window_allocate(std::size_t codes, std::size_t longest);
 
 // Releases the window; lzw_state.window is null afterwards.
 void lzw_window_release();

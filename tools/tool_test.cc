@@ -573,6 +573,27 @@ TEST(Unz, DecodesLikeCompressAndStopsAtCorruptionWithWhatDecoded) {
   }
 }
 
+// compress's stream of 48 MB of zeros holds strings of up to 9,800 bytes,
+// longer than the door's decode stack: unz gives all of it, as compress -dc
+// does. Compared by size and checksum through pipes.
+TEST(Unz, DecodesStringsLongerThanTheDoorTakes) {
+  ScratchDir dir;
+  ASSERT_EQ(shell(dir.path(), "head -c 48000000 /dev/zero | compress -c > zeros.Z")
+                .status,
+            0);
+  Result r = shell(
+      dir.path(),
+      "{ " + shell_quoted(build_path("tools/gazette-tool")) +
+          " unz zeros.Z; echo \"unz exited $?\" >&2; } | cksum; "
+          "compress -dc zeros.Z | cksum");
+  EXPECT_EQ(r.err, "unz exited 0\n");
+  std::size_t line_end = r.out.find('\n');
+  ASSERT_NE(line_end, std::string::npos) << r.out;
+  std::string unz_sum = r.out.substr(0, line_end);
+  EXPECT_NE(unz_sum.find(" 48000000"), std::string::npos) << unz_sum;
+  EXPECT_EQ(r.out, unz_sum + "\n" + unz_sum + "\n") << "unz, then compress -dc";
+}
+
 // pack and import run in gazette-tool-writer beside gazette-tool; a copy of
 // gazette-tool alone still reads and decodes, and says what pack misses.
 TEST(Tool, WritingCommandsRunTheWriterBesideIt) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "lzw/lzw.h"
 #include "tools/mapped_file.h"
 #include "tools/news_files.h"
 #include "tools/tool.h"
@@ -17,9 +18,11 @@ const char help[] =
     "Usage: gazette-tool unz FILE...\n"
     "\n"
     "Decodes each .Z file (Unix compress, 9 to 16 bit codes) to standard\n"
-    "output through the door's own decoder; \"-\" reads standard input. On\n"
-    "invalid data it writes what decoded before the fault, names the file and\n"
-    "the fault on standard error and exits 1.\n"
+    "output through the door's own decoder; \"-\" reads standard input. It\n"
+    "decodes every stream compress decodes: a code's string may be longer\n"
+    "than the 8000 bytes the door takes (no article of at most 65535 bytes\n"
+    "comes near). On invalid data it writes what decoded before the fault,\n"
+    "names the file and the fault on standard error and exits 1.\n"
     "\n"
     "Example: gazette-tool unz story.Z > story.txt\n";
 
@@ -58,9 +61,11 @@ class Output {
     return true;
   }
 
-  unsigned char buffer_[1 << 20];
+  // The counts before the buffer, so that a short run touches one page;
+  // the buffer on a cache line of its own, as the copies into it want.
   std::size_t used_ = 0;
   int error_ = 0;
+  alignas(64) unsigned char buffer_[1 << 20];
 };
 
 Output output;
@@ -75,6 +80,9 @@ int unz_main(int argc, char** argv) {
   if (args.help) return tool_show_help(help);
   if (args.operands.empty())
     return tool_usage_error("unz", "name the .Z files to decode");
+  // A general .Z tool: strings as long as any stream holds, where the door
+  // stops at its stack of lzw_stack_size bytes.
+  lzw_longest_string = 65536;
   int status = tool_exit_ok;
   for (const std::string& path : args.operands) {
     MappedFile file;
