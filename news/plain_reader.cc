@@ -89,9 +89,9 @@ int digits_of(size_t number) {
 void show_page(const std::vector<IndexRecord*>& all, size_t top, size_t rows) {
   const int width = digits_of(all.size());
   for (size_t i = top; i < all.size() && i < top + rows; ++i) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%*zu  ", width, i + 1);
-    std::string line = number + plain_text(all[i]->headline);
+    std::string number = std::to_string(i + 1);
+    std::string line = std::string(width - number.size(), ' ') + number +
+                       "  " + plain_text(all[i]->headline);
     if (line.size() > line_columns) line.resize(line_columns);
     say(line + "\r\n");
   }
