@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -277,6 +278,7 @@ TEST_F(DisplayFileSending, PauseKeyWaitsForOneMoreKeyWhichIsConsumed) {
   const std::string big = numbered_lines(100000);
   dir_.write("big.asc", big);
   std::string got;
+  std::atomic<bool> read_all{false};
   std::thread reader([&] {
     got = read_until_quiet(caller.peer(), 1000, [&] { caller.type("p"); });
     // Silence: the door waits for a key. Then the rest, however slowly a
@@ -290,8 +292,12 @@ TEST_F(DisplayFileSending, PauseKeyWaitsForOneMoreKeyWhichIsConsumed) {
       if (n <= 0) break;
       got.append(buffer, static_cast<std::size_t>(n));
     }
+    read_all = true;
   });
   EXPECT_TRUE(door_send_file("big"));
+  // What the line could not take yet is sent while the kit waits, as the
+  // door's next operation would.
+  while (!read_all) kit_service(10);
   reader.join();
   EXPECT_EQ(got.size(), big.size());
   EXPECT_EQ(door_get_key(0), 0);
