@@ -197,4 +197,28 @@ TEST(NewsPlain, CallerWithoutAnsiReadsTheNewsAsPlainLines) {
   EXPECT_EQ(session.find('\x16'), std::string::npos) << "an AVATAR command";
 }
 
+TEST(NewsPlain, Door32EmulationZeroIsAPlainCaller) {
+  ScratchDir dir;
+  set_up_door_dir(dir, numbered_stories(3));
+  std::remove(dir.file("DOOR.SYS").c_str());
+  std::string door32;
+  for (const char* line : {"2", "3", "38400", "Gazette BBS", "1", "Jane Caller",
+                           "jcaller", "20", "45", "0", "1"})
+    door32 += std::string(line) + "\r\n";  // line 10: emulation 0, ASCII
+  dir.write("DOOR32.SYS", door32);
+  Door door(dir);
+  PlainCaller caller(door);
+  caller.step("", "Hit any key");
+  caller.step(" ", "Your choice:");
+  caller.step("s", list_prompt);
+  const std::string article = caller.step("1\r", "Hit any key");
+  EXPECT_NE(article.find("\r\nHeadline 1\r\n\r\nStory number 1 body.\r\nHit any key"),
+            std::string::npos);
+  caller.step(" ", list_prompt);
+  caller.step("q", "Your choice:");
+  door.send("q");
+  EXPECT_EQ(door.exit_code(), 0);
+  EXPECT_EQ(door.process().output().find('\x1b'), std::string::npos);
+}
+
 }  // namespace
