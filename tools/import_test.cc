@@ -4,23 +4,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/testlib/testlib.h"
+#include "tools/http_test_server.h"
 #include "tools/import.h"
 #include "tools/import_list.h"
 #include "tools/import_state.h"
@@ -489,193 +484,9 @@ TEST(Import, LongItemsAndOverfullFeeds) {
 
 namespace {
 
-// A tiny HTTP/1.0 server on 127.0.0.1 with the answers the tests need:
-// pages set by the test (with an ETag and a Last-Modified, answered 304
-// when a request names them), redirects, a 500, one that never answers,
-// and a log of every request's head.
-class TestServer {
- public:
-  explicit TestServer(std::string feed_body = "") {
-    if (!feed_body.empty()) set("/feed.xml", std::move(feed_body));
-    listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (bind(listen_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        listen(listen_, 16) != 0 ||
-        getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-      ADD_FAILURE() << "test server: cannot listen on loopback";
-    port_ = ntohs(address.sin_port);
-    if (pipe2(stop_, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe";
-    acceptor_ = std::thread([this] { accept_loop(); });
-  }
-  ~TestServer() {
-    (void)!write(stop_[1], "x", 1);
-    acceptor_.join();
-    for (std::thread& t : connections_) t.join();
-    close(listen_);
-    close(stop_[0]);
-    close(stop_[1]);
-  }
-  std::string url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
-  // Serves |body| at |path|, with the validators given ("" sends none).
-  void set(const std::string& path, std::string body, std::string etag = "",
-           std::string last_modified = "",
-           std::string type = "application/rss+xml") {
-    std::lock_guard<std::mutex> hold(mutex_);
-    pages_[path] = Page{std::move(body), std::move(etag),
-                        std::move(last_modified), std::move(type), "", ""};
-  }
-  // Serves |body| at |path| as the bytes of |encoding| ("gzip") to a
-  // request that accepts it, else 406.
-  void set_encoded(const std::string& path, std::string body,
-                   std::string encoding) {
-    std::lock_guard<std::mutex> hold(mutex_);
-    pages_[path] = Page{std::move(body), "", "", "application/rss+xml", "",
-                        std::move(encoding)};
-  }
-  // Answers |path| with |status| ("500 Internal Server Error"), or never
-  // when it is "hang".
-  void fail(const std::string& path, std::string status) {
-    std::lock_guard<std::mutex> hold(mutex_);
-    pages_[path].status = std::move(status);
-  }
-  // The heads of the requests for |path| so far, oldest first.
-  std::vector<std::string> requests(const std::string& path) {
-    std::lock_guard<std::mutex> hold(mutex_);
-    std::vector<std::string> out;
-    for (const auto& [p, head] : log_)
-      if (p == path) out.push_back(head);
-    return out;
-  }
+using Reply = HttpTestServer::Reply;
 
- private:
-  struct Page {
-    std::string body, etag, last_modified, type;
-    std::string status;  // "" as the page says; "hang"; or a failure
-    std::string encoding;  // the body's Content-Encoding, "" for none
-  };
-
-  void accept_loop() {
-    for (;;) {
-      pollfd p[2] = {{listen_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-      if (poll(p, 2, -1) < 0) continue;
-      if (p[1].revents) return;
-      int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd >= 0) connections_.emplace_back([this, fd] { serve(fd); });
-    }
-  }
-  bool stopping(int fd, int ms) {
-    pollfd p[2] = {{fd, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-    poll(p, 2, ms);
-    return p[1].revents != 0 || (p[0].revents & (POLLHUP | POLLERR)) != 0;
-  }
-  void send_all(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-      if (n <= 0) return;
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  // The value of request header |name| (given lower case with its colon).
-  static std::string header(const std::string& head, const std::string& name) {
-    std::string lower = head;
-    for (char& c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    std::size_t at = lower.find("\r\n" + name);
-    if (at == std::string::npos) return "";
-    at += 2 + name.size();
-    std::size_t end = head.find("\r\n", at);
-    std::string value = head.substr(at, end - at);
-    while (!value.empty() && value.front() == ' ') value.erase(0, 1);
-    return value;
-  }
-  void serve(int fd) {
-    std::string request;
-    char buffer[2048];
-    while (request.find("\r\n\r\n") == std::string::npos) {
-      if (stopping(fd, 2000)) break;
-      ssize_t n = read(fd, buffer, sizeof buffer);
-      if (n <= 0) break;
-      request.append(buffer, static_cast<std::size_t>(n));
-    }
-    std::string path = request.substr(4, request.find(' ', 4) - 4);
-    std::optional<Page> page;
-    {
-      std::lock_guard<std::mutex> hold(mutex_);
-      log_.emplace_back(path, request.substr(0, request.find("\r\n\r\n") + 2));
-      if (auto it = pages_.find(path); it != pages_.end()) page = it->second;
-    }
-    auto reply = [&](const char* status, const std::string& headers,
-                     const std::string& body) {
-      send_all(fd, std::string("HTTP/1.0 ") + status + "\r\n" + headers +
-                       "Content-Length: " + std::to_string(body.size()) +
-                       "\r\nConnection: close\r\n\r\n" + body);
-    };
-    if (page && page->status == "hang") {
-      while (!stopping(fd, 100)) {
-      }
-    } else if (page && !page->status.empty()) {
-      reply(page->status.c_str(), "", "failed");
-    } else if (page && !page->encoding.empty()) {
-      if (header(request, "accept-encoding:").find(page->encoding) ==
-          std::string::npos)
-        reply("406 Not Acceptable", "", "");
-      else
-        reply("200 OK", "Content-Type: " + page->type + "\r\nContent-Encoding: " +
-                            page->encoding + "\r\n", page->body);
-    } else if (page) {
-      std::string validators;
-      if (!page->etag.empty()) validators += "ETag: " + page->etag + "\r\n";
-      if (!page->last_modified.empty())
-        validators += "Last-Modified: " + page->last_modified + "\r\n";
-      std::string none_match = header(request, "if-none-match:");
-      std::string since = header(request, "if-modified-since:");
-      bool fresh = (!none_match.empty() && none_match == page->etag) ||
-                   (none_match.empty() && !since.empty() &&
-                    since == page->last_modified);
-      if (fresh)
-        reply("304 Not Modified", validators, "");
-      else
-        reply("200 OK", "Content-Type: " + page->type + "\r\n" + validators,
-              page->body);
-    } else if (path == "/moved") {
-      reply("301 Moved Permanently", "Location: /feed.xml\r\n", "");
-    } else if (path == "/loop") {
-      reply("302 Found", "Location: /loop\r\n", "");
-    } else if (path == "/to-file") {
-      reply("302 Found", "Location: file:///etc/passwd\r\n", "");
-    } else if (path == "/page") {
-      reply("200 OK", "Content-Type: text/html\r\n", "<html><p>hi</p></html>");
-    } else if (path == "/broken") {
-      reply("500 Internal Server Error", "", "oops");
-    } else if (path == "/silent") {
-      while (!stopping(fd, 100)) {
-      }
-    } else if (path == "/huge") {  // no length given: the cap must hold
-      send_all(fd, "HTTP/1.0 200 OK\r\nConnection: close\r\n\r\n");
-      std::string block(1 << 16, 'x');
-      for (int i = 0; i < 12 * 16 && !stopping(fd, 0); ++i) send_all(fd, block);
-    } else if (path == "/huge-declared") {
-      send_all(fd, "HTTP/1.0 200 OK\r\nContent-Length: 12582912\r\n\r\n");
-    } else {
-      reply("404 Not Found", "", "not here");
-    }
-    close(fd);
-  }
-
-  std::mutex mutex_;
-  std::map<std::string, Page> pages_;
-  std::vector<std::pair<std::string, std::string>> log_;  // path, head
-  int listen_ = -1;
-  int port_ = 0;
-  int stop_[2] = {-1, -1};
-  std::thread acceptor_;
-  std::vector<std::thread> connections_;  // joined at the end
-};
+constexpr const char* rss_type = "application/rss+xml";
 
 // A loopback port nobody listens on.
 int closed_port() {
@@ -701,7 +512,16 @@ TEST(Import, FetchesFeedsOverHttp) {
     for (int ch; (ch = fgetc(f)) != EOF;) rss.push_back(static_cast<char>(ch));
     fclose(f);
   }
-  TestServer server(rss);
+  HttpTestServer server;
+  server.add("/feed.xml", Reply::ok(rss_type, rss));
+  server.add("/moved", Reply::redirect("/feed.xml"));
+  server.add("/loop", Reply::redirect("/loop", "302 Found"));
+  server.add("/to-file", Reply::redirect("file:///etc/passwd", "302 Found"));
+  server.add("/page", Reply::ok("text/html", "<html><p>hi</p></html>"));
+  server.add("/broken", Reply::failure("500 Internal Server Error", "oops"));
+  server.add("/silent", Reply::never());
+  server.add("/huge", Reply::endless("", 12u << 20));  // no length given
+  server.add("/huge-declared", Reply::declared(12u << 20));
   ImportRun ok = import({"--directory", dir.path(), "--timeout", "5", server.url("/moved")});
   ASSERT_EQ(ok.status, 0) << ok.err;
   std::vector<Article> news = read_news(dir);
@@ -710,7 +530,7 @@ TEST(Import, FetchesFeedsOverHttp) {
   const std::string idx = dir.read("gazette.idx");
   // Polite: the tool and its version named, compressed transfer welcome,
   // feed types first.
-  std::vector<std::string> heads = server.requests("/feed.xml");
+  std::vector<std::string> heads = server.heads("/feed.xml");
   ASSERT_EQ(heads.size(), 1u);
   EXPECT_NE(heads[0].find("\r\nUser-Agent: gazette-tool/" GAZETTE_VERSION "\r\n"),
             std::string::npos) << heads[0];
@@ -721,9 +541,11 @@ TEST(Import, FetchesFeedsOverHttp) {
   // A gzip answer is decoded on the way.
   {
     ScratchDir packed;
-    server.set_encoded("/packed.xml",
-                       run_command("gzip -c " + shell_quoted(feed("rss2.xml"))),
-                       "gzip");
+    server.add("/packed.xml",
+               Reply::encoded(rss_type,
+                              run_command("gzip -c " +
+                                          shell_quoted(feed("rss2.xml"))),
+                              "gzip"));
     ImportRun gz = import({"--directory", packed.path(), "--quiet",
                            server.url("/packed.xml")});
     ASSERT_EQ(gz.status, 0) << gz.err;
@@ -930,22 +752,29 @@ TEST(Import, KeepUndatedItemsInFeedOrder) {
 // (where the state file tells which articles were the failed feed's).
 TEST(Import, OneDeadFeedNeverBlocksTheRest) {
   struct Failure {
-    const char* status;  // as TestServer::fail takes it
+    Reply reply;
     const char* reason;
   } failures[] = {
-      {"500 Internal Server Error", "HTTP status 500"},
-      {"hang", "timed out after 1 s"},
-      {"", "malformed XML"},  // a page that is no feed
+      {Reply::failure("500 Internal Server Error"), "HTTP status 500"},
+      {Reply::never(), "timed out after 1 s"},
+      {Reply::ok("text/xml", "<rss><channel><item>cut off"),
+       "malformed XML"},  // a page that is no feed
   };
   for (bool append : {true, false}) {
     for (const Failure& failure : failures) {
       SCOPED_TRACE(std::string(append ? "--append, " : "") + failure.reason);
       ScratchDir dir;
-      TestServer server;
-      server.set("/a.xml", rss_feed("Alpha", {{"A1", "a1", "2024-01-01T10:00:00Z"}}));
-      server.set("/b.xml", rss_feed("Bravo", {{"B1", "b1", "2024-01-01T11:00:00Z"}}));
-      server.set("/c.xml", rss_feed("Charlie", {{"C1", "c1", "2024-01-01T12:00:00Z"},
-                                                {"C0", "c0", "2024-01-01T09:00:00Z"}}));
+      HttpTestServer server;
+      server.add("/a.xml",
+                 Reply::ok(rss_type, rss_feed("Alpha", {{"A1", "a1",
+                                                         "2024-01-01T10:00:00Z"}})));
+      server.add("/b.xml",
+                 Reply::ok(rss_type, rss_feed("Bravo", {{"B1", "b1",
+                                                         "2024-01-01T11:00:00Z"}})));
+      server.add("/c.xml",
+                 Reply::ok(rss_type,
+                           rss_feed("Charlie", {{"C1", "c1", "2024-01-01T12:00:00Z"},
+                                                {"C0", "c0", "2024-01-01T09:00:00Z"}})));
       std::vector<std::string> args = {"--directory", dir.path(), "--timeout", "1"};
       if (append) args.push_back("--append");
       for (const char* path : {"/a.xml", "/b.xml", "/c.xml"})
@@ -953,13 +782,14 @@ TEST(Import, OneDeadFeedNeverBlocksTheRest) {
       ImportRun first = import(args);
       ASSERT_EQ(first.status, 0) << first.err;
 
-      server.set("/a.xml", rss_feed("Alpha", {{"A2", "a2", "2024-01-02T10:00:00Z"},
-                                              {"A1", "a1", "2024-01-01T10:00:00Z"}}));
-      server.set("/b.xml", rss_feed("Bravo", {{"B2", "b2", "2024-01-02T11:00:00Z"}}));
-      if (failure.status[0] != '\0')
-        server.fail("/c.xml", failure.status);
-      else
-        server.set("/c.xml", "<rss><channel><item>cut off", "", "", "text/xml");
+      server.add("/a.xml",
+                 Reply::ok(rss_type,
+                           rss_feed("Alpha", {{"A2", "a2", "2024-01-02T10:00:00Z"},
+                                              {"A1", "a1", "2024-01-01T10:00:00Z"}})));
+      server.add("/b.xml",
+                 Reply::ok(rss_type, rss_feed("Bravo", {{"B2", "b2",
+                                                         "2024-01-02T11:00:00Z"}})));
+      server.add("/c.xml", failure.reply);
       ImportRun second = import(args);
       EXPECT_EQ(second.status, 4);
       const std::string named = server.url("/c.xml") + ": " + failure.reason;
@@ -986,11 +816,13 @@ TEST(Import, ConditionalRequestsAndNotModified) {
   for (bool append : {true, false}) {
     SCOPED_TRACE(append ? "--append" : "rebuilt");
     ScratchDir dir;
-    TestServer server;
-    server.set("/feed.xml",
-               rss_feed("Town", {{"One", "1", "2024-01-01T10:00:00Z"},
-                                 {"Two", "2", "2024-01-01T09:00:00Z"}}),
-               "\"v1\"", modified);
+    HttpTestServer server;
+    server.add("/feed.xml",
+               Reply::validated(
+                   rss_type,
+                   rss_feed("Town", {{"One", "1", "2024-01-01T10:00:00Z"},
+                                     {"Two", "2", "2024-01-01T09:00:00Z"}}),
+                   "\"v1\"", modified));
     std::vector<std::string> args = {"--directory", dir.path()};
     if (append) args.push_back("--append");
     args.push_back(server.url("/feed.xml"));
@@ -1008,7 +840,7 @@ TEST(Import, ConditionalRequestsAndNotModified) {
     EXPECT_EQ(second.err, summary(1, 0, 1, 0, 0, 0, 2));
     EXPECT_EQ(dir.read("gazette.idx"), idx);
     EXPECT_EQ(dir.read("gazette.dat"), dat);
-    std::vector<std::string> heads = server.requests("/feed.xml");
+    std::vector<std::string> heads = server.heads("/feed.xml");
     ASSERT_EQ(heads.size(), 2u);
     EXPECT_EQ(heads[0].find("If-None-Match"), std::string::npos) << heads[0];
     EXPECT_EQ(heads[0].find("If-Modified-Since"), std::string::npos) << heads[0];
@@ -1018,16 +850,18 @@ TEST(Import, ConditionalRequestsAndNotModified) {
               std::string::npos) << heads[1];
 
     // A change comes whole.
-    server.set("/feed.xml",
-               rss_feed("Town", {{"Three", "3", "2024-01-02T10:00:00Z"},
-                                 {"One", "1", "2024-01-01T10:00:00Z"},
-                                 {"Two", "2", "2024-01-01T09:00:00Z"}}),
-               "\"v2\"", "Sun, 03 Jan 2027 10:00:00 GMT");
+    server.add("/feed.xml",
+               Reply::validated(
+                   rss_type,
+                   rss_feed("Town", {{"Three", "3", "2024-01-02T10:00:00Z"},
+                                     {"One", "1", "2024-01-01T10:00:00Z"},
+                                     {"Two", "2", "2024-01-01T09:00:00Z"}}),
+                   "\"v2\"", "Sun, 03 Jan 2027 10:00:00 GMT"));
     ImportRun third = import(args);
     EXPECT_EQ(third.err, summary(1, 1, 0, 0, 1, 0, 3));
     EXPECT_EQ(headlines(read_news(dir)),
               (std::vector<std::string>{"Two", "One", "Three"}));
-    EXPECT_NE(server.requests("/feed.xml")[2].find("If-None-Match: \"v1\""),
+    EXPECT_NE(server.heads("/feed.xml")[2].find("If-None-Match: \"v1\""),
               std::string::npos);
 
     // Another writer (as pack does) replaced the news: the next request is
@@ -1042,16 +876,16 @@ TEST(Import, ConditionalRequestsAndNotModified) {
     }
     ImportRun fourth = import(args);
     EXPECT_EQ(fourth.status, 0) << fourth.err;
-    EXPECT_EQ(server.requests("/feed.xml")[3].find("If-None-Match"),
+    EXPECT_EQ(server.heads("/feed.xml")[3].find("If-None-Match"),
               std::string::npos);
     // Other options for the feed: unconditional too.
     std::vector<std::string> other = args;
     other.insert(other.begin(), {"--max", "2"});
     import(other);
-    EXPECT_EQ(server.requests("/feed.xml")[4].find("If-None-Match"),
+    EXPECT_EQ(server.heads("/feed.xml")[4].find("If-None-Match"),
               std::string::npos);
     import(other);
-    EXPECT_NE(server.requests("/feed.xml")[5].find("If-None-Match: \"v2\""),
+    EXPECT_NE(server.heads("/feed.xml")[5].find("If-None-Match: \"v2\""),
               std::string::npos);
 
     // Another writer replaced the news between the fetch and the lock (as
@@ -1074,10 +908,10 @@ TEST(Import, ConditionalRequestsAndNotModified) {
       dir.write("gazette-import.state", text);
     }
     import(other);
-    EXPECT_NE(server.requests("/feed.xml")[6].find("If-None-Match"),
+    EXPECT_NE(server.heads("/feed.xml")[6].find("If-None-Match"),
               std::string::npos);
     ImportRun whole = import(other);
-    EXPECT_EQ(server.requests("/feed.xml")[7].find("If-None-Match"),
+    EXPECT_EQ(server.heads("/feed.xml")[7].find("If-None-Match"),
               std::string::npos);
     EXPECT_EQ(whole.status, 0) << whole.err;
     std::vector<std::string> back = headlines(read_news(dir));

@@ -3,10 +3,7 @@
 // and the article text rules shared with the door's viewer.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +20,7 @@
 
 #include "news/index_record.h"
 #include "tests/testlib/testlib.h"
+#include "tools/http_test_server.h"
 #include "tools/news_files.h"
 #include "tools/tool_files.h"
 
@@ -1103,56 +1101,6 @@ TEST(Tool, ReplacedNewsFilesKeepTheirOwnerGroupAndMode) {
 
 namespace {
 
-// An HTTP server on loopback that holds each request until the test lets it
-// answer: an import fetching from it stays under way, for as long as the
-// test needs, with no clock involved.
-class HeldServer {
- public:
-  HeldServer() {
-    listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (bind(listen_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        listen(listen_, 4) != 0 ||
-        getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &size) !=
-            0)
-      ADD_FAILURE() << "held server: cannot listen on loopback";
-    port_ = ntohs(address.sin_port);
-  }
-  ~HeldServer() { close(listen_); }
-  std::string url() const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/feed.xml";
-  }
-  // The connection of the next whole request, or -1 after 20 seconds.
-  int take_request() {
-    pollfd p = {listen_, POLLIN, 0};
-    if (poll(&p, 1, 20000) != 1) return -1;
-    int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-    std::string request;
-    char buffer[2048];
-    while (fd >= 0 && request.find("\r\n\r\n") == std::string::npos) {
-      ssize_t n = read(fd, buffer, sizeof buffer);
-      if (n <= 0) break;
-      request.append(buffer, std::size_t(n));
-    }
-    return fd;
-  }
-  static void answer(int fd, const std::string& body) {
-    std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: application/rss+xml"
-                        "\r\nContent-Length: " +
-                        std::to_string(body.size()) +
-                        "\r\nConnection: close\r\n\r\n" + body;
-    (void)!::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
-    close(fd);
-  }
-
- private:
-  int listen_ = -1;
-  int port_ = 0;
-};
-
 bool has_headline(const std::vector<std::string>& headlines,
                   const std::string& headline) {
   return std::find(headlines.begin(), headlines.end(), headline) !=
@@ -1195,29 +1143,34 @@ TEST(Writers, TwoAppendsAtOnceKeepEveryArticle) {
 // while it was fetching keeps its article, round after round.
 TEST(Writers, PackDuringASlowImportKeepsBoth) {
   ScratchDir dir;
-  HeldServer server;
+  HttpTestServer server;
   std::vector<FeedItem> items;
   std::vector<std::string> packed;
   for (int round = 1; round <= 6; ++round) {
     SCOPED_TRACE(round);
     items.insert(items.begin(), {tool_format("Feed %d", round),
                                  tool_format("g%d", round), round});
+    // Each request waits until the test lets it answer: the import stays
+    // under way, for as long as the test needs, with no clock involved.
+    server.add("/feed.xml", HttpTestServer::Reply::held_back(
+                                HttpTestServer::Reply::ok(
+                                    "application/rss+xml", rss(items))));
     Result imported;
     std::thread import([&] {
       imported = tool(dir.path(), {"import", "--append", "--timeout", "30",
-                                   server.url()});
+                                   server.url("/feed.xml")});
     });
-    int held = server.take_request();
-    if (held >= 0) {
+    bool held = server.take_held();
+    if (held) {
       std::string name = tool_format("Board %d", round);
       packed.push_back(name);
       dir.write("board.txt", name + "\nPacked while the feed was slow.\n");
       Result r = tool(dir.path(), {"pack", "--append", "board.txt"});
       EXPECT_EQ(r.status, 0) << r.err;
-      HeldServer::answer(held, rss(items));
+      server.release_held();
     }
     import.join();
-    ASSERT_GE(held, 0) << "the import never asked";
+    ASSERT_TRUE(held) << "the import never asked";
     ASSERT_EQ(imported.status, 0) << imported.err;
     std::vector<std::string> headlines = stored_headlines(dir);
     EXPECT_EQ(headlines.size(), std::size_t(2 * round));
