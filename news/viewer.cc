@@ -32,6 +32,21 @@ void store_line(List* lines, std::string_view line) {
   list_insert_after(lines, element, list_front(lines));
 }
 
+bool is_blank(char c) {
+  return c == ' ' || c == '\n' || c == '\x03' || c == '\x04';
+}
+
+// The next word of |body| from |*at| on, the blanks before it skipped; ""
+// at the end. |*at| moves past the word.
+std::string_view next_word(std::string_view body, size_t* at) {
+  size_t i = *at;
+  while (i < body.size() && is_blank(body[i])) ++i;
+  size_t j = i;
+  while (j < body.size() && !is_blank(body[j])) ++j;
+  *at = j;
+  return body.substr(i, j - i);
+}
+
 }  // namespace
 
 std::string viewer_text_mode(std::string_view bytes) {
@@ -64,17 +79,8 @@ int viewer_wrap(std::string_view body,
     emit(text);
     ++count;
   };
-  auto is_blank = [](char c) {
-    return c == ' ' || c == '\n' || c == '\x03' || c == '\x04';
-  };
-  size_t i = 0;
-  while (i < body.size()) {
-    while (i < body.size() && is_blank(body[i])) ++i;
-    size_t j = i;
-    while (j < body.size() && !is_blank(body[j])) ++j;
-    std::string_view word = body.substr(i, j - i);
-    i = j;
-    if (word.empty()) break;
+  size_t at = 0;
+  for (std::string_view word; !(word = next_word(body, &at)).empty();) {
     while (word.size() > size_t(viewer_line_room)) {
       if (under_way) finish(line);
       under_way = false;
@@ -129,17 +135,8 @@ int viewer_wrap_columns(std::string_view body, size_t columns,
     emit(text);
     ++count;
   };
-  auto is_blank = [](char c) {
-    return c == ' ' || c == '\n' || c == '\x03' || c == '\x04';
-  };
-  size_t i = 0;
-  while (i < body.size()) {
-    while (i < body.size() && is_blank(body[i])) ++i;
-    size_t j = i;
-    while (j < body.size() && !is_blank(body[j])) ++j;
-    std::string_view word = body.substr(i, j - i);
-    i = j;
-    if (word.empty()) break;
+  size_t at = 0;
+  for (std::string_view word; !(word = next_word(body, &at)).empty();) {
     if (!line.empty() && line.size() + 1 + word.size() > columns) {
       finish(line);
       line.clear();
