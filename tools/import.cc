@@ -404,36 +404,18 @@ class Report {
 // opened or read (exit status 3) from one too large (bad data).
 bool read_feed_file(const std::string& path, std::string* bytes,
                     std::string* err, bool* unreadable) {
-  *unreadable = true;
-  FILE* file = fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    *err = std::string("cannot open: ") + strerror(errno);
-    return false;
-  }
-  bytes->clear();
-  char buffer[65536];
-  std::size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) {
-    if (bytes->size() + got > import_largest_document) {
-      fclose(file);
-      *unreadable = false;
-      char text[64];
-      snprintf(text, sizeof text, "larger than %zu MiB",
-               import_largest_document >> 20);
-      *err = text;
-      return false;
-    }
-    bytes->append(buffer, got);
-  }
-  bool failed = ferror(file) != 0;
-  int error = errno;
-  fclose(file);
-  if (failed) {
-    *err = std::string("cannot read: ") + strerror(error);
-    return false;
-  }
-  *unreadable = false;
-  return true;
+  int error = 0;
+  ImportFileRead read = import_read_file(path, bytes, &error);
+  *unreadable = read == ImportFileRead::cannot_open ||
+                read == ImportFileRead::cannot_read;
+  if (read == ImportFileRead::done) return true;
+  if (read == ImportFileRead::too_large)
+    *err = tool_format("larger than %zu MiB", import_largest_document >> 20);
+  else
+    *err = std::string(read == ImportFileRead::cannot_open ? "cannot open: "
+                                                           : "cannot read: ") +
+           strerror(error);
+  return false;
 }
 
 // What makes two articles the same: the id line of the first part, else the

@@ -29,6 +29,15 @@ struct Feed {
   std::size_t ignored_items = 0;  // beyond the most items taken
 };
 
+// How reading a local feed, list or OPML file went.
+enum class ImportFileRead { done, cannot_open, cannot_read, too_large };
+
+// Reads the file |path| whole into |bytes|, stopping at the first block that
+// takes it past import_largest_document (too_large). On cannot_open and
+// cannot_read |*error| is the errno of the failed call.
+ImportFileRead import_read_file(const std::string& path, std::string* bytes,
+                                int* error);
+
 // Parses |document|: JSON Feed when it starts with "{", else XML in any
 // encoding its declaration names. False with |err| ("malformed XML at line
 // 3: ...", "not an RSS or Atom feed ...", "malformed JSON: ...", "not a

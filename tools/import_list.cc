@@ -49,30 +49,13 @@ std::string resolved(const std::string& location,
 
 bool read_whole(const std::string& path, std::string* bytes,
                 std::string* err) {
-  FILE* file = fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    *err = path + ": " + std::strerror(errno);
-    return false;
-  }
-  bytes->clear();
-  char buffer[65536];
-  std::size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) {
-    bytes->append(buffer, got);
-    if (bytes->size() > import_largest_document) {
-      fclose(file);
-      *err = path + ": larger than 10 MiB";
-      return false;
-    }
-  }
-  bool failed = ferror(file) != 0;
-  int error = errno;
-  fclose(file);
-  if (failed) {
-    *err = path + ": " + std::strerror(error);
-    return false;
-  }
-  return true;
+  int error = 0;
+  ImportFileRead read = import_read_file(path, bytes, &error);
+  if (read == ImportFileRead::done) return true;
+  *err = path + ": " +
+         (read == ImportFileRead::too_large ? "larger than 10 MiB"
+                                            : std::strerror(error));
+  return false;
 }
 
 }  // namespace
