@@ -141,6 +141,12 @@ void door_check_session();
 void door_check_display_file(const char* name, const char* what);
 void door_check_report(int level, const char* topic, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+// Warns (topic "names") when the directory |directory| ("" for the current
+// one, else ending in '/') holds two or more regular files named |name| in
+// some case: "<them, sorted, with their directory> differ only in case:
+// |choice|" (choice: "the door uses gazette.idx").
+void door_check_case_clash(const char* directory, const char* name,
+                           const char* choice);
 [[noreturn]] void door_check_end();
 
 // A line for the sysop on standard error ("<program>: |text|"), said once at

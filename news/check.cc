@@ -3,13 +3,10 @@
 // each finding a line on standard output.
 #include "news/check.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -164,29 +161,9 @@ void check_news() {
 // news files and the instructions (the kit looks at the display files): the
 // one the door uses is named.
 void check_spellings() {
-  const char* wanted[] = {"gazette.idx", "gazette.dat", "instruct.txt"};
-  std::vector<std::vector<std::string>> spellings(std::size(wanted));
-  if (DIR* dir = opendir(".")) {
-    while (dirent* entry = readdir(dir)) {
-      for (std::size_t i = 0; i < std::size(wanted); ++i) {
-        struct stat info;
-        if (strcasecmp(entry->d_name, wanted[i]) == 0 &&
-            stat(entry->d_name, &info) == 0 && S_ISREG(info.st_mode))
-          spellings[i].push_back(entry->d_name);
-      }
-    }
-    closedir(dir);
-  }
-  for (std::size_t i = 0; i < std::size(wanted); ++i) {
-    std::vector<std::string>& names = spellings[i];
-    if (names.size() < 2) continue;
-    std::sort(names.begin(), names.end());
-    std::string list;
-    for (std::size_t n = 0; n < names.size(); ++n)
-      list += (n == 0 ? "" : n + 1 == names.size() ? " and " : ", ") + names[n];
-    door_check_report(door_check_warning, "names",
-                      "%s differ only in case: the door uses %s", list.c_str(),
-                      files_find(wanted[i]).c_str());
+  for (const char* name : {"gazette.idx", "gazette.dat", "instruct.txt"}) {
+    std::string choice = "the door uses " + files_find(name);
+    door_check_case_clash("", name, choice.c_str());
   }
 }
 

@@ -296,36 +296,39 @@ void report_display_file(const std::string& path, const std::string& callers) {
 // case: which of them the door shows.
 void report_display_spellings(const std::string& name) {
   std::size_t slash = name.rfind('/');
-  std::string directory =
-      slash == std::string::npos ? "." : name.substr(0, slash + 1);
-  std::string prefix = slash == std::string::npos ? "" : directory;
+  std::string prefix =
+      slash == std::string::npos ? "" : name.substr(0, slash + 1);
   std::string stem = slash == std::string::npos ? name : name.substr(slash + 1);
   for (const char* extension : display_extensions) {
     std::string wanted = stem + extension;
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(directory.c_str())) {
-      while (dirent* entry = readdir(dir)) {
-        struct stat info;
-        std::string path = prefix + entry->d_name;
-        if (strcasecmp(entry->d_name, wanted.c_str()) == 0 &&
-            stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-          names.push_back(path);
-      }
-      closedir(dir);
-    }
-    if (names.size() < 2) continue;
-    std::sort(names.begin(), names.end());
-    std::string list;
-    for (std::size_t n = 0; n < names.size(); ++n)
-      list += (n == 0 ? "" : n + 1 == names.size() ? " and " : ", ") + names[n];
-    door_check_report(door_check_warning, "names",
-                      "%s differ only in case: the door shows %s",
-                      list.c_str(),
-                      display_file_find(prefix + wanted).c_str());
+    std::string choice = "the door shows " + display_file_find(prefix + wanted);
+    door_check_case_clash(prefix.c_str(), wanted.c_str(), choice.c_str());
   }
 }
 
 }  // namespace
+
+void door_check_case_clash(const char* directory, const char* name,
+                           const char* choice) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(*directory ? directory : ".")) {
+    while (dirent* entry = readdir(dir)) {
+      struct stat info;
+      std::string path = directory + std::string(entry->d_name);
+      if (strcasecmp(entry->d_name, name) == 0 &&
+          stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        names.push_back(path);
+    }
+    closedir(dir);
+  }
+  if (names.size() < 2) return;
+  std::sort(names.begin(), names.end());
+  std::string list;
+  for (std::size_t n = 0; n < names.size(); ++n)
+    list += (n == 0 ? "" : n + 1 == names.size() ? " and " : ", ") + names[n];
+  door_check_report(door_check_warning, "names", "%s differ only in case: %s",
+                    list.c_str(), choice);
+}
 
 void door_check_display_file(const char* name, const char* what) {
   if (!name) return;
