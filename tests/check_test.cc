@@ -17,14 +17,6 @@ namespace {
 using news_test::Story;
 using news_test::set_up_door_dir;
 
-// No drop-file directories or node from the test's own environment.
-struct UnsetDropFileVariables {
-  UnsetDropFileVariables() {
-    for (const char* name : {"TASK", "RA", "QUICK", "PCB", "BBS"})
-      unsetenv(name);
-  }
-};
-
 std::vector<Story> three_stories() {
   return {{"Oldest story", "Day~Old body.~"},
           {"Middle story", "Day~Middle body.~"},
@@ -78,7 +70,7 @@ std::string display_line(const std::string& name, const std::string& callers) {
 }
 
 TEST(Check, ReportsFindingsAndExitCodeWithoutTouchingTheLine) {
-  UnsetDropFileVariables unset;
+  unset_drop_file_variables();
   bool root = geteuid() == 0;
   ProgramCopy program;
   struct Case {
@@ -223,7 +215,7 @@ TEST(Check, ReportsFindingsAndExitCodeWithoutTouchingTheLine) {
 // caller's pty the sysop's console. -CHECK says so and fails; the pty gets
 // the report and nothing else (no screen, no mode change).
 TEST(Check, PtyWithTheDropFilesPortAndNoHandle) {
-  UnsetDropFileVariables unset;
+  unset_drop_file_variables();
   ScratchDir dir;
   set_up_door_dir(dir, three_stories());
   auto before = snapshot(dir);

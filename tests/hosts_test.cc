@@ -20,24 +20,15 @@ namespace {
 
 using news_test::door32_sys;
 using news_test::numbered_stories;
+using news_test::press;
+using news_test::screen_shows;
 using news_test::set_up_door_dir;
 
 // The environment of a host's door: a terminal type that would make a local
 // session draw with ncurses, and none of the drop-file variables.
 std::vector<std::string> host_env() {
-  for (const char* name : {"TASK", "RA", "QUICK", "PCB", "BBS"}) unsetenv(name);
+  unset_drop_file_variables();
   return {"TERM=xterm", "LC_ALL=C", "LANG=C"};
-}
-
-// Reads until the caller's screen shows |text| (or 10 s pass).
-bool screen_shows(DoorProcess& door, std::string_view text) {
-  if (door.read_until(
-          [&] { return door.screen().text().find(text) != std::string::npos; },
-          10000))
-    return true;
-  ADD_FAILURE() << "never showed \"" << text << "\"; screen:\n"
-                << door.screen().text();
-  return false;
 }
 
 // What the door's descriptors lead to, from /proc.
@@ -92,22 +83,14 @@ TEST(EnigmaHost, DropFilesOnACookedPtyWithHandle0) {
                   "/proc/" + std::to_string(door.pid()) + "/fd/1"),
               pty);
 
-    door.send(" ");
-    ASSERT_TRUE(screen_shows(door, "Select from the headlines"));
-    door.settle();
+    ASSERT_TRUE(press(door, " ", "Select from the headlines"));
     // Keys in raw mode: S, then Enter (a CR the pty would otherwise have
     // turned into a line feed and held back) opens the top headline.
-    door.send("s");
-    ASSERT_TRUE(screen_shows(door, "Headline 1"));
-    door.settle();
-    door.send("\r");
-    ASSERT_TRUE(screen_shows(door, "Story number 1 body."));
-    door.settle();
+    ASSERT_TRUE(press(door, "s", "Headline 1"));
+    ASSERT_TRUE(press(door, "\r", "Story number 1 body."));
     door.send("x");
     door.settle();
-    door.send("q");
-    ASSERT_TRUE(screen_shows(door, "Select from the headlines"));
-    door.settle();
+    ASSERT_TRUE(press(door, "q", "Select from the headlines"));
     door.send("q");
     EXPECT_EQ(door.wait_exit(), 0) << door.child_stdout();
     // Never the local console: ncurses would have switched the pty to the
@@ -154,9 +137,7 @@ TEST(SocketHosts, Door32SysAndTheSocket) {
     argv.insert(argv.end(), test.args.begin(), test.args.end());
     DoorProcess door(argv, door_dir.path(), LineKind::socket, host_env());
     ASSERT_TRUE(screen_shows(door, "Hit any key")) << door.child_stdout();
-    door.send(" ");
-    ASSERT_TRUE(screen_shows(door, "Select from the headlines"));
-    door.settle();
+    ASSERT_TRUE(press(door, " ", "Select from the headlines"));
     door.send("q");
     EXPECT_EQ(door.wait_exit(), 0) << door.child_stdout();
   }
@@ -242,12 +223,8 @@ TEST_F(EnigmaCaller, LocalDoor32SysWithoutHandleStartsNoShell) {
       {build_path("news/gazette"), "-D", node_dir.file("DOOR32.SYS")},
       door_dir.path(), LineKind::pty, env());
   ASSERT_TRUE(screen_shows(door, "Hit any key"));
-  door.send(" ");
-  ASSERT_TRUE(screen_shows(door, "Select from the headlines"));
-  door.settle();
-  door.send("\x1bj");
-  ASSERT_TRUE(screen_shows(door, "Shell off: -ALLOWSHELL"));
-  door.settle();
+  ASSERT_TRUE(press(door, " ", "Select from the headlines"));
+  ASSERT_TRUE(press(door, "\x1bj", "Shell off: -ALLOWSHELL"));
   door.send("q");
   EXPECT_EQ(door.wait_exit(), 0) << door.child_stdout();
   EXPECT_FALSE(shell_ran());
@@ -267,19 +244,14 @@ TEST_F(EnigmaCaller, WithHandle0SysopKeysAreTheCallersKeys) {
                       "-HANDLE", "0"},
                      door_dir.path(), LineKind::pty, env());
     ASSERT_TRUE(screen_shows(door, "Hit any key"));
-    door.send(" ");
-    ASSERT_TRUE(screen_shows(door, "Select from the headlines"));
-    door.settle();
+    ASSERT_TRUE(press(door, " ", "Select from the headlines"));
     for (const char* key : {"\x1bj", "\x1bh", "\x1bl", "\x1b" "d"}) {
       door.send(key);
       door.settle();
     }
-    door.send("s");  // the session goes on: the headline list
-    ASSERT_TRUE(screen_shows(door, "Headline 1"));
-    door.settle();
-    door.send("q");
-    ASSERT_TRUE(screen_shows(door, "Select from the headlines"));
-    door.settle();
+    // The session goes on: the headline list.
+    ASSERT_TRUE(press(door, "s", "Headline 1"));
+    ASSERT_TRUE(press(door, "q", "Select from the headlines"));
     door.send("q");
     EXPECT_EQ(door.wait_exit(), 0) << door.child_stdout();
     EXPECT_FALSE(shell_ran());
@@ -322,9 +294,7 @@ TEST(DoorWrapper, StartsTheDoorInItsOwnDirectory) {
     EXPECT_TRUE(door.screen().row_text(4).find("\xDB\xDB\xDB\xDB") !=
                 std::string::npos)
         << "the title screen from the door's directory";
-    door.send(" ");
-    ASSERT_TRUE(screen_shows(door, "Select from the headlines"));
-    door.settle();
+    ASSERT_TRUE(press(door, " ", "Select from the headlines"));
     door.send("q");
     EXPECT_EQ(door.wait_exit(), 0) << door.child_stdout();
   }

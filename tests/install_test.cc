@@ -53,16 +53,6 @@ bool executable(const std::string& path) {
          access(path.c_str(), X_OK) == 0;
 }
 
-// Reads until the caller's screen shows |text| (or 20 s pass).
-bool screen_shows(DoorProcess& door, std::string_view text) {
-  if (door.read_until(
-          [&] { return door.screen().text().find(text) != std::string::npos; }))
-    return true;
-  ADD_FAILURE() << "never showed \"" << text << "\"; screen:\n"
-                << door.screen().text();
-  return false;
-}
-
 // The feed list to start from and the systemd service and timer: the
 // service runs the installed gazette-tool's import of a feed list as the
 // BBS user, hourly; its command, run as it stands with the board's paths
@@ -166,7 +156,7 @@ TEST(Install, TheInstalledDoorRunsOnTheInstalledSampleNews) {
 
   // The install's last step: the dry run in the new directory, at the
   // sysop's terminal.
-  for (const char* name : {"TASK", "RA", "QUICK", "PCB", "BBS"}) unsetenv(name);
+  unset_drop_file_variables();
   {
     DoorProcess check({door_dir.file("gazette"), "-CHECK", "-L"},
                       door_dir.path(), LineKind::pty, {"TERM=xterm", "LC_ALL=C"});
@@ -186,17 +176,11 @@ TEST(Install, TheInstalledDoorRunsOnTheInstalledSampleNews) {
                     elsewhere.file("DOOR.SYS"), "-HANDLE", "3"},
                    elsewhere.path(), LineKind::socket,
                    {"TERM=xterm", "LC_ALL=C"});
-  ASSERT_TRUE(screen_shows(door, "Hit any key"));
-  door.send(" ");
-  ASSERT_TRUE(screen_shows(door, "Select from the headlines"));
-  door.settle();
-  door.send("s");
-  EXPECT_TRUE(screen_shows(door, "Quilt Show Fills the Grange Hall"))
+  ASSERT_TRUE(news_test::screen_shows(door, "Hit any key"));
+  ASSERT_TRUE(news_test::press(door, " ", "Select from the headlines"));
+  EXPECT_TRUE(news_test::press(door, "s", "Quilt Show Fills the Grange Hall"))
       << "the newest sample article heads the list";
-  door.settle();
-  door.send("q");
-  ASSERT_TRUE(screen_shows(door, "Select from the headlines"));
-  door.settle();
+  ASSERT_TRUE(news_test::press(door, "q", "Select from the headlines"));
   door.send("q");
   EXPECT_EQ(door.wait_exit(), 0) << door.child_stdout();
 

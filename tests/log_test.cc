@@ -19,13 +19,6 @@ using news_test::Door;
 using news_test::Story;
 using news_test::set_up_door_dir;
 
-struct UnsetDropFileVariables {
-  UnsetDropFileVariables() {
-    for (const char* name : {"TASK", "RA", "QUICK", "PCB", "BBS"})
-      unsetenv(name);
-  }
-};
-
 // "YYYY-MM-DD HH:MM:SS node N NAME: " and the event.
 const std::regex log_line(
     R"((\d{4}-\d\d-\d\d \d\d:\d\d:\d\d) node (\d+) ([^:]+): (.*))");
@@ -61,7 +54,7 @@ std::vector<std::string> texts(const std::vector<Event>& list) {
 std::vector<Story> one_story() { return {{"The only story", "Day~Its body.~"}}; }
 
 TEST(Log, ASessionThatOpensArticlesAndQuits) {
-  UnsetDropFileVariables unset;
+  unset_drop_file_variables();
   ScratchDir dir, logs;
   set_up_door_dir(dir, {{"Second story", "Day~Two.~"}, {"First story", "Day~One.~"}});
   unlink(dir.file("instruct.txt").c_str());  // the I key's error window
@@ -114,7 +107,7 @@ TEST(Log, ASessionThatOpensArticlesAndQuits) {
 
 // Every way a session ends names its reason and its exit code.
 TEST(Log, EndsNameTheirReason) {
-  UnsetDropFileVariables unset;
+  unset_drop_file_variables();
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -163,7 +156,7 @@ TEST(Log, EndsNameTheirReason) {
 // Four nodes at once on one log, each reading articles at random as fast as
 // it can: every line whole, every node's lines all there.
 TEST(Log, FourSessionsShareOneLog) {
-  UnsetDropFileVariables unset;
+  unset_drop_file_variables();
   ScratchDir logs;
   std::string log = logs.file("shared.log");
   constexpr int nodes = 4;
@@ -215,7 +208,7 @@ TEST(Log, FourSessionsShareOneLog) {
 // (a full disk, /dev/full) leaves the session as it was, with one line on
 // standard error.
 TEST(Log, ALogThatCannotBeWrittenNeverStopsTheSession) {
-  UnsetDropFileVariables unset;
+  unset_drop_file_variables();
   if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
   constexpr int other_user = 12348;
   ScratchDir programs;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "news/index_record.h"
@@ -187,6 +188,27 @@ inline void set_up_door_dir(const ScratchDir& dir, const std::vector<Story>& sto
   }
   dir.write("DOOR.SYS", door_sys());
   write_news(dir, stories);
+}
+
+// Reads until the caller's screen shows |text|; after 20 s adds a failure
+// with the screen and returns false.
+inline bool screen_shows(DoorProcess& door, std::string_view text) {
+  if (door.read_until(
+          [&] { return door.screen().text().find(text) != std::string::npos; }))
+    return true;
+  ADD_FAILURE() << "never showed \"" << text << "\"; screen:\n"
+                << door.screen().text();
+  return false;
+}
+
+// Sends |keys|, reads until the screen shows |text| (as screen_shows) and
+// then until the door is quiet; false when |text| never showed.
+inline bool press(DoorProcess& door, std::string_view keys,
+                  std::string_view text) {
+  door.send(keys);
+  bool shown = screen_shows(door, text);
+  door.settle();
+  return shown;
 }
 
 // Names in |dir| that are working files of the door (none may stay behind).

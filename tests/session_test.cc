@@ -51,15 +51,6 @@ std::vector<std::string> door_env(std::vector<std::string> extra = {}) {
   return env;
 }
 
-// No drop-file directories or node from the test's own environment reach
-// the doors (children inherit the rest of it).
-struct UnsetDropFileVariables {
-  UnsetDropFileVariables() {
-    for (const char* name : {"TASK", "RA", "QUICK", "PCB", "BBS"})
-      unsetenv(name);
-  }
-};
-
 long long now_ms() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -71,7 +62,7 @@ long long now_ms() {
 // standard error the reason, where the kit knows one.
 
 TEST(SessionStartup, FailuresPrintTwoLinesAndExit10) {
-  UnsetDropFileVariables unset;
+  unset_drop_file_variables();
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -138,7 +129,7 @@ TEST(SessionStartup, FailuresPrintTwoLinesAndExit10) {
 // user, the directory is root's): the start-up fails before the title, and
 // standard error names the directory and the reason, not the first article.
 TEST(SessionStartup, ADirectoryWithoutRoomForWorkingFilesFailsAtOnce) {
-  UnsetDropFileVariables unset;
+  unset_drop_file_variables();
   if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv";
   ScratchDir dir, err_dir;
   dir.write("DOOR.SYS", door_sys);
@@ -212,7 +203,7 @@ void expect_written_back(const ScratchDir& dir, const char* security = "100") {
 }
 
 TEST(SessionEnds, OverTheSocket) {
-  UnsetDropFileVariables unset;
+  unset_drop_file_variables();
   struct Case {
     const char* name;
     void (*end)(DoorProcess&);
@@ -244,7 +235,7 @@ TEST(SessionEnds, TimeLimits) {
 #ifdef NDEBUG
   GTEST_SKIP() << "the fast test clock exists in debug builds only";
 #endif
-  UnsetDropFileVariables unset;
+  unset_drop_file_variables();
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -284,7 +275,7 @@ TEST(SessionEnds, LocalSessionInactivity) {
 #ifdef NDEBUG
   GTEST_SKIP() << "the fast test clock exists in debug builds only";
 #endif
-  UnsetDropFileVariables unset;
+  unset_drop_file_variables();
   ScratchDir dir;
   DoorProcess door({kit_demo(), "-L"}, dir.path(), LineKind::pty,
                    door_env({fast_clock}));
@@ -484,8 +475,10 @@ constexpr const char* ready = "Kit demo";
 // A door directory with a DOOR.SYS and no BBS variables set.
 class SessionSysop : public ::testing::Test {
  protected:
-  void SetUp() override { dir.write("DOOR.SYS", door_sys); }
-  UnsetDropFileVariables unset;
+  void SetUp() override {
+    unset_drop_file_variables();
+    dir.write("DOOR.SYS", door_sys);
+  }
   ScratchDir dir;
 };
 

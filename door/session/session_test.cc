@@ -795,7 +795,7 @@ constexpr const char* door_sys_31 =
   int sv[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0 || chdir(dir.c_str()) != 0)
     _exit(90);
-  for (const char* name : {"TASK", "RA", "QUICK", "PCB", "BBS"}) unsetenv(name);
+  unset_drop_file_variables();
   kit = Kit{};
   door_control = fresh_control();
   door_control.handle_given = 1;

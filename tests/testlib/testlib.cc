@@ -142,6 +142,10 @@ std::string run_command(const std::string& command) {
 
 std::string luit_program() { return GAZETTE_LUIT; }
 
+void unset_drop_file_variables() {
+  for (const char* name : {"TASK", "RA", "QUICK", "PCB", "BBS"}) unsetenv(name);
+}
+
 std::string shell_quoted(const std::string& text) {
   std::string out = "'";
   for (char c : text)

@@ -53,6 +53,11 @@ std::string run_command(const std::string& command);
 // |text| as one word for the shell, in single quotes.
 std::string shell_quoted(const std::string& text);
 
+// Clears the drop-file directories and node the test's own environment may
+// name (TASK, RA, QUICK, PCB, BBS), so that they never reach the doors
+// started from now on (children inherit the rest of it).
+void unset_drop_file_variables();
+
 // The luit the tests run (luit 2, which knows -encoding CP437): the one the
 // build was configured with (GAZETTE_LUIT), "luit" on PATH by default.
 std::string luit_program();
