@@ -47,6 +47,13 @@ std::vector<std::string> names_in(const std::string& dir) {
   return names;
 }
 
+// This build installed under |prefix|, as cmake --install does it.
+Shell install_into(const ScratchDir& prefix) {
+  return run_shell(shell_quoted(GAZETTE_CMAKE_COMMAND) + " --install " +
+                   shell_quoted(build_path("")) + " --prefix " +
+                   shell_quoted(prefix.path()));
+}
+
 bool executable(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
@@ -59,9 +66,7 @@ bool executable(const std::string& path) {
 // put in, imports and logs.
 TEST(Install, SystemdUnitsRunTheInstalledImport) {
   ScratchDir prefix;
-  Shell install = run_shell(shell_quoted(GAZETTE_CMAKE_COMMAND) +
-                            " --install " + shell_quoted(build_path("")) +
-                            " --prefix " + shell_quoted(prefix.path()));
+  Shell install = install_into(prefix);
   ASSERT_EQ(install.status, 0) << install.out;
   const std::string p = prefix.path() + "/";
   EXPECT_EQ(names_in(p + "share/gazette"),
@@ -113,9 +118,7 @@ TEST(Install, SystemdUnitsRunTheInstalledImport) {
 
 TEST(Install, TheInstalledDoorRunsOnTheInstalledSampleNews) {
   ScratchDir prefix;
-  Shell install = run_shell(shell_quoted(GAZETTE_CMAKE_COMMAND) +
-                            " --install " + shell_quoted(build_path("")) +
-                            " --prefix " + shell_quoted(prefix.path()));
+  Shell install = install_into(prefix);
   ASSERT_EQ(install.status, 0) << install.out;
   const std::string p = prefix.path() + "/";
 
