@@ -4,10 +4,8 @@
 // WILL SGA, no BINARY), then hands the connected socket to the door with a
 // DOOR32.SYS naming it and -TELNET. Outside binary mode the client sends
 // Enter as CR NUL, or as CR LF after "toggle crlf"; both are one Enter.
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -55,16 +53,8 @@ bool has(const std::string& bytes, const std::string& part) {
 class TelnetHost {
  public:
   TelnetHost() {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&address), length),
-              0);
-    EXPECT_EQ(listen(listener_, 1), 0);
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    listener_ = listen_on_loopback(1, &port_);
+    EXPECT_GE(listener_, 0) << "cannot listen on loopback";
   }
   ~TelnetHost() {
     if (caller_ >= 0) close(caller_);

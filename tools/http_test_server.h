@@ -9,7 +9,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,6 +21,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/testlib/testlib.h"
 
 class HttpTestServer {
  public:
@@ -108,16 +109,8 @@ class HttpTestServer {
   };
 
   HttpTestServer() {
-    listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (bind(listen_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        listen(listen_, 16) != 0 ||
-        getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-      ADD_FAILURE() << "test server: cannot listen on loopback";
-    port_ = ntohs(address.sin_port);
+    listen_ = listen_on_loopback(16, &port_);
+    if (listen_ < 0) ADD_FAILURE() << "test server: cannot listen on loopback";
     if (pipe2(stop_, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe";
     acceptor_ = std::thread([this] { accept_loop(); });
   }

@@ -3,9 +3,7 @@
 // real HTTP server on loopback; failures that must leave the news alone.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <pty.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -490,15 +488,10 @@ constexpr const char* rss_type = "application/rss+xml";
 
 // A loopback port nobody listens on.
 int closed_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
+  int port = 0;
+  int fd = listen_on_loopback(1, &port);
+  if (fd >= 0) close(fd);
+  return port;
 }
 
 }  // namespace

@@ -53,6 +53,11 @@ std::string run_command(const std::string& command);
 // |text| as one word for the shell, in single quotes.
 std::string shell_quoted(const std::string& text);
 
+// A TCP socket listening on 127.0.0.1 at a port the system chose, with
+// room for |backlog| callers waiting; that port goes to |*port|. -1 when it
+// cannot be had.
+int listen_on_loopback(int backlog, int* port);
+
 // Clears the drop-file directories and node the test's own environment may
 // name (TASK, RA, QUICK, PCB, BBS), so that they never reach the doors
 // started from now on (children inherit the rest of it).
