@@ -38,6 +38,18 @@ struct Case {
   unsigned char attribute;
 };
 
+// |c| interpreted whole and one byte at a time gives its rows, cursor and
+// colour.
+void expect_case(const Case& c) {
+  for (bool split : {false, true}) {
+    const ScreenModel screen = run(c.bytes, split);
+    EXPECT_EQ(rows_text(screen, 1, 3), c.rows_1_3) << c.what;
+    EXPECT_EQ(screen.cursor_row, c.row) << c.what;
+    EXPECT_EQ(screen.cursor_column, c.column) << c.what;
+    EXPECT_EQ(int(screen.attribute), int(c.attribute)) << c.what;
+  }
+}
+
 TEST(LocalTerminal, AnsiSequences) {
   const Case cases[] = {
       {"position and text", "\x1b[2;5Hab", "\n    ab\n\n", 2, 7, 0x07},
@@ -67,15 +79,7 @@ TEST(LocalTerminal, AnsiSequences) {
        80, 0x07},
       {"TAB, BS, CR, LF", "a\tb\bc\r\nd", "a       c\nd\n\n", 2, 2, 0x07},
   };
-  for (const Case& c : cases) {
-    for (bool split : {false, true}) {
-      const ScreenModel screen = run(c.bytes, split);
-      EXPECT_EQ(rows_text(screen, 1, 3), c.rows_1_3) << c.what;
-      EXPECT_EQ(screen.cursor_row, c.row) << c.what;
-      EXPECT_EQ(screen.cursor_column, c.column) << c.what;
-      EXPECT_EQ(int(screen.attribute), int(c.attribute)) << c.what;
-    }
-  }
+  for (const Case& c : cases) expect_case(c);
 }
 
 TEST(LocalTerminal, AvatarCommands) {
@@ -110,15 +114,7 @@ TEST(LocalTerminal, AvatarCommands) {
        "ababab\n\n\n", 1, 7, 0x07},
       {"unknown command ignored", "\x16\x7fok", "ok\n\n\n", 1, 3, 0x07},
   };
-  for (const Case& c : cases) {
-    for (bool split : {false, true}) {
-      const ScreenModel screen = run(c.bytes, split);
-      EXPECT_EQ(rows_text(screen, 1, 3), c.rows_1_3) << c.what;
-      EXPECT_EQ(screen.cursor_row, c.row) << c.what;
-      EXPECT_EQ(screen.cursor_column, c.column) << c.what;
-      EXPECT_EQ(int(screen.attribute), int(c.attribute)) << c.what;
-    }
-  }
+  for (const Case& c : cases) expect_case(c);
   // The area clear paints in its colour from the cursor, clipped to the area.
   const ScreenModel cleared = run("xxxx\x16\x08\x01\x02\x16\x0c\x1b\x63\x02");
   EXPECT_EQ(cleared.at(1, 1), (Cell{'x', 0x07}));
