@@ -1,7 +1,9 @@
 // Figures for adding to large news: one article appended by
 // "gazette-tool pack --append" (and one feed item by "import --append") onto
 // news of 200, 4,000 and 32,000 articles, beside cp of the same two news
-// files in the same run. Rounds are interleaved (each round runs every row
+// files in the same run. import runs twice: as cron runs it, with the state
+// file that its last run left beside the news, and without one (after a
+// lost state file, or on news that another writer changed). Rounds are interleaved (each round runs every row
 // once, in turn, on a fresh copy of the news); prints the best and the
 // median of each row, the ratio of the best to cp's best and the writer's
 // peak memory. Asserts nothing. Used by benchmarks/pack_append_bench.sh.
@@ -103,8 +105,25 @@ bool make_news(const fs::path& dir, std::size_t count) {
 void fresh_copy(const fs::path& from, const fs::path& to) {
   fs::remove_all(to);
   fs::create_directories(to);
-  for (const char* name : {"gazette.idx", "gazette.dat"})
-    fs::copy_file(from / name, to / name);
+  for (const char* name : {"gazette.idx", "gazette.dat", "gazette-import.state"})
+    if (fs::exists(from / name)) fs::copy_file(from / name, to / name);
+}
+
+// A feed of |items| items (the newest first), numbered from |first|.
+void write_feed(const fs::path& path, int first, int items) {
+  std::string xml =
+      "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Town"
+      "</title>";
+  for (int i = first + items - 1; i >= first; --i)
+    xml += "<item><title>Ferry times change " + std::to_string(i) +
+           "</title><guid>t" + std::to_string(i) + "</guid><pubDate>0" +
+           std::to_string(1 + i % 9) + " Jan 2024 10:00 GMT</pubDate>"
+           "<description>From Monday the ferry leaves at nine.</description>"
+           "</item>";
+  xml += "</channel></rss>";
+  FILE* f = std::fopen(path.c_str(), "w");
+  std::fputs(xml.c_str(), f);
+  std::fclose(f);
 }
 
 struct Row {
@@ -135,15 +154,10 @@ int main(int argc, char** argv) {
     FILE* f = std::fopen((work / "one.txt").c_str(), "w");
     std::fputs("Board meeting moved\nThe board meets on Friday at eight.\n", f);
     std::fclose(f);
-    f = std::fopen((work / "one.xml").c_str(), "w");
-    std::fputs(
-        "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Town"
-        "</title><item><title>Ferry times change</title><guid>t1</guid>"
-        "<pubDate>02 Jan 2024 10:00 GMT</pubDate><description>From Monday the"
-        " ferry leaves at nine.</description></item></channel></rss>",
-        f);
-    std::fclose(f);
   }
+  // The feed as the last run read it (ten items), and as this run reads it:
+  // one item more.
+  const fs::path feed = work / "feed.xml";
   std::printf("%8s %9s  %-18s %9s %9s %7s %8s\n", "articles", "data MB", "row",
               "best ms", "median", "x cp", "peak MB");
   for (std::size_t count : {std::size_t(200), std::size_t(4000), std::size_t(32000)}) {
@@ -151,8 +165,18 @@ int main(int argc, char** argv) {
     if (!make_news(base, count)) return 1;
     double data_mb = double(fs::file_size(base / "gazette.dat")) / 1e6;
     fs::path target = work / "run";
+    // The news as the last import left it, with its state file.
+    fs::path imported = work / ("imported-" + std::to_string(count));
+    fresh_copy(base, imported);
+    write_feed(feed, 1, 10);
+    if (run({tool, "import", "--directory", imported.string(), "--append",
+             feed.string()}).ms < 0) {
+      std::fprintf(stderr, "cannot import into %s\n", imported.c_str());
+      return 1;
+    }
+    write_feed(feed, 1, 11);
     Row rows[] = {{"cp of both files", {}}, {"pack --append", {}},
-                  {"import --append", {}}};
+                  {"import --append", {}}, {"import, no state", {}}};
     for (int r = 0; r < rounds; ++r) {
       for (Row& row : rows) {
         fs::remove_all(target);
@@ -161,15 +185,16 @@ int main(int argc, char** argv) {
         if (&row == &rows[0]) {
           result = run({"/bin/cp", (base / "gazette.idx").string(),
                         (base / "gazette.dat").string(), target.string()});
-        } else {
+        } else if (&row == &rows[1]) {
           fresh_copy(base, target);
-          if (&row == &rows[1])
-            result = run({tool, "pack", "--directory", target.string(),
-                          "--append", "--date", "Tue 2 Jan 2024",
-                          (work / "one.txt").string()});
-          else
-            result = run({tool, "import", "--directory", target.string(),
-                          "--append", (work / "one.xml").string()});
+          result = run({tool, "pack", "--directory", target.string(),
+                        "--append", "--date", "Tue 2 Jan 2024",
+                        (work / "one.txt").string()});
+        } else {
+          fresh_copy(imported, target);
+          if (&row == &rows[3]) fs::remove(target / "gazette-import.state");
+          result = run({tool, "import", "--directory", target.string(),
+                        "--append", feed.string()});
         }
         if (result.ms < 0) row.failed = true;
         row.ms.push_back(result.ms);

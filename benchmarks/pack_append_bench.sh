@@ -2,7 +2,8 @@
 # Adding one article to large news against copying it: builds a Release
 # tree, makes news of 200, 4,000 and 32,000 articles (kept in
 # build/bench/append-data for later runs) and times pack --append and
-# import --append of one article on a fresh copy each round, beside cp of
+# import --append of one article on a fresh copy each round (import with
+# the state file its last run left, and without one), beside cp of
 # the two news files, in interleaved rounds. ROUNDS (default 9) may be set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
