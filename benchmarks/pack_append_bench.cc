@@ -102,11 +102,16 @@ bool make_news(const fs::path& dir, std::size_t count) {
   return true;
 }
 
+// A copy of the news in |from| (and the state file beside it) as it lies:
+// also the files' times, as the last writer left them.
 void fresh_copy(const fs::path& from, const fs::path& to) {
   fs::remove_all(to);
   fs::create_directories(to);
   for (const char* name : {"gazette.idx", "gazette.dat", "gazette-import.state"})
-    if (fs::exists(from / name)) fs::copy_file(from / name, to / name);
+    if (fs::exists(from / name)) {
+      fs::copy_file(from / name, to / name);
+      fs::last_write_time(to / name, fs::last_write_time(from / name));
+    }
 }
 
 // A feed of |items| items (the newest first), numbered from |first|.

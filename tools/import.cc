@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <numeric>
 #include <set>
 #include <string>
 #include <string_view>
@@ -426,6 +428,95 @@ std::string article_key(const Article& article) {
   return "text:" + article.headline + '\n' + article.first_part;
 }
 
+// The minute of a date line "2024-03-01 08:00 UTC - ..."; false when the
+// line does not start with one.
+bool date_line_minute(const std::string& first_part, int64_t* minute) {
+  if (first_part.size() < 20 || first_part.compare(16, 4, " UTC") != 0)
+    return false;
+  int64_t day;
+  if (!import_parse_day(std::string_view(first_part).substr(0, 10), &day))
+    return false;
+  const char* t = first_part.c_str() + 10;
+  if (t[0] != ' ' || t[3] != ':') return false;
+  for (int i : {1, 2, 4, 5})
+    if (t[i] < '0' || t[i] > '9') return false;
+  int hours = (t[1] - '0') * 10 + (t[2] - '0');
+  int minutes = (t[4] - '0') * 10 + (t[5] - '0');
+  if (hours > 23 || minutes > 59) return false;
+  *minute = day / 60 + hours * 60 + minutes;
+  return true;
+}
+
+// What |article|'s first part tells, for the state and the merge.
+ImportArticle describe(const Article& article, const std::string& key) {
+  ImportArticle about;
+  about.key = import_key_hash(key);
+  about.from_feed = article_from_feed(article);
+  about.dated = date_line_minute(article.first_part, &about.minute);
+  return about;
+}
+
+// An article of the news there, as the merge takes it: its mark, record
+// number and what its first part tells. Its headline, first part and key
+// only where the first part was decoded.
+struct Present {
+  long kept = 0;  // its record number
+  ImportArticle about;
+  std::string key;                   // empty when not decoded
+  std::unique_ptr<Article> article;  // null when not decoded
+};
+
+// The articles of |old| (the news files of |directory|) for the merge.
+// When |state| describes these very files, only the first parts of articles
+// whose key hash is in |wanted| are decoded: an article whose key hash is
+// none of them has none of those keys. Otherwise, and when a decoded one
+// disagrees with the state, every first part is decoded. False with |err|
+// as read_first_parts.
+bool read_present(const OldNews& old, const ImportState& state,
+                  const std::set<uint64_t>& wanted,
+                  std::vector<Present>* present, std::string* err) {
+  present->clear();
+  ImportNewsId id;
+  if (!state.articles.empty() && state.articles.size() == old.size() &&
+      import_news_id(old.index_bytes(), old.data_fd(), &id) &&
+      id == state.articles_of) {
+    present->reserve(old.size());
+    bool agree = true;
+    for (std::size_t i = 0; i < old.size() && agree; ++i) {
+      Present p;
+      p.kept = static_cast<long>(i);
+      p.about = state.articles[i];
+      if (wanted.count(p.about.key)) {
+        auto article = std::make_unique<Article>();
+        article->headline = old.headline(i);
+        article->mark = index_read_u32(
+            reinterpret_cast<const unsigned char*>(old.record_bytes(i).data()));
+        article->kept = p.kept;
+        std::string why;
+        agree = read_first_part(old, i, &article->first_part, &why);
+        p.key = article_key(*article);
+        agree = agree && describe(*article, p.key) == p.about;
+        p.article = std::move(article);
+      }
+      present->push_back(std::move(p));
+    }
+    if (agree) return true;
+    present->clear();
+  }
+  std::vector<Article> articles;
+  if (!read_first_parts(old, &articles, err)) return false;
+  present->reserve(articles.size());
+  for (Article& article : articles) {
+    Present p;
+    p.kept = article.kept;
+    p.key = article_key(article);
+    p.about = describe(article, p.key);
+    p.article = std::make_unique<Article>(std::move(article));
+    present->push_back(std::move(p));
+  }
+  return true;
+}
+
 // One line of plain CP437 text, for the first part.
 std::string one_line(std::string_view utf8, std::size_t longest) {
   std::string line = import_fold_blanks(import_to_cp437(utf8, false));
@@ -546,6 +637,16 @@ void fetch_feed(const Options& options, const FeedState* conditions,
   feed_candidates(feed, now, run, report);
 }
 
+// The key hashes of every item that the feeds read carry.
+std::set<uint64_t> carried_hashes(const std::vector<FeedRun>& runs) {
+  std::set<uint64_t> hashes;
+  for (const FeedRun& run : runs)
+    if (run.outcome == Outcome::read)
+      for (const auto& [key, carried] : run.carried)
+        hashes.insert(import_key_hash(key));
+  return hashes;
+}
+
 // --full-text (the run's, or a feed's in a list): for the feeds that ask
 // for it, fetches the page of each new item with a link and makes its story
 // the item's article where it is clearly the whole of it. A page that
@@ -561,12 +662,13 @@ void whole_stories(std::vector<FeedRun>* runs, const Options& options,
   // peeked at here (the lock is not held over the fetching); what another
   // writer adds meanwhile is caught when the news is read under the lock.
   std::set<std::string> seen;
-  std::vector<Article> existing;
+  std::vector<Present> existing;
   std::string error;
   OldNews old;
   if (options.append && old.open(options.directory, &error) &&
-      read_first_parts(old, &existing, &error))
-    for (const Article& article : existing) seen.insert(article_key(article));
+      read_present(old, state, carried_hashes(*runs), &existing, &error))
+    for (const Present& p : existing)
+      if (p.article) seen.insert(p.key);
   std::vector<StoryPage> pages;
   std::vector<Candidate*> items;
   for (FeedRun& run : *runs) {
@@ -629,9 +731,13 @@ struct Rank {
 
 // One article of the news being made.
 struct Entry {
-  Article article;
-  std::string key;
+  // The article: null for one of the news there whose first part was not
+  // read; one there is written from its record |kept|.
+  std::unique_ptr<Article> article;
+  long kept = -1;
+  std::string key;  // empty for an old article whose first part was not read
   uint64_t hash = 0;
+  ImportArticle about;  // what its first part tells
   int feed = -1;         // the run it belongs to, -1 when not known
   bool fresh = false;    // new in this run
   bool redrop = false;   // fresh, and --keep dropped it last time too
@@ -641,25 +747,6 @@ struct Entry {
   Rank rank;
   bool dropped = false;
 };
-
-// The minute of a date line "2024-03-01 08:00 UTC - ..."; false when the
-// line does not start with one.
-bool date_line_minute(const std::string& first_part, int64_t* minute) {
-  if (first_part.size() < 20 || first_part.compare(16, 4, " UTC") != 0)
-    return false;
-  int64_t day;
-  if (!import_parse_day(std::string_view(first_part).substr(0, 10), &day))
-    return false;
-  const char* t = first_part.c_str() + 10;
-  if (t[0] != ' ' || t[3] != ':') return false;
-  for (int i : {1, 2, 4, 5})
-    if (t[i] < '0' || t[i] > '9') return false;
-  int hours = (t[1] - '0') * 10 + (t[2] - '0');
-  int minutes = (t[4] - '0') * 10 + (t[5] - '0');
-  if (hours > 23 || minutes > 59) return false;
-  *minute = day / 60 + hours * 60 + minutes;
-  return true;
-}
 
 // What the merge did, for the messages and the summary.
 struct MergeCounts {
@@ -678,7 +765,7 @@ void rank_entries(std::vector<Entry>* entries,
   const Rank* below = nullptr;
   for (std::size_t i = 0; i < entries->size(); ++i) {
     Entry& e = (*entries)[i];
-    if (!article_from_feed(e.article)) {
+    if (!e.about.from_feed) {
       // Packed by hand: as new as the article below it in the file.
       if (below != nullptr) {
         e.rank = *below;
@@ -691,7 +778,8 @@ void rank_entries(std::vector<Entry>* entries,
     }
     const Carried* carried = nullptr;
     int carrier = -1;
-    for (std::size_t r = 0; r < runs.size() && carried == nullptr; ++r) {
+    for (std::size_t r = 0;
+         r < runs.size() && carried == nullptr && !e.key.empty(); ++r) {
       if (runs[r].outcome != Outcome::read) continue;
       auto it = runs[r].carried.find(e.key);
       if (it != runs[r].carried.end()) {
@@ -700,13 +788,12 @@ void rank_entries(std::vector<Entry>* entries,
       }
     }
     int64_t tie = static_cast<int64_t>(e.hash >> 1);
-    int64_t minute;
     if (carried != nullptr && carried->dated) {
       e.rank = Rank{2, carried->minute, tie, 0};
     } else if (carried != nullptr) {
       e.rank = Rank{1, -static_cast<int64_t>(carried->position), -carrier, 0};
-    } else if (date_line_minute(e.article.first_part, &minute)) {
-      e.rank = Rank{2, minute, tie, 0};
+    } else if (e.about.dated) {
+      e.rank = Rank{2, e.about.minute, tie, 0};
     } else {
       e.rank = Rank{0, static_cast<int64_t>(i), 0, 0};
     }
@@ -726,21 +813,32 @@ std::vector<Entry*> keep_newest(std::vector<Entry*> members, std::size_t keep) {
   return gone;
 }
 
-// The "the oldest kept is ..." part of a --keep line.
-std::string oldest_kept(const std::vector<Entry*>& kept, FILE* err) {
+// The "the oldest kept is ..." part of a --keep line. An old article's
+// first part is read from |old| here when the merge did not need it.
+std::string oldest_kept(const std::vector<Entry*>& kept, const OldNews* old,
+                        FILE* err) {
   const Entry* oldest = nullptr;
   for (const Entry* e : kept)
     if (!e->dropped && (oldest == nullptr || e->rank < oldest->rank)) oldest = e;
   if (oldest == nullptr) return "";
-  const std::string& first = oldest->article.first_part;
+  std::string headline, first, why;
+  if (oldest->article) {
+    headline = oldest->article->headline;
+    first = oldest->article->first_part;
+  } else if (old != nullptr && oldest->kept >= 0) {
+    std::size_t i = static_cast<std::size_t>(oldest->kept);
+    headline = old->headline(i);
+    if (!read_first_part(*old, i, &first, &why)) first.clear();
+  }
   return tool_format("the oldest kept is \"%s\" (%s)",
-                     tool_text_for(err, oldest->article.headline).c_str(),
+                     tool_text_for(err, headline).c_str(),
                      first.substr(0, first.find('\n')).c_str());
 }
 
 // Applies each feed's own --keep, then the run's.
 void apply_keep(std::vector<Entry>* entries, const std::vector<FeedRun>& runs,
-                const Options& options, Report* report, MergeCounts* counts) {
+                const Options& options, const OldNews* old, Report* report,
+                MergeCounts* counts) {
   auto reported = [](const std::vector<Entry*>& gone) {
     return static_cast<std::size_t>(std::count_if(
         gone.begin(), gone.end(), [](const Entry* e) { return !e->redrop; }));
@@ -759,7 +857,7 @@ void apply_keep(std::vector<Entry>* entries, const std::vector<FeedRun>& runs,
       report->note(tool_format(
           "%s: --keep %zu dropped the %zu oldest article%s of this feed; %s",
           runs[r].entry.location.c_str(), keep, told, told == 1 ? "" : "s",
-          oldest_kept(members, report->err()).c_str()));
+          oldest_kept(members, old, report->err()).c_str()));
   }
   if (options.keep == 0) return;
   std::vector<Entry*> members;
@@ -772,11 +870,11 @@ void apply_keep(std::vector<Entry>* entries, const std::vector<FeedRun>& runs,
   if (told == 0) return;
   std::size_t by_hand_dropped = static_cast<std::size_t>(
       std::count_if(gone.begin(), gone.end(), [](const Entry* e) {
-        return !article_from_feed(e->article);
+        return !e->about.from_feed;
       }));
   std::size_t by_hand = static_cast<std::size_t>(
       std::count_if(entries->begin(), entries->end(), [](const Entry& e) {
-        return !e.dropped && !article_from_feed(e.article);
+        return !e.dropped && !e.about.from_feed;
       }));
   std::string what =
       options.keep_all_sources
@@ -785,7 +883,7 @@ void apply_keep(std::vector<Entry>* entries, const std::vector<FeedRun>& runs,
           : tool_format("the %zu oldest article%s from feeds", told,
                         told == 1 ? "" : "s");
   std::string line = tool_format("--keep %zu dropped %s; %s", options.keep,
-                                 what.c_str(), oldest_kept(members, report->err()).c_str());
+                                 what.c_str(), oldest_kept(members, old, report->err()).c_str());
   if (!options.keep_all_sources && by_hand > 0)
     line += tool_format("; %zu article%s packed by hand stay%s besides",
                         by_hand, by_hand == 1 ? "" : "s",
@@ -803,7 +901,7 @@ void cap_articles(std::vector<Entry>* entries, Report* report,
   for (int pass = 0; pass < 2; ++pass)
     for (Entry& e : *entries) {
       if (left == 0) break;
-      if (e.dropped || (pass == 0 && !article_from_feed(e.article))) continue;
+      if (e.dropped || (pass == 0 && !e.about.from_feed)) continue;
       e.dropped = true;
       --left;
     }
@@ -821,9 +919,9 @@ void note_long_headlines(const std::vector<Entry>& entries,
     std::size_t long_headlines = 0, longest = 0;
     for (const Entry& e : entries) {
       if (!e.fresh || e.dropped || e.feed != static_cast<int>(r)) continue;
-      if (e.article.headline.size() > listed_headline_length) {
+      if (e.article->headline.size() > listed_headline_length) {
         ++long_headlines;
-        longest = std::max(longest, e.article.headline.size());
+        longest = std::max(longest, e.article->headline.size());
       }
     }
     if (long_headlines > 0)
@@ -840,12 +938,18 @@ void note_long_headlines(const std::vector<Entry>& entries,
 // The feeds that answered 304 although some of their articles (by the
 // state's record) are not in |existing|: another writer replaced the news
 // after the fetch. Their next request is made whole.
-std::set<std::string> stale_feeds(const std::vector<Article>& existing,
+std::set<std::string> stale_feeds(const std::vector<Present>& existing,
                                   const std::vector<FeedRun>& runs,
                                   const ImportState& state) {
-  std::set<uint64_t> present;
-  for (const Article& article : existing)
-    present.insert(import_key_hash(article_key(article)));
+  // Those of the state's hashes that are in the news.
+  std::set<uint64_t> recorded, present;
+  for (const FeedRun& run : runs)
+    if (auto it = state.feeds.find(run.entry.location);
+        run.outcome == Outcome::not_modified && it != state.feeds.end())
+      recorded.insert(it->second.has.begin(), it->second.has.end());
+  if (!recorded.empty())
+    for (const Present& p : existing)
+      if (recorded.count(p.about.key)) present.insert(p.about.key);
   std::set<std::string> stale;
   for (const FeedRun& run : runs) {
     auto it = state.feeds.find(run.entry.location);
@@ -858,12 +962,19 @@ std::set<std::string> stale_feeds(const std::vector<Article>& existing,
 
 // The news after this run: the articles there (all of them with --append,
 // else those of feeds that failed or were not modified), the new ones on
-// top, --keep applied. |state| is brought up to date.
-std::vector<Entry> merge(std::vector<Article> existing,
+// top, --keep applied. |state| is brought up to date, its articles aside.
+// |old| holds the articles there (for a first part not yet read).
+std::vector<Entry> merge(std::vector<Present> existing,
                          const std::vector<FeedRun>& runs,
-                         const Options& options, ImportState* state,
-                         Report* report, MergeCounts* counts) {
+                         const Options& options, const OldNews* old,
+                         ImportState* state, Report* report,
+                         MergeCounts* counts) {
   std::vector<Entry> entries;
+  entries.reserve(existing.size() +
+                  std::accumulate(runs.begin(), runs.end(), std::size_t(0),
+                                  [](std::size_t n, const FeedRun& run) {
+                                    return n + run.candidates.size();
+                                  }));
   std::set<std::string> seen;
   // Which feed an article of the news belongs to, by the state's record.
   std::map<uint64_t, int> owner;
@@ -873,11 +984,12 @@ std::vector<Entry> merge(std::vector<Article> existing,
     for (uint64_t h : it->second.has) owner[h] = static_cast<int>(r);
   }
   counts->stale = stale_feeds(existing, runs, *state);
-  for (Article& article : existing) {
+  for (Present& p : existing) {
     Entry e;
-    e.key = article_key(article);
-    e.hash = import_key_hash(e.key);
-    for (std::size_t r = 0; r < runs.size() && e.feed < 0; ++r)
+    e.key = std::move(p.key);
+    e.about = p.about;
+    e.hash = p.about.key;
+    for (std::size_t r = 0; r < runs.size() && e.feed < 0 && !e.key.empty(); ++r)
       if (runs[r].outcome == Outcome::read && runs[r].carried.count(e.key))
         e.feed = static_cast<int>(r);
     if (e.feed < 0)
@@ -886,8 +998,9 @@ std::vector<Entry> merge(std::vector<Article> existing,
         (e.feed < 0 || runs[static_cast<std::size_t>(e.feed)].outcome ==
                            Outcome::read))
       continue;  // rebuilt from the feeds
-    seen.insert(e.key);
-    e.article = std::move(article);
+    if (!e.key.empty()) seen.insert(e.key);
+    e.article = std::move(p.article);
+    e.kept = p.kept;
     entries.push_back(std::move(e));
   }
   const std::size_t kept_before = entries.size();
@@ -902,9 +1015,10 @@ std::vector<Entry> merge(std::vector<Article> existing,
     for (const Candidate& c : run.candidates) {
       if (!seen.insert(c.key).second) continue;
       Entry e;
-      e.article = c.article;
+      e.article = std::make_unique<Article>(c.article);
       e.key = c.key;
-      e.hash = import_key_hash(c.key);
+      e.about = describe(c.article, c.key);
+      e.hash = e.about.key;
       e.feed = static_cast<int>(r);
       e.fresh = true;
       e.redrop = before != nullptr && before->dropped.count(e.hash) > 0;
@@ -924,9 +1038,9 @@ std::vector<Entry> merge(std::vector<Article> existing,
   for (Entry& e : fresh) entries.push_back(std::move(e));
 
   for (Entry& e : entries)
-    e.counted = options.keep_all_sources || article_from_feed(e.article);
+    e.counted = options.keep_all_sources || e.about.from_feed;
   rank_entries(&entries, runs);
-  apply_keep(&entries, runs, options, report, counts);
+  apply_keep(&entries, runs, options, old, report, counts);
   cap_articles(&entries, report, counts);
   note_long_headlines(entries, runs, report);
 
@@ -934,9 +1048,10 @@ std::vector<Entry> merge(std::vector<Article> existing,
   std::set<uint64_t> known_before;
   for (const auto& [location, feed] : state->feeds)
     known_before.insert(feed.has.begin(), feed.has.end());
-  std::set<uint64_t> written;
-  for (const Entry& e : entries)
-    if (!e.dropped) written.insert(e.hash);
+  std::set<uint64_t> written;  // those of them still in the news
+  if (!known_before.empty())
+    for (const Entry& e : entries)
+      if (!e.dropped && known_before.count(e.hash)) written.insert(e.hash);
   for (auto& [location, feed] : state->feeds)
     std::erase_if(feed.has, [&](uint64_t h) { return !written.count(h); });
   for (std::size_t r = 0; r < runs.size(); ++r) {
@@ -966,6 +1081,14 @@ std::vector<Entry> merge(std::vector<Article> existing,
   return entries;
 }
 
+// Whether some feed asks for whole stories (and so the news is looked at
+// before the fetching).
+bool any_full_text(const Options& options) {
+  return options.full_text ||
+         std::any_of(options.feeds.begin(), options.feeds.end(),
+                     [](const FeedEntry& f) { return f.options.full_text; });
+}
+
 }  // namespace
 
 int import_run(int argc, char** argv, FILE* out, FILE* err) {
@@ -987,9 +1110,15 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
   // The state of the last run; conditional requests only while the news
   // is as that run left it.
   ImportState state;
-  if (!import_read_state(options.directory, &state, &error))
+  if (!import_read_state(options.directory, &state, &error,
+                         any_full_text(options)))
     report.note(error + "; every feed is fetched whole");
-  const uint64_t fingerprint = import_news_fingerprint(options.directory);
+  // (A state written before the articles were recorded holds the older
+  // kind of fingerprint.)
+  const uint64_t fingerprint =
+      state.news == 0 ? 0
+      : state.legacy  ? import_legacy_news_fingerprint(options.directory)
+                      : import_news_fingerprint(options.directory);
   const bool news_as_left = fingerprint != 0 && state.news == fingerprint;
 
   // Fetch everything first.
@@ -1061,14 +1190,14 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
     return 3;
   }
   if (!import_read_state(options.directory, &state, &error)) state = ImportState{};
-  std::vector<Article> existing;
+  std::vector<Present> existing;
   bool need_news = options.append || read < runs.size();
   if (!options.append && read == 0) {
     // Nothing to rebuild from: the news stays.
     MergeCounts counts;
     OldNews there;
     if (there.open(options.directory, &error) &&
-        read_first_parts(there, &existing, &error)) {
+        read_present(there, state, {}, &existing, &error)) {
       counts.total = existing.size();
       std::set<std::string> stale = stale_feeds(existing, runs, state);
       for (const std::string& location : stale) {
@@ -1085,8 +1214,9 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
   // The articles there are read as far as their first parts; those that
   // stay are copied from the old files as they lie.
   OldNews old;
-  if (need_news && (!old.open(options.directory, &error) ||
-                    !read_first_parts(old, &existing, &error))) {
+  if (need_news &&
+      (!old.open(options.directory, &error) ||
+       !read_present(old, state, carried_hashes(runs), &existing, &error))) {
     if (options.append) {
       report.logged("the news in " + options.directory + ": " + error +
                     "; nothing was changed (import without --append to "
@@ -1097,8 +1227,8 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
   }
   std::size_t had = existing.size();
   MergeCounts counts;
-  std::vector<Entry> entries =
-      merge(std::move(existing), runs, options, &state, &report, &counts);
+  std::vector<Entry> entries = merge(std::move(existing), runs, options, &old,
+                                     &state, &report, &counts);
   for (FeedRun& run : runs) {
     FeedState& feed = state.feeds[run.entry.location];
     if (run.outcome != Outcome::failed) feed.options = run.options_hash;
@@ -1121,13 +1251,16 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
     return failed > 0 ? tool_exit_feed_failed : tool_exit_bad_data;
   }
   if (counts.changed) {
-    std::vector<Article> articles;
-    articles.reserve(entries.size());
-    for (Entry& e : entries) articles.push_back(std::move(e.article));
+    // Those there are copied from the old files by their record number.
+    std::vector<NewsEntry> news;
+    news.reserve(entries.size());
+    for (const Entry& e : entries)
+      news.push_back(e.kept >= 0 ? NewsEntry{e.kept, nullptr}
+                                 : NewsEntry{-1, e.article.get()});
     std::vector<std::string> notes;
     bool bad_input = false;
-    bool written = write_news_files(options.directory, articles, &error,
-                                    &bad_input, &notes, &old);
+    bool written = write_news_entries(options.directory, news, &old, &error,
+                                      &bad_input, &notes);
     for (const std::string& note : notes) report.note(note);
     if (!written) {
       report.logged("cannot write the news in " + options.directory + ": " +
@@ -1137,7 +1270,23 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
   } else {
     counts.total = had;
   }
-  state.news = import_news_fingerprint(options.directory);
+  // What the next run needs of the news as it is now: its articles in
+  // index order, so that it need not decode them.
+  state.articles.clear();
+  state.articles_of = ImportNewsId{};
+  struct stat index_st;
+  if (import_news_id_of(options.directory, &state.articles_of) &&
+      stat(news_file_path(options.directory, "gazette.idx").c_str(),
+           &index_st) == 0 &&
+      static_cast<uint64_t>(index_st.st_size) ==
+          entries.size() * index_record_size) {
+    state.news = state.articles_of.index;
+    state.articles.reserve(entries.size());
+    for (const Entry& e : entries) state.articles.push_back(e.about);
+  } else {
+    state.news = import_news_fingerprint(options.directory);
+    state.articles_of = ImportNewsId{};
+  }
   if (!import_write_state(options.directory, state, &error))
     report.note(error + "; the next run fetches every feed whole");
   summary(counts);

@@ -6,10 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
+#include "tools/mapped_file.h"
 #include "tools/news_files.h"
 #include "tools/tool_files.h"
 
@@ -23,18 +26,35 @@ std::string hex(uint64_t value) {
   return text;
 }
 
+// The value of each lower-case hex digit; 16 for any other byte.
+constexpr std::array<unsigned char, 256> hex_digits = [] {
+  std::array<unsigned char, 256> digits{};
+  digits.fill(16);
+  for (int c = '0'; c <= '9'; ++c) digits[c] = static_cast<unsigned char>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c)
+    digits[c] = static_cast<unsigned char>(c - 'a' + 10);
+  return digits;
+}();
+
 bool parse_hex(std::string_view word, uint64_t* out) {
   if (word.size() != 16) return false;
   uint64_t v = 0;
+  unsigned bad = 0;
   for (char c : word) {
-    int d = c >= '0' && c <= '9'   ? c - '0'
-            : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                   : -1;
-    if (d < 0) return false;
-    v = v << 4 | static_cast<uint64_t>(d);
+    unsigned d = hex_digits[static_cast<unsigned char>(c)];
+    bad |= d;
+    v = v << 4 | (d & 15);
   }
+  if (bad & 16) return false;
   *out = v;
   return true;
+}
+
+void put_hex(uint64_t value, std::string* out) {
+  char text[16];
+  for (int i = 15; i >= 0; --i, value >>= 4)
+    text[i] = "0123456789abcdef"[value & 15];
+  out->append(text, 16);
 }
 
 void add_hashes(std::string_view words, std::set<uint64_t>* to) {
@@ -45,6 +65,69 @@ void add_hashes(std::string_view words, std::set<uint64_t>* to) {
     if (space == std::string_view::npos) break;
     words.remove_prefix(space + 1);
   }
+}
+
+// A whole number in decimal, optionally negative.
+bool parse_decimal(std::string_view word, int64_t* out) {
+  bool negative = !word.empty() && word[0] == '-';
+  if (negative) word.remove_prefix(1);
+  if (word.empty() || word.size() > 19) return false;
+  int64_t v = 0;
+  for (char c : word) {
+    if (c < '0' || c > '9' || v > (INT64_MAX - (c - '0')) / 10) return false;
+    v = v * 10 + (c - '0');
+  }
+  *out = negative ? -v : v;
+  return true;
+}
+
+// One article of an "article" line: its key hash in 16 hex digits, "f"
+// (from a feed) or "p" (packed by hand), then the minute of its date line
+// when it has one.
+bool parse_article(std::string_view word, ImportArticle* article) {
+  if (word.size() < 17 || !parse_hex(word.substr(0, 16), &article->key))
+    return false;
+  if (word[16] != 'f' && word[16] != 'p') return false;
+  article->from_feed = word[16] == 'f';
+  article->dated = word.size() > 17;
+  article->minute = 0;
+  return !article->dated || parse_decimal(word.substr(17), &article->minute);
+}
+
+// Reads the articles of one "article" line onto |to|; false at a malformed
+// one.
+bool add_articles(std::string_view words, std::vector<ImportArticle>* to) {
+  while (!words.empty()) {
+    std::size_t space = words.find(' ');
+    ImportArticle article;
+    if (!parse_article(words.substr(0, space), &article)) return false;
+    to->push_back(article);
+    if (space == std::string_view::npos) break;
+    words.remove_prefix(space + 1);
+  }
+  return true;
+}
+
+// The "articles" line's fields: the index fingerprint, the count, the data
+// file's size and time.
+bool parse_articles_line(std::string_view value, ImportNewsId* id,
+                         std::size_t* count) {
+  std::string_view field[4];
+  for (std::string_view& f : field) {
+    std::size_t space = value.find(' ');
+    f = value.substr(0, space);
+    value = space == std::string_view::npos ? std::string_view()
+                                            : value.substr(space + 1);
+  }
+  int64_t n, size;
+  if (!value.empty() || !parse_hex(field[0], &id->index) ||
+      !parse_decimal(field[1], &n) || n < 0 ||
+      !parse_decimal(field[2], &size) || size < 0 ||
+      !parse_decimal(field[3], &id->data_mtime))
+    return false;
+  *count = static_cast<std::size_t>(n);
+  id->data_size = static_cast<uint64_t>(size);
+  return true;
 }
 
 // A value fit for one line of the file.
@@ -77,17 +160,80 @@ uint64_t import_key_hash(std::string_view key) {
   return h;
 }
 
-uint64_t import_news_fingerprint(const std::string& directory) {
-  std::string bytes, err;
-  if (!load_file(news_file_path(directory, "gazette.idx"), &bytes, &err))
-    return 0;
-  return import_key_hash(bytes) ^ bytes.size();
+uint64_t import_index_fingerprint(std::span<const unsigned char> bytes) {
+  // Four lanes of multiply-and-rotate rounds over eight bytes at a time,
+  // the rest a byte at a time, then the lanes and the length mixed well.
+  constexpr uint64_t p1 = 0x9E3779B185EBCA87ull, p2 = 0xC2B2AE3D27D4EB4Full;
+  auto rotl = [](uint64_t x, int r) { return x << r | x >> (64 - r); };
+  auto round = [&](uint64_t lane, uint64_t word) {
+    return rotl(lane + word * p2, 31) * p1;
+  };
+  uint64_t lane[4] = {p1 + p2, p2, 0, 0 - p1};
+  const unsigned char* p = bytes.data();
+  std::size_t n = bytes.size(), at = 0;
+  for (; at + 32 <= n; at += 32)
+    for (int k = 0; k < 4; ++k) {
+      uint64_t word;
+      std::memcpy(&word, p + at + 8 * k, 8);
+      lane[k] = round(lane[k], word);
+    }
+  uint64_t h = rotl(lane[0], 1) + rotl(lane[1], 7) + rotl(lane[2], 12) +
+               rotl(lane[3], 18);
+  for (; at < n; ++at) h = (h ^ p[at]) * 1099511628211ull;
+  h ^= n;
+  h ^= h >> 33;
+  h *= p2;
+  h ^= h >> 29;
+  h *= p1;
+  h ^= h >> 32;
+  return h == 0 ? 1 : h;
 }
 
-bool import_parse_state(std::string_view text, ImportState* state) {
+uint64_t import_news_fingerprint(const std::string& directory) {
+  MappedFile index;
+  std::string err;
+  if (!index.open(news_file_path(directory, "gazette.idx"), &err)) return 0;
+  return import_index_fingerprint(index.bytes());
+}
+
+uint64_t import_legacy_news_fingerprint(const std::string& directory) {
+  MappedFile index;
+  std::string err;
+  if (!index.open(news_file_path(directory, "gazette.idx"), &err)) return 0;
+  std::span<const unsigned char> bytes = index.bytes();
+  return import_key_hash(std::string_view(
+             reinterpret_cast<const char*>(bytes.data()), bytes.size())) ^
+         bytes.size();
+}
+
+bool import_news_id(std::span<const unsigned char> index, int data_fd,
+                    ImportNewsId* id) {
+  struct stat st;
+  if (data_fd < 0 || fstat(data_fd, &st) != 0) return false;
+  id->index = import_index_fingerprint(index);
+  id->data_size = static_cast<uint64_t>(st.st_size);
+  id->data_mtime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                   st.st_mtim.tv_nsec;
+  return true;
+}
+
+bool import_news_id_of(const std::string& directory, ImportNewsId* id) {
+  MappedFile index;
+  std::string err;
+  if (!index.open(news_file_path(directory, "gazette.idx"), &err)) return false;
+  UniqueFd data(open(news_file_path(directory, "gazette.dat").c_str(),
+                     O_RDONLY | O_CLOEXEC));
+  return import_news_id(index.bytes(), data.get(), id);
+}
+
+bool import_parse_state(std::string_view text, ImportState* state,
+                        bool with_articles) {
   *state = ImportState{};
   bool known = false;
   FeedState* feed = nullptr;
+  // The articles read whole so far, and how many the "articles" line said.
+  bool articles_ok = true, articles_seen = false;
+  std::size_t articles_count = 0;
   for (std::size_t at = 0; at < text.size();) {
     std::size_t end = text.find('\n', at);
     if (end == std::string_view::npos) end = text.size();
@@ -105,6 +251,16 @@ bool import_parse_state(std::string_view text, ImportState* state) {
         space == std::string_view::npos ? "" : line.substr(space + 1);
     if (key == "news") {
       parse_hex(value, &state->news);
+    } else if (key == "articles") {
+      state->legacy = false;
+      articles_ok = articles_ok && !articles_seen &&
+                    parse_articles_line(value, &state->articles_of,
+                                        &articles_count);
+      if (articles_ok) state->articles.reserve(articles_count);
+      articles_seen = true;
+    } else if (key == "article") {
+      articles_ok = articles_ok && with_articles && articles_seen &&
+                    feed == nullptr && add_articles(value, &state->articles);
     } else if (key == "feed") {
       feed = value.empty() ? nullptr : &state->feeds[std::string(value)];
     } else if (feed == nullptr) {
@@ -122,18 +278,22 @@ bool import_parse_state(std::string_view text, ImportState* state) {
     }
   }
   if (!known) *state = ImportState{};
+  if (!articles_ok || state->articles.size() != articles_count) {
+    state->articles.clear();
+    state->articles_of = ImportNewsId{};
+  }
   return known;
 }
 
 bool import_read_state(const std::string& directory, ImportState* state,
-                       std::string* err) {
+                       std::string* err, bool with_articles) {
   *state = ImportState{};
   std::string path = tool_join_path(directory, import_state_name);
   struct stat st;
   if (lstat(path.c_str(), &st) != 0 && errno == ENOENT) return true;
   std::string text;
   if (!load_file(path, &text, err)) return false;
-  if (!import_parse_state(text, state)) {
+  if (!import_parse_state(text, state, with_articles)) {
     *err = path + " is not a state file of gazette-tool import";
     return false;
   }
@@ -146,6 +306,28 @@ std::string import_state_text(const ImportState& state) {
       "# import\" describes it). Removing this file is harmless.\n";
   out += std::string(magic) + '\n';
   out += "news " + hex(state.news) + '\n';
+  const ImportNewsId& of = state.articles_of;
+  out += tool_format("articles %s %zu %" PRIu64 " %" PRId64 "\n",
+                     hex(of.index).c_str(), state.articles.size(),
+                     of.data_size, of.data_mtime);
+  out.reserve(out.size() + state.articles.size() * 30);
+  std::size_t on_line = 0;
+  for (const ImportArticle& article : state.articles) {
+    if (on_line == 0) out += "article";
+    out += ' ';
+    put_hex(article.key, &out);
+    out += article.from_feed ? 'f' : 'p';
+    if (article.dated) {
+      char minute[24];
+      int n = snprintf(minute, sizeof minute, "%" PRId64, article.minute);
+      out.append(minute, static_cast<std::size_t>(n));
+    }
+    if (++on_line == 8) {
+      out += '\n';
+      on_line = 0;
+    }
+  }
+  if (on_line > 0) out += '\n';
   for (const auto& [location, feed] : state.feeds) {
     if (!one_line(location) || location.empty()) continue;
     if (feed.etag.empty() && feed.last_modified.empty() && feed.has.empty() &&

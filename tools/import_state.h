@@ -2,15 +2,20 @@
 // beside the news (gazette-import.state): each feed's ETag and Last-Modified
 // for conditional requests, which articles of the news came from which
 // feed, and which items --keep dropped while the feed still carried them.
-// Losing the file costs one whole download of each feed and, at worst, an
-// item re-added and dropped again in the same run. [import_state.cc]
+// It also describes each article of the news as the last import wrote it,
+// so that the next one need not decode them. Losing the file costs one
+// whole download of each feed, one decoding of each article's first part
+// and, at worst, an item re-added and dropped again in the same run.
+// [import_state.cc]
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The state file's name inside the news directory.
 constexpr const char* import_state_name = "gazette-import.state";
@@ -23,32 +28,81 @@ struct FeedState {
   std::set<uint64_t> dropped;  // key hashes of items --keep dropped
 };
 
+// What import needs of one article of the news, as its first part tells.
+struct ImportArticle {
+  uint64_t key = 0;        // import_key_hash of its key
+  bool from_feed = false;  // article_from_feed
+  bool dated = false;      // its first line begins with a UTC date,
+  int64_t minute = 0;      // this minute
+  bool operator==(const ImportArticle&) const = default;
+};
+
+// The news files as the import that wrote a state left them.
+struct ImportNewsId {
+  uint64_t index = 0;      // import_index_fingerprint of gazette.idx
+  uint64_t data_size = 0;  // gazette.dat's size
+  int64_t data_mtime = 0;  // and modification time, in nanoseconds
+  bool operator==(const ImportNewsId&) const = default;
+};
+
 struct ImportState {
   // The fingerprint of gazette.idx as the import that wrote this state
   // left it; conditional requests are only made while the index is still
   // that one (another writer may have removed a feed's articles).
   uint64_t news = 0;
+  // A state written before the articles were recorded: its |news| is the
+  // fingerprint of the older kind (import_legacy_news_fingerprint).
+  bool legacy = true;
+  // The articles of the news in index order, valid for the news files
+  // |articles_of| names (an "articles" line and its "article" lines read
+  // whole and agreeing; else |articles_of| is all 0 and |articles| empty).
+  ImportNewsId articles_of;
+  std::vector<ImportArticle> articles;
   std::map<std::string, FeedState> feeds;  // by address or path
 };
 
 // The hash that stands for an article's key in the state (FNV-1a, 64 bits).
 uint64_t import_key_hash(std::string_view key);
 
-// The fingerprint of |directory|'s gazette.idx (a hash of its bytes), 0 when
-// there is none or it cannot be read.
+// A fingerprint of the bytes of an index: a 64-bit hash of them (never 0)
+// that reads eight bytes a step, so that 3 MB of index cost a fraction of
+// a millisecond.
+uint64_t import_index_fingerprint(std::span<const unsigned char> bytes);
+
+// The fingerprint of |directory|'s gazette.idx (import_index_fingerprint),
+// 0 when there is none or it cannot be read.
 uint64_t import_news_fingerprint(const std::string& directory);
 
-// Reads the state of |directory| into |state|. No file is an empty state
-// and true. False with |err| when the file is there but cannot be read or is
-// not a state file; |state| is then empty, as with no file.
+// The fingerprint that states written before the articles were recorded
+// hold: FNV-1a of the index's bytes, xor its size; 0 as above.
+uint64_t import_legacy_news_fingerprint(const std::string& directory);
+
+// The news files as |id| names them: the fingerprint of |index| (the bytes
+// of gazette.idx) and the size and time of gazette.dat, open as |data_fd|.
+// False when that cannot be looked at.
+bool import_news_id(std::span<const unsigned char> index, int data_fd,
+                    ImportNewsId* id);
+
+// The same of the news files in |directory|; false when there are none or
+// they cannot be read.
+bool import_news_id_of(const std::string& directory, ImportNewsId* id);
+
+// Reads the state of |directory| into |state|; its articles only when
+// |with_articles| (else they are left out, as though invalid). No file is
+// an empty state and true. False with |err| when the file is there but
+// cannot be read or is not a state file; |state| is then empty, as with no
+// file.
 bool import_read_state(const std::string& directory, ImportState* state,
-                       std::string* err);
+                       std::string* err, bool with_articles = true);
 
 // Parses the text of a state file into |state|: lines of a key and its
 // value after a "gazette-import-state 1" line; "#" lines, blank lines and
-// unknown keys are skipped, malformed hashes ignored. False (|state| empty)
-// when the text does not start with that line.
-bool import_parse_state(std::string_view text, ImportState* state);
+// unknown keys are skipped, malformed hashes ignored; articles that do not
+// read whole (a malformed one, fewer or more than their count) are left
+// out altogether. False (|state| empty) when the text does not start with
+// that line.
+bool import_parse_state(std::string_view text, ImportState* state,
+                        bool with_articles = true);
 
 // The text of |state| as the file holds it: hashes sorted, so that the
 // same state gives the same bytes.

@@ -624,6 +624,11 @@ bool decode_first_part(std::span<const unsigned char> stream,
 
 }  // namespace
 
+bool read_first_part(const OldNews& news, std::size_t i,
+                     std::string* first_part, std::string* err) {
+  return decode_first_part(news.stream(i), first_part, err);
+}
+
 bool read_first_parts(const OldNews& news, std::vector<Article>* articles,
                       std::string* err) {
   articles->clear();

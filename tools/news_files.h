@@ -67,6 +67,8 @@ class OldNews {
 
   // The number of records.
   std::size_t size() const { return count_; }
+  // The bytes of the index as they are.
+  std::span<const unsigned char> index_bytes() const { return index_.bytes(); }
   // The 93 bytes of record |i| as gazette.idx holds them.
   std::string_view record_bytes(std::size_t i) const {
     return std::string_view(
@@ -96,6 +98,11 @@ class OldNews {
   const unsigned char* data_ = nullptr;  // mapped
   std::size_t data_size_ = 0;
 };
+
+// The first part of record |i| of |news|, as read_first_parts reads it.
+// False with |err| saying why it does not decode.
+bool read_first_part(const OldNews& news, std::size_t i,
+                     std::string* first_part, std::string* err);
 
 // The articles of |news| in file order, for adding to: each with its
 // headline, mark, the number of its record (kept) and its first part,
