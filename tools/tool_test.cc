@@ -965,6 +965,154 @@ TEST(Import, KeepDropsFeedArticlesAndSaysWhat) {
   }
 }
 
+// The state file without the articles it records: as a state written
+// before it recorded them, which reads every article's first part.
+std::string without_articles(std::string state) {
+  std::string out;
+  for (std::size_t at = 0; at < state.size();) {
+    std::size_t end = state.find('\n', at);
+    end = end == std::string::npos ? state.size() : end + 1;
+    std::string_view line(state.data() + at, end - at);
+    if (!line.starts_with("articles ") && !line.starts_with("article "))
+      out += line;
+    at = end;
+  }
+  return out;
+}
+
+// A run of import --append that finds its articles in the state file gives
+// the news, the messages and the state that decoding them gives, run after
+// run (packed by hand, dropped by --keep, gone from the feed, unmarked
+// news); it does not decode an article no feed item may be.
+TEST(ImportState, RecordedArticlesStandInForDecodingThem) {
+  for (bool unmarked : {false, true}) {
+    SCOPED_TRACE(unmarked ? "unmarked" : "marked");
+    ScratchDir fast, decoding;
+    for (ScratchDir* dir : {&fast, &decoding}) {
+      dir->write("board.txt", "Board meeting\nOn Friday.\n");
+      ASSERT_EQ(tool(dir->path(), {"pack", "--date", "Sun 31 Dec 2023",
+                                   "board.txt"}).status, 0);
+    }
+    struct Step {
+      std::vector<FeedItem> items;
+      std::vector<std::string> options;
+    };
+    const Step steps[] = {
+        {{{"Feed 3", "g3", 3}, {"Feed 2", "", 2}, {"Feed 1", "g1", 1}}, {"--keep", "2"}},
+        {{{"Feed 4", "g4", 4}, {"Feed 3", "g3", 3}, {"Feed 2", "", 2}}, {"--keep", "2"}},
+        // Feed 3 and 4 left the feed: the news's dates rank them.
+        {{{"Feed 6", "g6", 6}, {"Feed 5", "g5", 5}}, {"--keep", "3"}},
+        {{{"Feed 6", "g6", 6}, {"Feed 5", "g5", 5}}, {"--keep", "3"}},
+        {{{"Feed 7", "g7", 7}}, {"--keep", "3", "--keep-all-sources"}},
+        {{{"Feed 8", "g8", 8}, {"Feed 7", "g7", 7}}, {}},
+    };
+    for (std::size_t n = 0; n < std::size(steps); ++n) {
+      SCOPED_TRACE("step " + std::to_string(n + 1));
+      std::vector<std::string> args = {"import", "--append"};
+      args.insert(args.end(), steps[n].options.begin(), steps[n].options.end());
+      args.push_back("feed.xml");
+      Result r[2];
+      for (int d = 0; d < 2; ++d) {
+        ScratchDir& dir = d == 0 ? fast : decoding;
+        dir.write("feed.xml", rss(steps[n].items));
+        if (d == 1 && n > 0)
+          dir.write("gazette-import.state",
+                    without_articles(dir.read("gazette-import.state")));
+        r[d] = tool(dir.path(), args);
+        ASSERT_EQ(r[d].status, 0) << r[d].err;
+        if (unmarked && n == 0) {
+          // News written before the marks: the text alone tells a feed's.
+          std::string index = dir.read("gazette.idx");
+          for (std::size_t at = 0; at < index.size(); at += 93)
+            index.replace(at, 4, 4, '\0');
+          dir.write("gazette.idx", index);
+        }
+      }
+      EXPECT_EQ(r[0].err, r[1].err);
+      EXPECT_EQ(fast.read("gazette.idx"), decoding.read("gazette.idx"));
+      EXPECT_EQ(fast.read("gazette.dat"), decoding.read("gazette.dat"));
+      EXPECT_EQ(without_articles(fast.read("gazette-import.state")),
+                without_articles(decoding.read("gazette-import.state")));
+    }
+    // The state's articles are read while the state names these very
+    // files: an article no feed item is stays undecoded (here one
+    // gone from the feed, made one that cannot be decoded at all, its time
+    // as it was).
+    ASSERT_EQ(stored_headlines(fast)[0], "Feed 5");
+    std::string data = fast.read("gazette.dat");
+    struct stat st;
+    ASSERT_EQ(stat(fast.file("gazette.dat").c_str(), &st), 0);
+    data[0] = data[1] = '\0';
+    fast.write("gazette.dat", data);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, fast.file("gazette.dat").c_str(), times, 0), 0);
+    fast.write("feed.xml", rss({{"Feed 9", "g9", 9}}));
+    Result skipped = tool(fast.path(), {"import", "--append", "feed.xml"});
+    EXPECT_EQ(skipped.status, 0) << skipped.err;
+    fast.write("gazette-import.state",
+               without_articles(fast.read("gazette-import.state")));
+    Result decoded = tool(fast.path(), {"import", "--append", "feed.xml"});
+    EXPECT_EQ(decoded.status, 3);
+    EXPECT_NE(decoded.err.find("(\"Feed 5\") cannot be read: not a .Z stream"),
+              std::string::npos) << decoded.err;
+  }
+}
+
+// A state whose articles do not describe the news files (another writer
+// changed them, the state came from other news, it holds none) gives the
+// news that no state gives, and the messages of the state without them.
+TEST(ImportState, AStateOfOtherNewsGivesWhatNoStateGives) {
+  ScratchDir base, other;
+  base.write("board.txt", "Board meeting\nOn Friday.\n");
+  base.write("sysop.txt", "Sysop on holiday\nBack on Monday.\n");
+  base.write("feed.xml", rss({{"Feed 4", "g4", 4}, {"Feed 3", "g3", 3},
+                              {"Feed 2", "g2", 2}, {"Feed 1", "g1", 1}}));
+  for (const std::vector<std::string>& step :
+       std::vector<std::vector<std::string>>{
+           {"pack", "--date", "Sun 31 Dec 2023", "board.txt"},
+           {"import", "--append", "--keep", "2", "feed.xml"},
+           {"pack", "--append", "sysop.txt"}}) {
+    Result r = tool(base.path(), step);
+    ASSERT_EQ(r.status, 0) << step[0] << ": " << r.err;
+  }
+  // Other news of as many articles, from a feed of the same name.
+  other.write("feed.xml", rss({{"Other 4", "o4", 4}, {"Other 3", "o3", 3},
+                               {"Other 2", "o2", 2}, {"Other 1", "o1", 1}}));
+  ASSERT_EQ(tool(other.path(), {"import", "--append", "feed.xml"}).status, 0);
+  ASSERT_EQ(stored_news(other).size(), stored_news(base).size());
+
+  const char* kinds[] = {"none", "stale", "without articles", "other news"};
+  std::vector<std::string> files, errs;
+  for (const char* kind : kinds) {
+    SCOPED_TRACE(kind);
+    ScratchDir dir;
+    for (const char* name : {"gazette.idx", "gazette.dat", "board.txt", "sysop.txt"})
+      dir.write(name, base.read(name));
+    std::string state = base.read("gazette-import.state");
+    if (kind == kinds[2]) state = without_articles(state);
+    if (kind == kinds[3]) state = other.read("gazette-import.state");
+    if (kind != kinds[0]) dir.write("gazette-import.state", state);
+    dir.write("feed.xml", rss({{"Feed 5", "g5", 5}, {"Feed 4", "g4", 4},
+                               {"Feed 3", "g3", 3}, {"Feed 2", "g2", 2},
+                               {"Feed 1", "g1", 1}}));
+    std::string news;
+    for (int run = 0; run < 2; ++run) {
+      Result r = tool(dir.path(), {"import", "--append", "--keep", "2", "feed.xml"});
+      ASSERT_EQ(r.status, 0) << r.err;
+      if (run == 0) errs.push_back(r.err);
+      news += dir.read("gazette.idx") + dir.read("gazette.dat");
+    }
+    files.push_back(news);
+    EXPECT_EQ(stored_headlines(dir),
+              (std::vector<std::string>{"Board meeting", "Feed 4",
+                                        "Sysop on holiday", "Feed 5"}));
+  }
+  for (std::size_t k = 1; k < std::size(kinds); ++k)
+    EXPECT_TRUE(files[k] == files[0]) << kinds[k];
+  EXPECT_EQ(errs[1], errs[2]);
+  EXPECT_EQ(errs[0], errs[3]);
+}
+
 // The index holds 80 characters of a headline, the door's list shows 47:
 // pack notes each longer headline, import counts them per feed unless a
 // --headline-length was chosen.
