@@ -31,6 +31,13 @@ std::vector<std::string> host_env() {
   return {"TERM=xterm", "LC_ALL=C", "LANG=C"};
 }
 
+// The start-up failure as the caller sees it on a cooked pty, which ends
+// each line with CR LF.
+constexpr const char* serial_port_failure =
+    "Gazette: Unable to access serial port, cannot continue.\r\n\r\n"
+    "Use the -HELP command line option for help, or -LOCAL for local "
+    "mode.\r\n";
+
 // What the door's descriptors lead to, from /proc.
 std::vector<std::string> open_files(pid_t pid) {
   std::vector<std::string> targets;
@@ -154,11 +161,7 @@ TEST(EnigmaHost, Door32SysWithoutHandleFailsSayingWhy) {
       door_dir.path(), LineKind::pty, host_env());
   EXPECT_EQ(door.wait_exit(), 10);
   door.read_for(100);
-  // Standard output is the cooked pty, which ends each line with CR LF.
-  EXPECT_EQ(door.output(),
-            "Gazette: Unable to access serial port, cannot continue.\r\n\r\n"
-            "Use the -HELP command line option for help, or -LOCAL for "
-            "local mode.\r\n");
+  EXPECT_EQ(door.output(), serial_port_failure);
   EXPECT_EQ(door.child_stdout(),  // standard error
             "Gazette: DOOR32.SYS line 2 names no usable handle; give the "
             "caller's line with -HANDLE n (0 for standard input/output)\n");
@@ -201,10 +204,7 @@ TEST_F(EnigmaCaller, DoorSysWithoutHandleFailsAtStartUp) {
                    door_dir.path(), LineKind::pty, env());
   EXPECT_EQ(door.wait_exit(), 10);
   door.read_for(100);
-  EXPECT_EQ(door.output(),
-            "Gazette: Unable to access serial port, cannot continue.\r\n\r\n"
-            "Use the -HELP command line option for help, or -LOCAL for "
-            "local mode.\r\n");
+  EXPECT_EQ(door.output(), serial_port_failure);
   EXPECT_EQ(door.child_stdout(),
             "Gazette: the drop file names the serial port COM1 (/dev/ttyS0), "
             "but standard input/output is a terminal: not opened. A host that "
