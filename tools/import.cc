@@ -458,37 +458,62 @@ ImportArticle describe(const Article& article, const std::string& key) {
   return about;
 }
 
-// An article of the news there, as the merge takes it: its mark, record
-// number and what its first part tells. Its headline, first part and key
-// only where the first part was decoded.
-struct Present {
-  long kept = 0;  // its record number
-  ImportArticle about;
-  std::string key;                   // empty when not decoded
-  std::unique_ptr<Article> article;  // null when not decoded
+// How new an article counts for --keep; a greater rank is newer. Dated
+// articles by their date (to the minute, as their date line has it), then
+// undated ones a feed still carries in feed order, then other undated ones
+// in file order.
+struct Rank {
+  int tier = 0;       // 2 dated, 1 undated in a feed, 0 undated, -1 by hand
+  int64_t when = 0;   // minutes; minus the feed position; the file position
+  int64_t tie = 0;    // what orders equal dates and positions
+  int64_t sub = 0;    // articles packed by hand: above the one below them
+  auto operator<=>(const Rank&) const = default;
 };
 
-// The articles of |old| (the news files of |directory|) for the merge.
-// When |state| describes these very files, only the first parts of articles
+// One article of the news being made.
+struct Entry {
+  // The article: null for one of the news there whose first part was not
+  // read; one there is written from its record |kept|.
+  std::unique_ptr<Article> article;
+  long kept = -1;
+  std::string key;  // empty for an old article whose first part was not read
+  uint64_t hash = 0;
+  ImportArticle about;  // what its first part tells
+  int feed = -1;         // the run it belongs to, -1 when not known
+  bool fresh = false;    // new in this run
+  bool redrop = false;   // fresh, and --keep dropped it last time too
+  bool counted = false;  // counts for the run's --keep
+  int64_t order_date = 0;    // fresh: where it goes among the new ones
+  std::size_t position = 0;  // fresh: in its feed
+  Rank rank;
+  bool dropped = false;
+};
+
+// The articles of |old| for the merge, each with its record number and what
+// its first part tells; the article itself (headline, first part, mark)
+// and its key only where the first part was decoded. When |state|
+// describes these very files, only the first parts of articles
 // whose key hash is in |wanted| are decoded: an article whose key hash is
 // none of them has none of those keys. Otherwise, and when a decoded one
 // disagrees with the state, every first part is decoded. False with |err|
 // as read_first_parts.
 bool read_present(const OldNews& old, const ImportState& state,
                   const std::set<uint64_t>& wanted,
-                  std::vector<Present>* present, std::string* err) {
+                  std::vector<Entry>* present, std::string* err) {
   present->clear();
   ImportNewsId id;
   if (!state.articles.empty() && state.articles.size() == old.size() &&
       import_news_id(old.index_bytes(), old.data_fd(), &id) &&
       id == state.articles_of) {
-    present->reserve(old.size());
+    // Room for the new articles too: the merge adds them to this vector.
+    present->reserve(old.size() + wanted.size());
     bool agree = true;
     for (std::size_t i = 0; i < old.size() && agree; ++i) {
-      Present p;
+      Entry& p = present->emplace_back();
       p.kept = static_cast<long>(i);
       p.about = state.articles[i];
-      if (wanted.count(p.about.key)) {
+      p.hash = p.about.key;
+      if (wanted.count(p.hash)) {
         auto article = std::make_unique<Article>();
         article->headline = old.headline(i);
         article->mark = index_read_u32(
@@ -500,19 +525,19 @@ bool read_present(const OldNews& old, const ImportState& state,
         agree = agree && describe(*article, p.key) == p.about;
         p.article = std::move(article);
       }
-      present->push_back(std::move(p));
     }
     if (agree) return true;
     present->clear();
   }
   std::vector<Article> articles;
   if (!read_first_parts(old, &articles, err)) return false;
-  present->reserve(articles.size());
+  present->reserve(articles.size() + wanted.size());
   for (Article& article : articles) {
-    Present p;
+    Entry p;
     p.kept = article.kept;
     p.key = article_key(article);
     p.about = describe(article, p.key);
+    p.hash = p.about.key;
     p.article = std::make_unique<Article>(std::move(article));
     present->push_back(std::move(p));
   }
@@ -664,13 +689,13 @@ void whole_stories(std::vector<FeedRun>* runs, const Options& options,
   // peeked at here (the lock is not held over the fetching); what another
   // writer adds meanwhile is caught when the news is read under the lock.
   std::set<std::string> seen;
-  std::vector<Present> existing;
+  std::vector<Entry> existing;
   std::string error;
   OldNews old;
   if (options.append && old.open(options.directory, &error) &&
       read_present(old, state, carried_hashes(*runs), &existing, &error))
-    for (const Present& p : existing)
-      if (p.article) seen.insert(p.key);
+    for (const Entry& e : existing)
+      if (e.article) seen.insert(e.key);
   std::vector<StoryPage> pages;
   std::vector<Candidate*> items;
   for (FeedRun& run : *runs) {
@@ -718,37 +743,6 @@ void whole_stories(std::vector<FeedRun>* runs, const Options& options,
 
 // ---------------------------------------------------------------------------
 // Merging into the news
-
-// How new an article counts for --keep; a greater rank is newer. Dated
-// articles by their date (to the minute, as their date line has it), then
-// undated ones a feed still carries in feed order, then other undated ones
-// in file order.
-struct Rank {
-  int tier = 0;       // 2 dated, 1 undated in a feed, 0 undated, -1 by hand
-  int64_t when = 0;   // minutes; minus the feed position; the file position
-  int64_t tie = 0;    // what orders equal dates and positions
-  int64_t sub = 0;    // articles packed by hand: above the one below them
-  auto operator<=>(const Rank&) const = default;
-};
-
-// One article of the news being made.
-struct Entry {
-  // The article: null for one of the news there whose first part was not
-  // read; one there is written from its record |kept|.
-  std::unique_ptr<Article> article;
-  long kept = -1;
-  std::string key;  // empty for an old article whose first part was not read
-  uint64_t hash = 0;
-  ImportArticle about;  // what its first part tells
-  int feed = -1;         // the run it belongs to, -1 when not known
-  bool fresh = false;    // new in this run
-  bool redrop = false;   // fresh, and --keep dropped it last time too
-  bool counted = false;  // counts for the run's --keep
-  int64_t order_date = 0;    // fresh: where it goes among the new ones
-  std::size_t position = 0;  // fresh: in its feed
-  Rank rank;
-  bool dropped = false;
-};
 
 // What the merge did, for the messages and the summary.
 struct MergeCounts {
@@ -940,7 +934,7 @@ void note_long_headlines(const std::vector<Entry>& entries,
 // The feeds that answered 304 although some of their articles (by the
 // state's record) are not in |existing|: another writer replaced the news
 // after the fetch. Their next request is made whole.
-std::set<std::string> stale_feeds(const std::vector<Present>& existing,
+std::set<std::string> stale_feeds(const std::vector<Entry>& existing,
                                   const std::vector<FeedRun>& runs,
                                   const ImportState& state) {
   // Those of the state's hashes that are in the news.
@@ -950,8 +944,8 @@ std::set<std::string> stale_feeds(const std::vector<Present>& existing,
         run.outcome == Outcome::not_modified && it != state.feeds.end())
       recorded.insert(it->second.has.begin(), it->second.has.end());
   if (!recorded.empty())
-    for (const Present& p : existing)
-      if (recorded.count(p.about.key)) present.insert(p.about.key);
+    for (const Entry& e : existing)
+      if (recorded.count(e.hash)) present.insert(e.hash);
   std::set<std::string> stale;
   for (const FeedRun& run : runs) {
     auto it = state.feeds.find(run.entry.location);
@@ -966,17 +960,11 @@ std::set<std::string> stale_feeds(const std::vector<Present>& existing,
 // else those of feeds that failed or were not modified), the new ones on
 // top, --keep applied. |state| is brought up to date, its articles aside.
 // |old| holds the articles there (for a first part not yet read).
-std::vector<Entry> merge(std::vector<Present> existing,
+std::vector<Entry> merge(std::vector<Entry> existing,
                          const std::vector<FeedRun>& runs,
                          const Options& options, const OldNews* old,
                          ImportState* state, Report* report,
                          MergeCounts* counts) {
-  std::vector<Entry> entries;
-  entries.reserve(existing.size() +
-                  std::accumulate(runs.begin(), runs.end(), std::size_t(0),
-                                  [](std::size_t n, const FeedRun& run) {
-                                    return n + run.candidates.size();
-                                  }));
   std::set<std::string> seen;
   // Which feed an article of the news belongs to, by the state's record.
   std::map<uint64_t, int> owner;
@@ -986,25 +974,26 @@ std::vector<Entry> merge(std::vector<Present> existing,
     for (uint64_t h : it->second.has) owner[h] = static_cast<int>(r);
   }
   counts->stale = stale_feeds(existing, runs, *state);
-  for (Present& p : existing) {
-    Entry e;
-    e.key = std::move(p.key);
-    e.about = p.about;
-    e.hash = p.about.key;
+  for (Entry& e : existing) {
     for (std::size_t r = 0; r < runs.size() && e.feed < 0 && !e.key.empty(); ++r)
       if (runs[r].outcome == Outcome::read && runs[r].carried.count(e.key))
         e.feed = static_cast<int>(r);
-    if (e.feed < 0)
+    if (e.feed < 0 && !owner.empty())
       if (auto it = owner.find(e.hash); it != owner.end()) e.feed = it->second;
     if (!options.append &&
         (e.feed < 0 || runs[static_cast<std::size_t>(e.feed)].outcome ==
                            Outcome::read))
-      continue;  // rebuilt from the feeds
-    if (!e.key.empty()) seen.insert(e.key);
-    e.article = std::move(p.article);
-    e.kept = p.kept;
-    entries.push_back(std::move(e));
+      e.dropped = true;  // rebuilt from the feeds
+    else if (!e.key.empty())
+      seen.insert(e.key);
   }
+  std::erase_if(existing, [](const Entry& e) { return e.dropped; });
+  std::vector<Entry> entries = std::move(existing);
+  entries.reserve(entries.size() +
+                  std::accumulate(runs.begin(), runs.end(), std::size_t(0),
+                                  [](std::size_t n, const FeedRun& run) {
+                                    return n + run.candidates.size();
+                                  }));
   const std::size_t kept_before = entries.size();
 
   std::vector<Entry> fresh;
@@ -1192,7 +1181,7 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
     return 3;
   }
   if (!import_read_state(options.directory, &state, &error)) state = ImportState{};
-  std::vector<Present> existing;
+  std::vector<Entry> existing;
   bool need_news = options.append || read < runs.size();
   if (!options.append && read == 0) {
     // Nothing to rebuild from: the news stays.

@@ -7,12 +7,13 @@
 #include <unistd.h>
 
 #include <array>
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
-#include "tools/mapped_file.h"
 #include "tools/news_files.h"
 #include "tools/tool_files.h"
 
@@ -160,70 +161,129 @@ uint64_t import_key_hash(std::string_view key) {
   return h;
 }
 
-uint64_t import_index_fingerprint(std::span<const unsigned char> bytes) {
-  // Four lanes of multiply-and-rotate rounds over eight bytes at a time,
-  // the rest a byte at a time, then the lanes and the length mixed well.
-  constexpr uint64_t p1 = 0x9E3779B185EBCA87ull, p2 = 0xC2B2AE3D27D4EB4Full;
-  auto rotl = [](uint64_t x, int r) { return x << r | x >> (64 - r); };
-  auto round = [&](uint64_t lane, uint64_t word) {
-    return rotl(lane + word * p2, 31) * p1;
-  };
-  uint64_t lane[4] = {p1 + p2, p2, 0, 0 - p1};
-  const unsigned char* p = bytes.data();
-  std::size_t n = bytes.size(), at = 0;
-  for (; at + 32 <= n; at += 32)
-    for (int k = 0; k < 4; ++k) {
-      uint64_t word;
-      std::memcpy(&word, p + at + 8 * k, 8);
-      lane[k] = round(lane[k], word);
+namespace {
+
+// The index fingerprint, fed in pieces: four lanes of multiply-and-rotate
+// rounds over eight bytes at a time, the last bytes one at a time, then
+// the lanes and the length mixed well. Every piece but the last is a
+// multiple of 32 bytes long.
+class IndexHash {
+ public:
+  void add(std::span<const unsigned char> bytes) {
+    const unsigned char* p = bytes.data();
+    std::size_t n = bytes.size(), at = 0;
+    for (; at + 32 <= n; at += 32)
+      for (int k = 0; k < 4; ++k) {
+        uint64_t word;
+        std::memcpy(&word, p + at + 8 * k, 8);
+        lane_[k] = rotl(lane_[k] + word * p2, 31) * p1;
+      }
+    tail_.assign(p + at, p + n);
+    length_ += n;
+  }
+  uint64_t finish() const {
+    uint64_t h = rotl(lane_[0], 1) + rotl(lane_[1], 7) + rotl(lane_[2], 12) +
+                 rotl(lane_[3], 18);
+    for (unsigned char c : tail_) h = (h ^ c) * 1099511628211ull;
+    h ^= length_;
+    h ^= h >> 33;
+    h *= p2;
+    h ^= h >> 29;
+    h *= p1;
+    h ^= h >> 32;
+    return h == 0 ? 1 : h;
+  }
+
+ private:
+  static constexpr uint64_t p1 = 0x9E3779B185EBCA87ull;
+  static constexpr uint64_t p2 = 0xC2B2AE3D27D4EB4Full;
+  static uint64_t rotl(uint64_t x, int r) { return x << r | x >> (64 - r); }
+  uint64_t lane_[4] = {p1 + p2, p2, 0, 0 - p1};
+  std::vector<unsigned char> tail_;
+  uint64_t length_ = 0;
+};
+
+// Feeds the file |path| to |add| in pieces of 64 KiB, read into one
+// buffer (neither mapped nor held whole: the index of large news is 3 MB).
+bool read_in_pieces(
+    const std::string& path,
+    const std::function<void(std::span<const unsigned char>)>& add) {
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return false;
+  std::vector<unsigned char> buffer(64 << 10);
+  while (true) {
+    std::size_t got = 0;
+    while (got < buffer.size()) {
+      ssize_t n = read(fd.get(), buffer.data() + got, buffer.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
     }
-  uint64_t h = rotl(lane[0], 1) + rotl(lane[1], 7) + rotl(lane[2], 12) +
-               rotl(lane[3], 18);
-  for (; at < n; ++at) h = (h ^ p[at]) * 1099511628211ull;
-  h ^= n;
-  h ^= h >> 33;
-  h *= p2;
-  h ^= h >> 29;
-  h *= p1;
-  h ^= h >> 32;
-  return h == 0 ? 1 : h;
+    add(std::span<const unsigned char>(buffer.data(), got));
+    if (got < buffer.size()) return true;
+  }
+}
+
+}  // namespace
+
+uint64_t import_index_fingerprint(std::span<const unsigned char> bytes) {
+  IndexHash hash;
+  hash.add(bytes);
+  return hash.finish();
 }
 
 uint64_t import_news_fingerprint(const std::string& directory) {
-  MappedFile index;
-  std::string err;
-  if (!index.open(news_file_path(directory, "gazette.idx"), &err)) return 0;
-  return import_index_fingerprint(index.bytes());
+  IndexHash hash;
+  if (!read_in_pieces(news_file_path(directory, "gazette.idx"),
+                      [&](std::span<const unsigned char> piece) {
+                        hash.add(piece);
+                      }))
+    return 0;
+  return hash.finish();
 }
 
 uint64_t import_legacy_news_fingerprint(const std::string& directory) {
-  MappedFile index;
-  std::string err;
-  if (!index.open(news_file_path(directory, "gazette.idx"), &err)) return 0;
-  std::span<const unsigned char> bytes = index.bytes();
-  return import_key_hash(std::string_view(
-             reinterpret_cast<const char*>(bytes.data()), bytes.size())) ^
-         bytes.size();
+  uint64_t h = import_key_hash(""), size = 0;
+  if (!read_in_pieces(news_file_path(directory, "gazette.idx"),
+                      [&](std::span<const unsigned char> piece) {
+                        for (unsigned char c : piece) {
+                          h ^= c;
+                          h *= 1099511628211ull;
+                        }
+                        size += piece.size();
+                      }))
+    return 0;
+  return h ^ size;
 }
 
-bool import_news_id(std::span<const unsigned char> index, int data_fd,
-                    ImportNewsId* id) {
+namespace {
+
+// gazette.dat's part of an ImportNewsId, from the open file |data_fd|.
+bool data_file_id(int data_fd, ImportNewsId* id) {
   struct stat st;
   if (data_fd < 0 || fstat(data_fd, &st) != 0) return false;
-  id->index = import_index_fingerprint(index);
   id->data_size = static_cast<uint64_t>(st.st_size);
   id->data_mtime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 +
                    st.st_mtim.tv_nsec;
   return true;
 }
 
+}  // namespace
+
+bool import_news_id(std::span<const unsigned char> index, int data_fd,
+                    ImportNewsId* id) {
+  if (!data_file_id(data_fd, id)) return false;
+  id->index = import_index_fingerprint(index);
+  return true;
+}
+
 bool import_news_id_of(const std::string& directory, ImportNewsId* id) {
-  MappedFile index;
-  std::string err;
-  if (!index.open(news_file_path(directory, "gazette.idx"), &err)) return false;
   UniqueFd data(open(news_file_path(directory, "gazette.dat").c_str(),
                      O_RDONLY | O_CLOEXEC));
-  return import_news_id(index.bytes(), data.get(), id);
+  if (!data_file_id(data.get(), id)) return false;
+  id->index = import_news_fingerprint(directory);
+  return id->index != 0;
 }
 
 bool import_parse_state(std::string_view text, ImportState* state,
@@ -319,8 +379,9 @@ std::string import_state_text(const ImportState& state) {
     out += article.from_feed ? 'f' : 'p';
     if (article.dated) {
       char minute[24];
-      int n = snprintf(minute, sizeof minute, "%" PRId64, article.minute);
-      out.append(minute, static_cast<std::size_t>(n));
+      out.append(minute,
+                 std::to_chars(minute, minute + sizeof minute, article.minute)
+                     .ptr);
     }
     if (++on_line == 8) {
       out += '\n';
@@ -351,7 +412,9 @@ bool import_write_state(const std::string& directory, const ImportState& state,
   std::string text = import_state_text(state), old, ignored;
   struct stat st;
   bool had = lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  if (had && load_file(path, &old, &ignored) && old == text) return true;
+  if (had && static_cast<std::size_t>(st.st_size) == text.size() &&
+      load_file(path, &old, &ignored) && old == text)
+    return true;
   std::string temp = tool_join_path(
       directory, "." + std::string(import_state_name) + ".XXXXXX");
   UniqueFd fd(mkstemp(temp.data()));
