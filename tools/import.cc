@@ -1107,10 +1107,12 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
   // (A state written before the articles were recorded holds the older
   // kind of fingerprint.)
   const uint64_t fingerprint =
-      state.news == 0 ? 0
-      : state.legacy  ? import_legacy_news_fingerprint(options.directory)
-                      : import_news_fingerprint(options.directory);
-  const bool news_as_left = fingerprint != 0 && state.news == fingerprint;
+      state.news == 0 ? 0 : import_news_fingerprint(options.directory);
+  const bool news_as_left =
+      fingerprint != 0 &&
+      (state.news == fingerprint ||
+       (state.legacy &&
+        state.news == import_legacy_news_fingerprint(options.directory)));
 
   // Fetch everything first.
   Progress progress(err, options.quiet);

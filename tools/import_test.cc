@@ -912,6 +912,56 @@ TEST(Import, ConditionalRequestsAndNotModified) {
   }
 }
 
+// A state written before the articles were recorded (its "news" the older
+// kind of fingerprint, no "articles" lines) still makes the next request
+// conditional; that run records the articles.
+TEST(Import, AnOlderStateStillAsksOnlyForAChange) {
+  ScratchDir dir;
+  HttpTestServer server;
+  server.add("/feed.xml",
+             Reply::validated(
+                 rss_type,
+                 rss_feed("Town", {{"One", "1", "2024-01-01T10:00:00Z"},
+                                   {"Two", "2", "2024-01-01T09:00:00Z"}}),
+                 "\"v1\"", ""));
+  const std::vector<std::string> args = {"--directory", dir.path(), "--append",
+                                         server.url("/feed.xml")};
+  ASSERT_EQ(import(args).status, 0);
+  const std::string idx = dir.read("gazette.idx"), dat = dir.read("gazette.dat");
+  std::string older;
+  {
+    std::string text = dir.read("gazette-import.state");
+    for (std::size_t at = 0; at < text.size();) {
+      std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+      std::string line = text.substr(at, end - at);
+      at = end;
+      if (line.starts_with("article")) continue;
+      if (line.starts_with("news ")) {
+        char hash[32];
+        snprintf(hash, sizeof hash, "news %016llx\n",
+                 static_cast<unsigned long long>(
+                     import_legacy_news_fingerprint(dir.path())));
+        line = hash;
+      }
+      older += line;
+    }
+  }
+  ASSERT_EQ(older.find("\narticle"), std::string::npos);
+  dir.write("gazette-import.state", older);
+  for (int run = 0; run < 2; ++run) {
+    ImportRun r = import(args);
+    EXPECT_EQ(r.err, summary(1, 0, 1, 0, 0, 0, 2));
+    std::vector<std::string> heads = server.heads("/feed.xml");
+    ASSERT_EQ(heads.size(), 2u + run);
+    EXPECT_NE(heads.back().find("\r\nIf-None-Match: \"v1\"\r\n"),
+              std::string::npos) << heads.back();
+    EXPECT_EQ(dir.read("gazette.idx"), idx);
+    EXPECT_EQ(dir.read("gazette.dat"), dat);
+    EXPECT_NE(dir.read("gazette-import.state").find("\narticles "),
+              std::string::npos);
+  }
+}
+
 // A feed list and an OPML file name the same feeds as the command line and
 // give the same news; a list line's options apply to its feed alone.
 TEST(Import, FeedListsAndOpml) {
