@@ -13,7 +13,8 @@
 # byte source over the open file). Prints the best round of each as MB/s of
 # output and against the faster of compress and gzip, with the fewest page
 # faults of a run; asserts nothing. ROUNDS (default 7; the small file 300)
-# may be set.
+# may be set; BEFORE_TOOL, a gazette-tool built from another commit, adds a
+# row for it, to compare a change before and after in the same run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${ROUNDS:-7}
@@ -27,7 +28,16 @@ cmake --build "$build" --target lzw_bench tool_unz_bench gazette-tool >"$work/bu
   { echo "build failed (see $work/build.log)"; exit 1; }
 bench=$build/benchmarks/lzw_bench
 race=$build/benchmarks/tool_unz_bench
-tool=$build/tools/gazette-tool
+# The tool runs as a copy, as an install leaves it: the file the linker
+# has just written takes about 40 us longer to start than the same bytes
+# copied, near a tenth of a small file's run.
+cp "$build/tools/gazette-tool" "$work/gazette-tool"
+tool=$work/gazette-tool
+before_rows=()
+if [ -n "${BEFORE_TOOL:-}" ]; then
+  cp "$BEFORE_TOOL" "$work/gazette-tool-before"
+  before_rows=("gazette-tool unz before=$work/gazette-tool-before unz")
+fi
 
 echo "== making the inputs in $work"
 # Text: the system's documentation and Perl sources (any text serves: the
@@ -104,6 +114,7 @@ race() {
     "compress -dc=compress -dc $*" \
     "gzip -dc=gzip -dc $*" \
     "gazette-tool unz=$tool unz $*" \
+    "${before_rows[@]/%/ $*}" \
     "lzw_bench*=$bench -s -r 1 $*"
 }
 
@@ -133,4 +144,5 @@ echo "== 300 MB of zeros, compressed $(( $(size_of "$work/zeros.Z") / 1000 )) KB
   "compress -dc=compress -dc $work/zeros.Z" \
   "gzip -dc=gzip -dc $work/zeros.Z" \
   "gazette-tool unz=$tool unz $work/zeros.Z" \
+  "${before_rows[@]/%/ $work/zeros.Z}" \
   "lzw_bench -l*=$bench -l -s -r 1 $work/zeros.Z"
