@@ -107,6 +107,9 @@ TEST(Log, ASessionThatOpensArticlesAndQuits) {
 
 // Every way a session ends names its reason and its exit code.
 TEST(Log, EndsNameTheirReason) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the fast test clock exists in debug builds only";
+#endif
   unset_drop_file_variables();
   struct Case {
     const char* name;

@@ -411,6 +411,9 @@ TEST(NewsFiles, AStreamDecodingPastTheLongestTextStopsThere) {
 // s on the test build's faster clock) the door drops the line, ends with
 // exit code 1 and says why.
 TEST(NewsFiles, ACallerWhoStopsReadingIsDropped) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the fast test clock exists in debug builds only";
+#endif
   std::string body;
   for (int i = 1; i <= 2000; ++i)
     body += "Line " + std::to_string(i) + " of a long article" +
