@@ -463,11 +463,19 @@ ImportArticle describe(const Article& article, const std::string& key) {
 // undated ones a feed still carries in feed order, then other undated ones
 // in file order.
 struct Rank {
-  int tier = 0;       // 2 dated, 1 undated in a feed, 0 undated, -1 by hand
   int64_t when = 0;   // minutes; minus the feed position; the file position
   int64_t tie = 0;    // what orders equal dates and positions
-  int64_t sub = 0;    // articles packed by hand: above the one below them
-  auto operator<=>(const Rank&) const = default;
+  int32_t tier = 0;   // 2 dated, 1 undated in a feed, 0 undated, -1 by hand
+  int32_t sub = 0;    // articles packed by hand: above the one below them
+  // By tier, then when, tie and sub (laid out apart from that order to
+  // keep the entries of large news small).
+  auto operator<=>(const Rank& other) const {
+    if (auto c = tier <=> other.tier; c != 0) return c;
+    if (auto c = when <=> other.when; c != 0) return c;
+    if (auto c = tie <=> other.tie; c != 0) return c;
+    return sub <=> other.sub;
+  }
+  bool operator==(const Rank&) const = default;
 };
 
 // One article of the news being made.
@@ -477,14 +485,11 @@ struct Entry {
   std::unique_ptr<Article> article;
   long kept = -1;
   std::string key;  // empty for an old article whose first part was not read
-  uint64_t hash = 0;
-  ImportArticle about;  // what its first part tells
+  ImportArticle about;  // what its first part tells (about.key: the key's hash)
   int feed = -1;         // the run it belongs to, -1 when not known
   bool fresh = false;    // new in this run
   bool redrop = false;   // fresh, and --keep dropped it last time too
   bool counted = false;  // counts for the run's --keep
-  int64_t order_date = 0;    // fresh: where it goes among the new ones
-  std::size_t position = 0;  // fresh: in its feed
   Rank rank;
   bool dropped = false;
 };
@@ -512,8 +517,7 @@ bool read_present(const OldNews& old, const ImportState& state,
       Entry& p = present->emplace_back();
       p.kept = static_cast<long>(i);
       p.about = state.articles[i];
-      p.hash = p.about.key;
-      if (wanted.count(p.hash)) {
+      if (wanted.count(p.about.key)) {
         auto article = std::make_unique<Article>();
         article->headline = old.headline(i);
         article->mark = index_read_u32(
@@ -537,7 +541,6 @@ bool read_present(const OldNews& old, const ImportState& state,
     p.kept = article.kept;
     p.key = article_key(article);
     p.about = describe(article, p.key);
-    p.hash = p.about.key;
     p.article = std::make_unique<Article>(std::move(article));
     present->push_back(std::move(p));
   }
@@ -767,7 +770,7 @@ void rank_entries(std::vector<Entry>* entries,
         e.rank = *below;
         ++e.rank.sub;
       } else {
-        e.rank = Rank{-1, static_cast<int64_t>(i), 0, 0};
+        e.rank = Rank{.when = static_cast<int64_t>(i), .tier = -1};
       }
       below = &e.rank;
       continue;
@@ -783,15 +786,17 @@ void rank_entries(std::vector<Entry>* entries,
         carrier = static_cast<int>(r);
       }
     }
-    int64_t tie = static_cast<int64_t>(e.hash >> 1);
+    int64_t tie = static_cast<int64_t>(e.about.key >> 1);
     if (carried != nullptr && carried->dated) {
-      e.rank = Rank{2, carried->minute, tie, 0};
+      e.rank = Rank{.when = carried->minute, .tie = tie, .tier = 2};
     } else if (carried != nullptr) {
-      e.rank = Rank{1, -static_cast<int64_t>(carried->position), -carrier, 0};
+      e.rank = Rank{.when = -static_cast<int64_t>(carried->position),
+                    .tie = -carrier,
+                    .tier = 1};
     } else if (e.about.dated) {
-      e.rank = Rank{2, e.about.minute, tie, 0};
+      e.rank = Rank{.when = e.about.minute, .tie = tie, .tier = 2};
     } else {
-      e.rank = Rank{0, static_cast<int64_t>(i), 0, 0};
+      e.rank = Rank{.when = static_cast<int64_t>(i), .tier = 0};
     }
     below = &e.rank;
   }
@@ -945,7 +950,7 @@ std::set<std::string> stale_feeds(const std::vector<Entry>& existing,
       recorded.insert(it->second.has.begin(), it->second.has.end());
   if (!recorded.empty())
     for (const Entry& e : existing)
-      if (recorded.count(e.hash)) present.insert(e.hash);
+      if (recorded.count(e.about.key)) present.insert(e.about.key);
   std::set<std::string> stale;
   for (const FeedRun& run : runs) {
     auto it = state.feeds.find(run.entry.location);
@@ -979,7 +984,7 @@ std::vector<Entry> merge(std::vector<Entry> existing,
       if (runs[r].outcome == Outcome::read && runs[r].carried.count(e.key))
         e.feed = static_cast<int>(r);
     if (e.feed < 0 && !owner.empty())
-      if (auto it = owner.find(e.hash); it != owner.end()) e.feed = it->second;
+      if (auto it = owner.find(e.about.key); it != owner.end()) e.feed = it->second;
     if (!options.append &&
         (e.feed < 0 || runs[static_cast<std::size_t>(e.feed)].outcome ==
                            Outcome::read))
@@ -996,7 +1001,13 @@ std::vector<Entry> merge(std::vector<Entry> existing,
                                   }));
   const std::size_t kept_before = entries.size();
 
-  std::vector<Entry> fresh;
+  // The new ones, with where each goes among them.
+  struct Fresh {
+    Entry entry;
+    int64_t order_date = 0;
+    std::size_t position = 0;  // in its feed
+  };
+  std::vector<Fresh> fresh;
   for (std::size_t r = 0; r < runs.size(); ++r) {
     const FeedRun& run = runs[r];
     if (run.outcome != Outcome::read) continue;
@@ -1009,24 +1020,22 @@ std::vector<Entry> merge(std::vector<Entry> existing,
       e.article = std::make_unique<Article>(c.article);
       e.key = c.key;
       e.about = describe(c.article, c.key);
-      e.hash = e.about.key;
       e.feed = static_cast<int>(r);
       e.fresh = true;
-      e.redrop = before != nullptr && before->dropped.count(e.hash) > 0;
-      e.order_date = c.order_date;
-      e.position = c.position;
-      fresh.push_back(std::move(e));
+      e.redrop = before != nullptr && before->dropped.count(e.about.key) > 0;
+      fresh.push_back(Fresh{std::move(e), c.order_date, c.position});
     }
   }
   // Oldest first in the file: the door shows the last record at the top.
   std::stable_sort(fresh.begin(), fresh.end(),
-                   [](const Entry& a, const Entry& b) {
+                   [](const Fresh& a, const Fresh& b) {
                      if (a.order_date != b.order_date)
                        return a.order_date < b.order_date;
-                     if (a.feed != b.feed) return a.feed < b.feed;
+                     if (a.entry.feed != b.entry.feed)
+                       return a.entry.feed < b.entry.feed;
                      return a.position > b.position;
                    });
-  for (Entry& e : fresh) entries.push_back(std::move(e));
+  for (Fresh& f : fresh) entries.push_back(std::move(f.entry));
 
   for (Entry& e : entries)
     e.counted = options.keep_all_sources || e.about.from_feed;
@@ -1042,7 +1051,7 @@ std::vector<Entry> merge(std::vector<Entry> existing,
   std::set<uint64_t> written;  // those of them still in the news
   if (!known_before.empty())
     for (const Entry& e : entries)
-      if (!e.dropped && known_before.count(e.hash)) written.insert(e.hash);
+      if (!e.dropped && known_before.count(e.about.key)) written.insert(e.about.key);
   for (auto& [location, feed] : state->feeds)
     std::erase_if(feed.has, [&](uint64_t h) { return !written.count(h); });
   for (std::size_t r = 0; r < runs.size(); ++r) {
@@ -1051,9 +1060,9 @@ std::vector<Entry> merge(std::vector<Entry> existing,
     if (run.outcome == Outcome::read) feed.dropped.clear();
     for (const Entry& e : entries) {
       if (e.feed != static_cast<int>(r)) continue;
-      if (!e.dropped) feed.has.insert(e.hash);
+      if (!e.dropped) feed.has.insert(e.about.key);
       else if (run.outcome != Outcome::read || run.carried.count(e.key))
-        feed.dropped.insert(e.hash);
+        feed.dropped.insert(e.about.key);
     }
   }
 
@@ -1062,7 +1071,7 @@ std::vector<Entry> merge(std::vector<Entry> existing,
   counts->fresh = static_cast<std::size_t>(std::count_if(
       entries.begin(), entries.end(), [&](const Entry& e) {
         return e.fresh && !e.dropped &&
-               (options.append || !known_before.count(e.hash));
+               (options.append || !known_before.count(e.about.key));
       }));
   bool lost = std::any_of(entries.begin(), entries.begin() + kept_before,
                           [](const Entry& e) { return e.dropped; });
