@@ -1252,6 +1252,7 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
                   "; the news was left as it was");
     return failed > 0 ? tool_exit_feed_failed : tool_exit_bad_data;
   }
+  ImportIndexHash new_index;  // of the index written, as it was written
   if (counts.changed) {
     // Those there are copied from the old files by their record number.
     std::vector<NewsEntry> news;
@@ -1261,8 +1262,9 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
                                  : NewsEntry{-1, e.article.get()});
     std::vector<std::string> notes;
     bool bad_input = false;
-    bool written = write_news_entries(options.directory, news, &old, &error,
-                                      &bad_input, &notes);
+    bool written = write_news_entries(
+        options.directory, news, &old, &error, &bad_input, &notes,
+        [&](std::string_view piece) { new_index.add(piece); });
     for (const std::string& note : notes) report.note(note);
     if (!written) {
       report.logged("cannot write the news in " + options.directory + ": " +
@@ -1277,11 +1279,17 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
   state.articles.clear();
   state.articles_of = ImportNewsId{};
   struct stat index_st;
-  if (import_news_id_of(options.directory, &state.articles_of) &&
-      stat(news_file_path(options.directory, "gazette.idx").c_str(),
-           &index_st) == 0 &&
-      static_cast<uint64_t>(index_st.st_size) ==
-          entries.size() * index_record_size) {
+  bool described =
+      counts.changed
+          ? import_data_file_id(options.directory, &state.articles_of) &&
+                new_index.length() == entries.size() * index_record_size
+          : import_news_id_of(options.directory, &state.articles_of) &&
+                stat(news_file_path(options.directory, "gazette.idx").c_str(),
+                     &index_st) == 0 &&
+                static_cast<uint64_t>(index_st.st_size) ==
+                    entries.size() * index_record_size;
+  if (counts.changed) state.articles_of.index = new_index.finish();
+  if (described) {
     state.news = state.articles_of.index;
     state.articles.reserve(entries.size());
     for (const Entry& e : entries) state.articles.push_back(e.about);

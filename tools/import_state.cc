@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cinttypes>
@@ -163,46 +164,6 @@ uint64_t import_key_hash(std::string_view key) {
 
 namespace {
 
-// The index fingerprint, fed in pieces: four lanes of multiply-and-rotate
-// rounds over eight bytes at a time, the last bytes one at a time, then
-// the lanes and the length mixed well. Every piece but the last is a
-// multiple of 32 bytes long.
-class IndexHash {
- public:
-  void add(std::span<const unsigned char> bytes) {
-    const unsigned char* p = bytes.data();
-    std::size_t n = bytes.size(), at = 0;
-    for (; at + 32 <= n; at += 32)
-      for (int k = 0; k < 4; ++k) {
-        uint64_t word;
-        std::memcpy(&word, p + at + 8 * k, 8);
-        lane_[k] = rotl(lane_[k] + word * p2, 31) * p1;
-      }
-    tail_.assign(p + at, p + n);
-    length_ += n;
-  }
-  uint64_t finish() const {
-    uint64_t h = rotl(lane_[0], 1) + rotl(lane_[1], 7) + rotl(lane_[2], 12) +
-                 rotl(lane_[3], 18);
-    for (unsigned char c : tail_) h = (h ^ c) * 1099511628211ull;
-    h ^= length_;
-    h ^= h >> 33;
-    h *= p2;
-    h ^= h >> 29;
-    h *= p1;
-    h ^= h >> 32;
-    return h == 0 ? 1 : h;
-  }
-
- private:
-  static constexpr uint64_t p1 = 0x9E3779B185EBCA87ull;
-  static constexpr uint64_t p2 = 0xC2B2AE3D27D4EB4Full;
-  static uint64_t rotl(uint64_t x, int r) { return x << r | x >> (64 - r); }
-  uint64_t lane_[4] = {p1 + p2, p2, 0, 0 - p1};
-  std::vector<unsigned char> tail_;
-  uint64_t length_ = 0;
-};
-
 // Feeds the file |path| to |add| in pieces of 64 KiB, read into one
 // buffer (neither mapped nor held whole: the index of large news is 3 MB).
 bool read_in_pieces(
@@ -227,14 +188,54 @@ bool read_in_pieces(
 
 }  // namespace
 
+void ImportIndexHash::round(const unsigned char* block) {
+  for (int k = 0; k < 4; ++k) {
+    uint64_t word;
+    std::memcpy(&word, block + 8 * k, 8);
+    lane_[k] = rotl(lane_[k] + word * p2, 31) * p1;
+  }
+}
+
+void ImportIndexHash::add(std::span<const unsigned char> bytes) {
+  const unsigned char* p = bytes.data();
+  std::size_t n = bytes.size(), at = 0;
+  length_ += n;
+  if (pending_size_ > 0) {
+    std::size_t take = std::min(n, sizeof pending_ - pending_size_);
+    std::memcpy(pending_ + pending_size_, p, take);
+    pending_size_ += take;
+    at = take;
+    if (pending_size_ < sizeof pending_) return;
+    round(pending_);
+    pending_size_ = 0;
+  }
+  for (; at + 32 <= n; at += 32) round(p + at);
+  std::memcpy(pending_, p + at, n - at);
+  pending_size_ = n - at;
+}
+
+uint64_t ImportIndexHash::finish() const {
+  uint64_t h = rotl(lane_[0], 1) + rotl(lane_[1], 7) + rotl(lane_[2], 12) +
+               rotl(lane_[3], 18);
+  for (std::size_t i = 0; i < pending_size_; ++i)
+    h = (h ^ pending_[i]) * 1099511628211ull;
+  h ^= length_;
+  h ^= h >> 33;
+  h *= p2;
+  h ^= h >> 29;
+  h *= p1;
+  h ^= h >> 32;
+  return h == 0 ? 1 : h;
+}
+
 uint64_t import_index_fingerprint(std::span<const unsigned char> bytes) {
-  IndexHash hash;
+  ImportIndexHash hash;
   hash.add(bytes);
   return hash.finish();
 }
 
 uint64_t import_news_fingerprint(const std::string& directory) {
-  IndexHash hash;
+  ImportIndexHash hash;
   if (!read_in_pieces(news_file_path(directory, "gazette.idx"),
                       [&](std::span<const unsigned char> piece) {
                         hash.add(piece);
@@ -276,6 +277,12 @@ bool import_news_id(std::span<const unsigned char> index, int data_fd,
   if (!data_file_id(data_fd, id)) return false;
   id->index = import_index_fingerprint(index);
   return true;
+}
+
+bool import_data_file_id(const std::string& directory, ImportNewsId* id) {
+  UniqueFd data(open(news_file_path(directory, "gazette.dat").c_str(),
+                     O_RDONLY | O_CLOEXEC));
+  return data_file_id(data.get(), id);
 }
 
 bool import_news_id_of(const std::string& directory, ImportNewsId* id) {

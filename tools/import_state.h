@@ -66,8 +66,31 @@ uint64_t import_key_hash(std::string_view key);
 
 // A fingerprint of the bytes of an index: a 64-bit hash of them (never 0)
 // that reads eight bytes a step, so that 3 MB of index cost a fraction of
-// a millisecond.
+// a millisecond: four lanes of multiply-and-rotate rounds over 32-byte
+// blocks, the last bytes one at a time, then the lanes and the length
+// mixed well.
 uint64_t import_index_fingerprint(std::span<const unsigned char> bytes);
+
+// The same fingerprint of bytes handed over in pieces of any length.
+class ImportIndexHash {
+ public:
+  void add(std::span<const unsigned char> bytes);
+  void add(std::string_view bytes) {
+    add({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
+  }
+  uint64_t finish() const;
+  uint64_t length() const { return length_; }
+
+ private:
+  static constexpr uint64_t p1 = 0x9E3779B185EBCA87ull;
+  static constexpr uint64_t p2 = 0xC2B2AE3D27D4EB4Full;
+  static uint64_t rotl(uint64_t x, int r) { return x << r | x >> (64 - r); }
+  void round(const unsigned char* block);
+  uint64_t lane_[4] = {p1 + p2, p2, 0, 0 - p1};
+  unsigned char pending_[32] = {};  // the bytes after the last whole block
+  std::size_t pending_size_ = 0;
+  uint64_t length_ = 0;
+};
 
 // The fingerprint of |directory|'s gazette.idx (import_index_fingerprint),
 // 0 when there is none or it cannot be read.
@@ -82,6 +105,9 @@ uint64_t import_legacy_news_fingerprint(const std::string& directory);
 // False when that cannot be looked at.
 bool import_news_id(std::span<const unsigned char> index, int data_fd,
                     ImportNewsId* id);
+
+// Only gazette.dat's part of that (its size and time) in |directory|.
+bool import_data_file_id(const std::string& directory, ImportNewsId* id);
 
 // The same of the news files in |directory|; false when there are none or
 // they cannot be read.

@@ -912,6 +912,31 @@ TEST(Import, ConditionalRequestsAndNotModified) {
   }
 }
 
+// The index fingerprint of bytes handed over in pieces is that of the
+// whole, however the pieces fall on its 32-byte blocks; a byte changed
+// anywhere changes it.
+TEST(ImportState, IndexFingerprintInPieces) {
+  std::string bytes;
+  for (int i = 0; i < 1000; ++i) bytes += static_cast<char>(i * 7 + i / 13);
+  const auto whole = [](std::string_view b) {
+    return import_index_fingerprint(
+        {reinterpret_cast<const unsigned char*>(b.data()), b.size()});
+  };
+  const uint64_t expect = whole(bytes);
+  for (std::size_t piece : {1, 5, 31, 32, 33, 93, 999}) {
+    ImportIndexHash hash;
+    for (std::size_t at = 0; at < bytes.size(); at += piece)
+      hash.add(std::string_view(bytes).substr(at, piece));
+    EXPECT_EQ(hash.finish(), expect) << piece;
+  }
+  for (std::size_t at : {0, 31, 32, 990, 999}) {
+    std::string changed = bytes;
+    changed[at] ^= 1;
+    EXPECT_NE(whole(changed), expect) << at;
+  }
+  EXPECT_NE(whole(std::string_view(bytes).substr(0, 999)), expect);
+}
+
 // A state written before the articles were recorded (its "news" the older
 // kind of fingerprint, no "articles" lines) still makes the next request
 // conditional; that run records the articles.

@@ -166,11 +166,14 @@ struct NewsEntry {
 };
 
 // As write_news_files below, for |entries|: the old ones are copied from
-// |old| (which may be null when there are none).
-bool write_news_entries(const std::string& directory,
-                        std::span<const NewsEntry> entries,
-                        const OldNews* old, std::string* err, bool* bad_input,
-                        std::vector<std::string>* notes);
+// |old| (which may be null when there are none). |index_piece|, when set,
+// is handed the bytes of the new index in order as they are written (so
+// that a caller can hash them without reading the file back).
+bool write_news_entries(
+    const std::string& directory, std::span<const NewsEntry> entries,
+    const OldNews* old, std::string* err, bool* bad_input,
+    std::vector<std::string>* notes,
+    const std::function<void(std::string_view)>& index_piece = {});
 
 // Makes the new |article| ready to write: cleaned (clean_article), its text
 // checked against what the door reads, compressed into its stream and that

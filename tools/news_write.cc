@@ -272,10 +272,11 @@ bool write_news_files(const std::string& directory,
   return write_news_entries(directory, entries, old, err, bad_input, notes);
 }
 
-bool write_news_entries(const std::string& directory,
-                        std::span<const NewsEntry> entries,
-                        const OldNews* old, std::string* err, bool* bad_input,
-                        std::vector<std::string>* notes) {
+bool write_news_entries(
+    const std::string& directory, std::span<const NewsEntry> entries,
+    const OldNews* old, std::string* err, bool* bad_input,
+    std::vector<std::string>* notes,
+    const std::function<void(std::string_view)>& index_piece) {
   *bad_input = true;
   if (entries.size() > std::size_t(max_articles)) {
     *err = tool_format("%zu articles are more than a news index takes (%d)",
@@ -298,6 +299,7 @@ bool write_news_entries(const std::string& directory,
   auto add_record = [&](std::string_view record) {
     index_bytes += record;
     if (index_bytes.size() < (1 << 16)) return true;
+    if (index_piece) index_piece(index_bytes);
     bool ok = index.write_all(index_bytes, err);
     index_bytes.clear();
     return ok;
@@ -389,6 +391,7 @@ bool write_news_entries(const std::string& directory,
       return false;
     offset += stream.size();
   }
+  if (index_piece) index_piece(index_bytes);
   if (!flush_run() || !index.write_all(index_bytes, err) ||
       !data.finish(data_path, notes, err) ||
       !index.finish(index_path, notes, err))
