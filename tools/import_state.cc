@@ -323,7 +323,10 @@ bool import_parse_state(std::string_view text, ImportState* state,
       articles_ok = articles_ok && !articles_seen &&
                     parse_articles_line(value, &state->articles_of,
                                         &articles_count);
-      if (articles_ok) state->articles.reserve(articles_count);
+      // (Each article takes at least 18 bytes of the text: no count in a
+      // damaged file reserves more than the text can hold.)
+      if (articles_ok)
+        state->articles.reserve(std::min(articles_count, text.size() / 18));
       articles_seen = true;
     } else if (key == "article") {
       articles_ok = articles_ok && with_articles && articles_seen &&
