@@ -478,13 +478,24 @@ struct Rank {
   bool operator==(const Rank&) const = default;
 };
 
+// An article with its key.
+struct KeyedArticle : Article {
+  std::string key;
+};
+
+std::unique_ptr<KeyedArticle> keyed(Article article) {
+  auto out = std::make_unique<KeyedArticle>();
+  static_cast<Article&>(*out) = std::move(article);
+  out->key = article_key(*out);
+  return out;
+}
+
 // One article of the news being made.
 struct Entry {
-  // The article: null for one of the news there whose first part was not
-  // read; one there is written from its record |kept|.
-  std::unique_ptr<Article> article;
+  // The article and its key: null for one of the news there whose first
+  // part was not read. One there is written from its record |kept|.
+  std::unique_ptr<KeyedArticle> article;
   long kept = -1;
-  std::string key;  // empty for an old article whose first part was not read
   ImportArticle about;  // what its first part tells (about.key: the key's hash)
   int feed = -1;         // the run it belongs to, -1 when not known
   bool fresh = false;    // new in this run
@@ -518,16 +529,15 @@ bool read_present(const OldNews& old, const ImportState& state,
       p.kept = static_cast<long>(i);
       p.about = state.articles[i];
       if (wanted.count(p.about.key)) {
-        auto article = std::make_unique<Article>();
-        article->headline = old.headline(i);
-        article->mark = index_read_u32(
+        Article article;
+        article.headline = old.headline(i);
+        article.mark = index_read_u32(
             reinterpret_cast<const unsigned char*>(old.record_bytes(i).data()));
-        article->kept = p.kept;
+        article.kept = p.kept;
         std::string why;
-        agree = read_first_part(old, i, &article->first_part, &why);
-        p.key = article_key(*article);
-        agree = agree && describe(*article, p.key) == p.about;
-        p.article = std::move(article);
+        agree = read_first_part(old, i, &article.first_part, &why);
+        p.article = keyed(std::move(article));
+        agree = agree && describe(*p.article, p.article->key) == p.about;
       }
     }
     if (agree) return true;
@@ -539,9 +549,8 @@ bool read_present(const OldNews& old, const ImportState& state,
   for (Article& article : articles) {
     Entry p;
     p.kept = article.kept;
-    p.key = article_key(article);
-    p.about = describe(article, p.key);
-    p.article = std::make_unique<Article>(std::move(article));
+    p.article = keyed(std::move(article));
+    p.about = describe(*p.article, p.article->key);
     present->push_back(std::move(p));
   }
   return true;
@@ -698,7 +707,7 @@ void whole_stories(std::vector<FeedRun>* runs, const Options& options,
   if (options.append && old.open(options.directory, &error) &&
       read_present(old, state, carried_hashes(*runs), &existing, &error))
     for (const Entry& e : existing)
-      if (e.article) seen.insert(e.key);
+      if (e.article) seen.insert(e.article->key);
   std::vector<StoryPage> pages;
   std::vector<Candidate*> items;
   for (FeedRun& run : *runs) {
@@ -778,9 +787,9 @@ void rank_entries(std::vector<Entry>* entries,
     const Carried* carried = nullptr;
     int carrier = -1;
     for (std::size_t r = 0;
-         r < runs.size() && carried == nullptr && !e.key.empty(); ++r) {
+         r < runs.size() && carried == nullptr && e.article; ++r) {
       if (runs[r].outcome != Outcome::read) continue;
-      auto it = runs[r].carried.find(e.key);
+      auto it = runs[r].carried.find(e.article->key);
       if (it != runs[r].carried.end()) {
         carried = &it->second;
         carrier = static_cast<int>(r);
@@ -980,8 +989,9 @@ std::vector<Entry> merge(std::vector<Entry> existing,
   }
   counts->stale = stale_feeds(existing, runs, *state);
   for (Entry& e : existing) {
-    for (std::size_t r = 0; r < runs.size() && e.feed < 0 && !e.key.empty(); ++r)
-      if (runs[r].outcome == Outcome::read && runs[r].carried.count(e.key))
+    for (std::size_t r = 0; r < runs.size() && e.feed < 0 && e.article; ++r)
+      if (runs[r].outcome == Outcome::read &&
+          runs[r].carried.count(e.article->key))
         e.feed = static_cast<int>(r);
     if (e.feed < 0 && !owner.empty())
       if (auto it = owner.find(e.about.key); it != owner.end()) e.feed = it->second;
@@ -989,8 +999,8 @@ std::vector<Entry> merge(std::vector<Entry> existing,
         (e.feed < 0 || runs[static_cast<std::size_t>(e.feed)].outcome ==
                            Outcome::read))
       e.dropped = true;  // rebuilt from the feeds
-    else if (!e.key.empty())
-      seen.insert(e.key);
+    else if (e.article)
+      seen.insert(e.article->key);
   }
   std::erase_if(existing, [](const Entry& e) { return e.dropped; });
   std::vector<Entry> entries = std::move(existing);
@@ -1017,8 +1027,7 @@ std::vector<Entry> merge(std::vector<Entry> existing,
     for (const Candidate& c : run.candidates) {
       if (!seen.insert(c.key).second) continue;
       Entry e;
-      e.article = std::make_unique<Article>(c.article);
-      e.key = c.key;
+      e.article = keyed(c.article);
       e.about = describe(c.article, c.key);
       e.feed = static_cast<int>(r);
       e.fresh = true;
@@ -1061,7 +1070,8 @@ std::vector<Entry> merge(std::vector<Entry> existing,
     for (const Entry& e : entries) {
       if (e.feed != static_cast<int>(r)) continue;
       if (!e.dropped) feed.has.insert(e.about.key);
-      else if (run.outcome != Outcome::read || run.carried.count(e.key))
+      else if (run.outcome != Outcome::read ||
+               (e.article && run.carried.count(e.article->key)))
         feed.dropped.insert(e.about.key);
     }
   }
