@@ -1123,15 +1123,22 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
   if (!import_read_state(options.directory, &state, &error,
                          any_full_text(options)))
     report.note(error + "; every feed is fetched whole");
-  // (A state written before the articles were recorded holds the older
-  // kind of fingerprint.)
-  const uint64_t fingerprint =
-      state.news == 0 ? 0 : import_news_fingerprint(options.directory);
-  const bool news_as_left =
-      fingerprint != 0 &&
-      (state.news == fingerprint ||
-       (state.legacy &&
-        state.news == import_legacy_news_fingerprint(options.directory)));
+  // Looked at when the first conditional request could be made. (A state
+  // written before the articles were recorded holds the older kind of
+  // fingerprint.)
+  int news_left = -1;  // not yet known
+  auto news_as_left = [&] {
+    if (news_left < 0) {
+      uint64_t fingerprint =
+          state.news == 0 ? 0 : import_news_fingerprint(options.directory);
+      news_left =
+          fingerprint != 0 &&
+          (state.news == fingerprint ||
+           (state.legacy &&
+            state.news == import_legacy_news_fingerprint(options.directory)));
+    }
+    return news_left == 1;
+  };
 
   // Fetch everything first.
   Progress progress(err, options.quiet);
@@ -1161,9 +1168,10 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
     // it and the feed's options are as they were.
     const FeedState* conditions = nullptr;
     if (auto it = state.feeds.find(location);
-        url && news_as_left && it != state.feeds.end() &&
+        url && it != state.feeds.end() &&
         it->second.options == run.options_hash &&
-        (!it->second.etag.empty() || !it->second.last_modified.empty()))
+        (!it->second.etag.empty() || !it->second.last_modified.empty()) &&
+        news_as_left())
       conditions = &it->second;
     fetch_feed(options, conditions, now, &run, &report);
     if (run.outcome == Outcome::failed) {

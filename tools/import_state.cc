@@ -165,10 +165,11 @@ uint64_t import_key_hash(std::string_view key) {
 namespace {
 
 // Feeds the file |path| to |add| in pieces of 64 KiB, read into one
-// buffer (neither mapped nor held whole: the index of large news is 3 MB).
+// buffer (neither mapped nor held whole: the index of large news is 3 MB),
+// until its end or until |add| returns false.
 bool read_in_pieces(
     const std::string& path,
-    const std::function<void(std::span<const unsigned char>)>& add) {
+    const std::function<bool(std::span<const unsigned char>)>& add) {
   UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return false;
   std::vector<unsigned char> buffer(64 << 10);
@@ -181,8 +182,9 @@ bool read_in_pieces(
       if (n == 0) break;
       got += static_cast<std::size_t>(n);
     }
-    add(std::span<const unsigned char>(buffer.data(), got));
-    if (got < buffer.size()) return true;
+    if (!add(std::span<const unsigned char>(buffer.data(), got)) ||
+        got < buffer.size())
+      return true;
   }
 }
 
@@ -239,6 +241,7 @@ uint64_t import_news_fingerprint(const std::string& directory) {
   if (!read_in_pieces(news_file_path(directory, "gazette.idx"),
                       [&](std::span<const unsigned char> piece) {
                         hash.add(piece);
+                        return true;
                       }))
     return 0;
   return hash.finish();
@@ -253,6 +256,7 @@ uint64_t import_legacy_news_fingerprint(const std::string& directory) {
                           h *= 1099511628211ull;
                         }
                         size += piece.size();
+                        return true;
                       }))
     return 0;
   return h ^ size;
@@ -320,6 +324,8 @@ bool import_parse_state(std::string_view text, ImportState* state,
       parse_hex(value, &state->news);
     } else if (key == "articles") {
       state->legacy = false;
+      feed = nullptr;
+      if (!with_articles) break;
       articles_ok = articles_ok && !articles_seen &&
                     parse_articles_line(value, &state->articles_of,
                                         &articles_count);
@@ -329,8 +335,8 @@ bool import_parse_state(std::string_view text, ImportState* state,
         state->articles.reserve(std::min(articles_count, text.size() / 18));
       articles_seen = true;
     } else if (key == "article") {
-      articles_ok = articles_ok && with_articles && articles_seen &&
-                    feed == nullptr && add_articles(value, &state->articles);
+      articles_ok = articles_ok && articles_seen && feed == nullptr &&
+                    add_articles(value, &state->articles);
     } else if (key == "feed") {
       feed = value.empty() ? nullptr : &state->feeds[std::string(value)];
     } else if (feed == nullptr) {
@@ -362,7 +368,20 @@ bool import_read_state(const std::string& directory, ImportState* state,
   struct stat st;
   if (lstat(path.c_str(), &st) != 0 && errno == ENOENT) return true;
   std::string text;
-  if (!load_file(path, &text, err)) return false;
+  if (with_articles) {
+    if (!load_file(path, &text, err)) return false;
+  } else {
+    // Up to the articles, which the file holds last.
+    bool read = read_in_pieces(path, [&](std::span<const unsigned char> piece) {
+      std::size_t from = text.size() < 10 ? 0 : text.size() - 10;
+      text.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+      return text.find("\narticles ", from) == std::string::npos;
+    });
+    if (!read) {
+      *err = "cannot read " + path + ": " + tool_system_reason();
+      return false;
+    }
+  }
   if (!import_parse_state(text, state, with_articles)) {
     *err = path + " is not a state file of gazette-tool import";
     return false;
@@ -376,6 +395,21 @@ std::string import_state_text(const ImportState& state) {
       "# import\" describes it). Removing this file is harmless.\n";
   out += std::string(magic) + '\n';
   out += "news " + hex(state.news) + '\n';
+  for (const auto& [location, feed] : state.feeds) {
+    if (!one_line(location) || location.empty()) continue;
+    if (feed.etag.empty() && feed.last_modified.empty() && feed.has.empty() &&
+        feed.dropped.empty())
+      continue;
+    out += "feed " + location + '\n';
+    out += "options " + hex(feed.options) + '\n';
+    if (!feed.etag.empty() && one_line(feed.etag))
+      out += "etag " + feed.etag + '\n';
+    if (!feed.last_modified.empty() && one_line(feed.last_modified))
+      out += "modified " + feed.last_modified + '\n';
+    put_hashes("has", feed.has, &out);
+    put_hashes("dropped", feed.dropped, &out);
+  }
+  // The articles last: a reader that does not need them stops there.
   const ImportNewsId& of = state.articles_of;
   out += tool_format("articles %s %zu %" PRIu64 " %" PRId64 "\n",
                      hex(of.index).c_str(), state.articles.size(),
@@ -399,20 +433,6 @@ std::string import_state_text(const ImportState& state) {
     }
   }
   if (on_line > 0) out += '\n';
-  for (const auto& [location, feed] : state.feeds) {
-    if (!one_line(location) || location.empty()) continue;
-    if (feed.etag.empty() && feed.last_modified.empty() && feed.has.empty() &&
-        feed.dropped.empty())
-      continue;
-    out += "feed " + location + '\n';
-    out += "options " + hex(feed.options) + '\n';
-    if (!feed.etag.empty() && one_line(feed.etag))
-      out += "etag " + feed.etag + '\n';
-    if (!feed.last_modified.empty() && one_line(feed.last_modified))
-      out += "modified " + feed.last_modified + '\n';
-    put_hashes("has", feed.has, &out);
-    put_hashes("dropped", feed.dropped, &out);
-  }
   return out;
 }
 

@@ -114,7 +114,8 @@ bool import_data_file_id(const std::string& directory, ImportNewsId* id);
 bool import_news_id_of(const std::string& directory, ImportNewsId* id);
 
 // Reads the state of |directory| into |state|; its articles only when
-// |with_articles| (else they are left out, as though invalid). No file is
+// |with_articles| (else the file is read only as far as them, which it
+// holds last, and they are left out as though invalid). No file is
 // an empty state and true. False with |err| when the file is there but
 // cannot be read or is not a state file; |state| is then empty, as with no
 // file.
@@ -125,7 +126,7 @@ bool import_read_state(const std::string& directory, ImportState* state,
 // value after a "gazette-import-state 1" line; "#" lines, blank lines and
 // unknown keys are skipped, malformed hashes ignored; articles that do not
 // read whole (a malformed one, fewer or more than their count) are left
-// out altogether. False (|state| empty) when the text does not start with
+// out altogether, and without |with_articles| the text ends at them. False (|state| empty) when the text does not start with
 // that line.
 bool import_parse_state(std::string_view text, ImportState* state,
                         bool with_articles = true);
