@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/news_files.h"
+#include "tools/news/news_files.h"
 
 namespace {
 

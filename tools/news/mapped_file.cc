@@ -1,6 +1,6 @@
 // MappedFile: mmap for regular files beyond 64 KiB, a plain read for the
 // others and for everything else.
-#include "tools/mapped_file.h"
+#include "tools/news/mapped_file.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

@@ -40,7 +40,7 @@
 // 4. Layout. Within the story, blocks that are mostly links (lists of
 //    related stories, "Read more" lines) are dropped, as is the page's
 //    headline (<h1>), which the door shows anyway.
-#include "tools/import_extract.h"
+#include "tools/import/import_extract.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/encoding.h>
@@ -51,7 +51,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tools/import_text.h"
+#include "tools/import/import_text.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "tests/testlib/testlib.h"
-#include "tools/http_test_server.h"
-#include "tools/import.h"
-#include "tools/import_list.h"
-#include "tools/import_state.h"
-#include "tools/import_text.h"
-#include "tools/news_files.h"
+#include "tools/import/http_test_server.h"
+#include "tools/import/import.h"
+#include "tools/import/import_list.h"
+#include "tools/import/import_state.h"
+#include "tools/import/import_text.h"
+#include "tools/news/news_files.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tools/import_text.h"
-#include "tools/news_files.h"
-#include "tools/news_lock.h"
-#include "tools/tool.h"
-#include "tools/tool_files.h"
-#include "tools/tool_text.h"
+#include "tools/import/import_text.h"
+#include "tools/news/news_files.h"
+#include "tools/news/news_lock.h"
+#include "tools/cli/tool.h"
+#include "tools/news/tool_files.h"
+#include "tools/news/tool_text.h"
 
 namespace {
 

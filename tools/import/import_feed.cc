@@ -1,6 +1,6 @@
 // Feed parsing: RSS 2.0, RSS 1.0 (RDF) and Atom on libxml2 (external
 // entities and DTDs never loaded), JSON Feed on nlohmann-json.
-#include "tools/import_feed.h"
+#include "tools/import/import_feed.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -14,8 +14,8 @@
 #include <cstring>
 #include <memory>
 
-#include "tools/import_text.h"
-#include "tools/tool_files.h"
+#include "tools/import/import_text.h"
+#include "tools/news/tool_files.h"
 
 namespace {
 

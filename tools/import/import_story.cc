@@ -1,6 +1,6 @@
 // Whole stories for feed items: polite fetching of the linked pages, the
 // test that a page's story is the item's, and the body made of it.
-#include "tools/import_story.h"
+#include "tools/import/import_story.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,8 +10,8 @@
 #include <set>
 #include <thread>
 
-#include "tools/import_text.h"
-#include "tools/tool_files.h"
+#include "tools/import/import_text.h"
+#include "tools/news/tool_files.h"
 
 namespace {
 

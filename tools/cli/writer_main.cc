@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "tools/import.h"
-#include "tools/tool.h"
+#include "tools/import/import.h"
+#include "tools/cli/tool.h"
 
 int main(int argc, char** argv) {
   // Past a file-size limit (ulimit -f) a write fails with EFBIG and is told

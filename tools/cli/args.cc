@@ -2,7 +2,7 @@
 // its messages and help pages.
 #include <cstdio>
 
-#include "tools/tool.h"
+#include "tools/cli/tool.h"
 
 const char* const tool_exit_help =
     "Exit status: 0 done; 1 bad data found (input rejected, a feed that\n"

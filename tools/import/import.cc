@@ -3,7 +3,7 @@
 // A run fetches every feed first, then merges what came into the news:
 // --keep by item date, a failed feed keeping its articles, and the state
 // file remembering what the next run needs.
-#include "tools/import.h"
+#include "tools/import/import.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,18 +22,18 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/import_extract.h"
-#include "tools/import_feed.h"
-#include "tools/import_fetch.h"
-#include "tools/import_list.h"
-#include "tools/import_state.h"
-#include "tools/import_story.h"
-#include "tools/import_text.h"
-#include "tools/news_files.h"
-#include "tools/news_lock.h"
-#include "tools/tool.h"
-#include "tools/tool_files.h"
-#include "tools/tool_text.h"
+#include "tools/import/import_extract.h"
+#include "tools/import/import_feed.h"
+#include "tools/import/import_fetch.h"
+#include "tools/import/import_list.h"
+#include "tools/import/import_state.h"
+#include "tools/import/import_story.h"
+#include "tools/import/import_text.h"
+#include "tools/news/news_files.h"
+#include "tools/news/news_lock.h"
+#include "tools/cli/tool.h"
+#include "tools/news/tool_files.h"
+#include "tools/news/tool_text.h"
 
 namespace {
 

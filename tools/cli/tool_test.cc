@@ -20,9 +20,9 @@
 
 #include "news/index_record.h"
 #include "tests/testlib/testlib.h"
-#include "tools/http_test_server.h"
-#include "tools/news_files.h"
-#include "tools/tool_files.h"
+#include "tools/import/http_test_server.h"
+#include "tools/news/news_files.h"
+#include "tools/news/tool_files.h"
 
 namespace {
 
@@ -105,13 +105,8 @@ std::vector<std::string> names_in(const std::string& path) {
   return names;
 }
 
-// The sample articles, found beside this file when GAZETTE_SOURCE is not set.
-std::string samples_dir() {
-  if (std::getenv("GAZETTE_SOURCE")) return source_path("samples/news");
-  return (std::filesystem::path(__FILE__).parent_path().parent_path() /
-          "samples/news")
-      .string();
-}
+// The sample articles.
+std::string samples_dir() { return source_path("samples/news"); }
 
 std::string repeated(const std::string& text, int times) {
   std::string out;

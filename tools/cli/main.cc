@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/tool.h"
+#include "tools/cli/tool.h"
 
 namespace {
 

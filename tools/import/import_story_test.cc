@@ -20,12 +20,12 @@
 
 #include "tests/news_support.h"
 #include "tests/testlib/testlib.h"
-#include "tools/http_test_server.h"
-#include "tools/import.h"
-#include "tools/import_extract.h"
-#include "tools/import_story.h"
-#include "tools/import_text.h"
-#include "tools/news_files.h"
+#include "tools/import/http_test_server.h"
+#include "tools/import/import.h"
+#include "tools/import/import_extract.h"
+#include "tools/import/import_story.h"
+#include "tools/import/import_text.h"
+#include "tools/news/news_files.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Fetching with libcurl.
-#include "tools/import_fetch.h"
+#include "tools/import/import_fetch.h"
 
 #include <curl/curl.h>
 

@@ -3,7 +3,7 @@
 // own decoder. Writing them (libarchive's compress filter and the atomic
 // replacement of both files) is news_write.cc, apart, so that the commands
 // that only read do not load libarchive.
-#include "tools/news_files.h"
+#include "tools/news/news_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,8 +21,8 @@
 #include <memory>
 
 #include "lzw/lzw.h"
-#include "tools/tool_files.h"
-#include "tools/tool_text.h"
+#include "tools/news/tool_files.h"
+#include "tools/news/tool_text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The news directory's writer lock, and the sweep of temporary files that a
 // killed writer left behind.
-#include "tools/news_lock.h"
+#include "tools/news/news_lock.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "tools/tool_files.h"
+#include "tools/news/tool_files.h"
 
 namespace {
 

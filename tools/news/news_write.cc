@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "tools/news_files.h"
-#include "tools/news_lock.h"
-#include "tools/tool_files.h"
-#include "tools/tool_text.h"
+#include "tools/news/news_files.h"
+#include "tools/news/news_lock.h"
+#include "tools/news/tool_files.h"
+#include "tools/news/tool_text.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/import_fetch.h"
+#include "tools/import/import_fetch.h"
 
 // The note that ends a story cut to fit the door.
 constexpr std::string_view import_story_shortened =

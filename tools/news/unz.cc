@@ -8,9 +8,9 @@
 #include <string>
 
 #include "lzw/lzw.h"
-#include "tools/mapped_file.h"
-#include "tools/news_files.h"
-#include "tools/tool.h"
+#include "tools/news/mapped_file.h"
+#include "tools/news/news_files.h"
+#include "tools/cli/tool.h"
 
 namespace {
 

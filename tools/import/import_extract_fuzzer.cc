@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "tools/import_extract.h"
-#include "tools/import_story.h"
-#include "tools/import_text.h"
+#include "tools/import/import_extract.h"
+#include "tools/import/import_story.h"
+#include "tools/import/import_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);

@@ -1,13 +1,13 @@
 // Feed lists: plain text lines or OPML, and the options of one feed.
-#include "tools/import_list.h"
+#include "tools/import/import_list.h"
 
 #include <array>
 #include <cerrno>
 #include <cstring>
 
-#include "tools/import_feed.h"
-#include "tools/import_fetch.h"
-#include "tools/import_text.h"
+#include "tools/import/import_feed.h"
+#include "tools/import/import_fetch.h"
+#include "tools/import/import_text.h"
 
 namespace {
 

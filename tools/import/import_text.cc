@@ -1,6 +1,6 @@
 // Feed text for the door's callers: HTML to plain text, UTF-8 to code page
 // 437, headline and body cuts, feed dates.
-#include "tools/import_text.h"
+#include "tools/import/import_text.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "tools/mapped_file.h"
-#include "tools/news_files.h"
-#include "tools/tool.h"
-#include "tools/tool_text.h"
+#include "tools/news/mapped_file.h"
+#include "tools/news/news_files.h"
+#include "tools/cli/tool.h"
+#include "tools/news/tool_text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The import state file: a line-based text, read leniently (unknown lines
 // are skipped, so later versions may add some) and written atomically.
-#include "tools/import_state.h"
+#include "tools/import/import_state.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,8 +15,8 @@
 #include <functional>
 #include <vector>
 
-#include "tools/news_files.h"
-#include "tools/tool_files.h"
+#include "tools/news/news_files.h"
+#include "tools/news/tool_files.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/import_feed.h"
-#include "tools/import_list.h"
-#include "tools/import_state.h"
+#include "tools/import/import_feed.h"
+#include "tools/import/import_list.h"
+#include "tools/import/import_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);

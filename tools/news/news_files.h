@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "news/index_record.h"
-#include "tools/mapped_file.h"
-#include "tools/tool_files.h"
+#include "tools/news/mapped_file.h"
+#include "tools/news/tool_files.h"
 
 // Where an article came from, marked in the `reserved` field of its index
 // record, which the door copies and never reads. The four bytes spell PACK

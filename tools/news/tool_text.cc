@@ -1,5 +1,5 @@
 // Code page 437 text for the sysop's terminal.
-#include "tools/tool_text.h"
+#include "tools/news/tool_text.h"
 
 #include <langinfo.h>
 #include <unistd.h>
