@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "door/screen/kit.h"
+#include "door/kit/kit.h"
 #include "door/line/line.h"
 #include "door/screen/terminal_output.h"
 #include "door/screen/window.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "door/screen/screen_model.h"
+#include "door/kit/screen_model.h"
 
 // Opens the console on the controlling terminal (standard input/output);
 // false when there is none.

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "door/screen/kit.h"
+#include "door/kit/kit.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "door/drop_files/drop_disk.h"
 #include "door/drop_files/drop_formats.h"
 #include "door/drop_files/text_fields.h"
+#include "door/kit/kit.h"
 
 int16_t drop_file_time_left = 0;
 uint32_t drop_file_baud_rate = 0;
@@ -135,7 +136,7 @@ std::optional<Choice> choose_file(std::string* err) {
   std::array<std::string, file_index_count> names = file_names(c.node);
   std::string given = c.drop_file_path;
   // The whole -D path when the field holds only the start of it.
-  std::string_view full = command_line_drop_file_path();
+  std::string_view full = kit.drop_file_path;
   if (given.size() == sizeof c.drop_file_path - 1 &&
       full.size() > given.size() && full.starts_with(given)) {
     given = full;

@@ -39,8 +39,3 @@ const char* drop_file_kind(uint8_t info_type);
 // was. Nothing when the write-back succeeded or had nothing to write. The
 // exit calls it once the local screen is handed back.
 void drop_file_report_write_back();
-
-// The -D (-DROPFILE) argument as it was given: drop_file_path holds only its
-// first 59 characters, and a cut path would name another place. "" when the
-// command line gave none. [command_line.cc]
-const char* command_line_drop_file_path();

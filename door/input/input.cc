@@ -1,6 +1,8 @@
 // The kit's key side: the input queue fed from the caller's line and the
 // local keyboard, the line service that runs inside every waiting operation,
 // and the three key operations (raw keys, menu answers, translated events).
+#include "door/input/input.h"
+
 #include <errno.h>
 #include <poll.h>
 
@@ -8,12 +10,12 @@
 #include <cctype>
 #include <cstring>
 
-#include "door/screen/charset.h"
+#include "door/console/local_console.h"
 #include "door/input/input_queue.h"
 #include "door/input/key_decoder.h"
-#include "door/screen/kit.h"
+#include "door/kit/kit.h"
 #include "door/line/line.h"
-#include "door/console/local_console.h"
+#include "door/screen/charset.h"
 
 namespace {
 
@@ -52,10 +54,10 @@ void read_console() {
     if (kit.sysop_key && kit.sysop_key(uint16_t(word))) continue;
     unsigned char character = word & 0xff;
     if (character != 0) {
-      kit_queue_byte(character, false);
+      input_queue_byte(character, false);
     } else {
-      kit_queue_byte(0, false);
-      kit_queue_byte(uint8_t(word >> 8), false);
+      input_queue_byte(0, false);
+      input_queue_byte(uint8_t(word >> 8), false);
     }
   }
 }
@@ -74,7 +76,15 @@ int slice(int64_t left_ms) {
 
 }  // namespace
 
-void kit_queue_byte(unsigned char byte, bool from_remote) {
+void input_hooks_install() {
+  kit.service = input_service;
+  kit.flush_input = input_flush;
+  kit.discard_output = input_discard_output;
+  kit.queue_byte = input_queue_byte;
+  kit.get_key = door_get_key;
+}
+
+void input_queue_byte(unsigned char byte, bool from_remote) {
   if (from_remote && kit.keyboard_off) return;  // the sysop switched it off
   // A stop or pause key counts even when the ring is full: a caller who typed
   // ahead during a long display file can still stop it.
@@ -84,17 +94,17 @@ void kit_queue_byte(unsigned char byte, bool from_remote) {
   if (kit.note_input) kit.note_input();
 }
 
-void kit_flush_input() {
+void input_flush() {
   input_queue.clear();
   charset_forget_input();
   if (kit.line) kit.line->discard_input();
 }
 
-void kit_discard_output() {
+void input_discard_output() {
   if (kit.line) kit.line->discard_output();
 }
 
-void kit_service(int wait_ms) {
+void input_service(int wait_ms) {
   // Output the line could not take yet keeps going out while the kit waits:
   // the wait ends as soon as the line has room for more of it.
   if (kit.line) kit.line->send_pending();
@@ -126,17 +136,17 @@ void kit_service(int wait_ms) {
 
 char door_get_key(int wait) {
   kit_start();
-  kit_service(0);
+  input_service(0);
   for (;;) {
     if (auto event = input_queue.pop()) return char(event->key_code);
     if (!wait) return 0;
-    kit_service(idle_slice_ms);
+    input_service(idle_slice_ms);
   }
 }
 
 char door_get_answer(const char* allowed) {
   kit_start();
-  kit_service(0);
+  input_service(0);
   if (!allowed || !*allowed) {
     door_control.last_error = 3;
     return 0;
@@ -152,7 +162,7 @@ char door_get_answer(const char* allowed) {
 
 int door_get_input(InputEvent* event, uint32_t timeout_ms, unsigned flags) {
   kit_start();
-  kit_service(0);
+  input_service(0);
   if (!event) {
     door_control.last_error = 3;
     return 0;
@@ -184,6 +194,6 @@ int door_get_input(InputEvent* event, uint32_t timeout_ms, unsigned flags) {
     } else if (left == 0) {
       return 0;
     }
-    kit_service(slice(left));
+    input_service(slice(left));
   }
 }

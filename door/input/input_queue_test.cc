@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "door/screen/kit.h"
+#include "door/kit/kit.h"
 #include "door/session/session.h"
 
 namespace {

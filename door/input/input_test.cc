@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "door/screen/kit.h"
+#include "door/kit/kit.h"
 #include "door/line/line.h"
 #include "door/session/session.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "door/screen/kit.h"
+#include "door/kit/kit.h"
 #include "door/screen/utf8.h"
 
 namespace {

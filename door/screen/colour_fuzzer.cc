@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "door/kit/kit.h"
 #include "door/screen/colour.h"
-#include "door/screen/kit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -10,10 +10,10 @@
 #include <cctype>
 #include <vector>
 
+#include "door/kit/kit.h"
+#include "door/line/line.h"
 #include "door/screen/charset.h"
 #include "door/screen/display_text.h"
-#include "door/screen/kit.h"
-#include "door/line/line.h"
 #include "door/screen/local_terminal.h"
 #include "door/screen/terminal_output.h"
 
@@ -167,7 +167,7 @@ PromptAnswer pause_prompt_ask() {
   out.send();
   PromptAnswer answer = PromptAnswer::go_on;
   for (;;) {
-    const auto key = static_cast<unsigned char>(door_get_key(1));
+    const auto key = static_cast<unsigned char>(kit_get_key(1));
     if (key == 'y' || key == 'Y' || key == '\r' || key == ' ') break;
     if (key == '=') {
       answer = PromptAnswer::no_more_pauses;
@@ -325,7 +325,7 @@ bool door_send_file(const char* name) {
       kit_flush_input();
       kit.stop_requested = false;
       kit.pause_requested = false;
-      door_get_key(1);
+      kit_get_key(1);
       kit.stop_requested = false;
       kit.pause_requested = false;
     }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "door/screen/screen_model.h"
+#include "door/kit/screen_model.h"
 
 class LocalTerminal {
  public:

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "door/kit/kit.h"
 #include "door/screen/colour.h"
-#include "door/screen/kit.h"
 #include "door/screen/terminal_output.h"
 
 namespace {

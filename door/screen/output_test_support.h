@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "door/screen/kit.h"
+#include "door/kit/kit.h"
+#include "door/kit/screen_model.h"
 #include "door/line/line.h"
-#include "door/screen/screen_model.h"
 
 namespace output_test {
 

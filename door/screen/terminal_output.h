@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "door/screen/kit.h"
-#include "door/screen/screen_model.h"
+#include "door/kit/kit.h"
+#include "door/kit/screen_model.h"
 
 // PC colour number to ANSI colour number (and back: the map is its own
 // inverse).

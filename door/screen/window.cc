@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "door/kit/kit.h"
 #include "door/screen/charset.h"
-#include "door/screen/kit.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "door/screen/screen_model.h"
+#include "door/kit/screen_model.h"
 #include "door/screen/terminal_output.h"
 
 // What a window covered: its rectangle and the cells beneath it, row by row.

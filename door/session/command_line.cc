@@ -10,11 +10,11 @@
 #include "door/door.h"
 #include "door/drop_files/drop_file.h"
 #include "door/drop_files/text_fields.h"
+#include "door/kit/kit.h"
 #include "door/session/session_log.h"
 
 namespace {
 
-std::string drop_file_path_given;
 std::string log_path_given;
 
 enum class Option {
@@ -228,7 +228,7 @@ void apply(Option option, const char* value) {
       break;
     case Option::drop_file:
       copy_field(c.drop_file_path, text);
-      drop_file_path_given = text;
+      kit.drop_file_path = text;
       break;
     case Option::time_left:
       c.time_left = int16_t(parse_decimal(text));
@@ -262,10 +262,6 @@ void apply(Option option, const char* value) {
 }
 
 }  // namespace
-
-const char* command_line_drop_file_path() {
-  return drop_file_path_given.c_str();
-}
 
 const char* command_line_log_path() { return log_path_given.c_str(); }
 

@@ -14,16 +14,17 @@
 #include <new>
 #include <string>
 
-#include "door/drop_files/drop_file.h"
-#include "door/screen/kit.h"
-#include "door/line/line.h"
 #include "door/console/local_console.h"
+#include "door/console/status_line.h"
+#include "door/drop_files/drop_file.h"
+#include "door/input/input.h"
+#include "door/kit/kit.h"
+#include "door/line/line.h"
 #include "door/session/session_check.h"
 #include "door/session/session_log.h"
 #include "door/session/session_start.h"
 #include "door/session/session_timers.h"
 #include "door/session/work_directory.h"
-#include "door/console/status_line.h"
 #include "list/list.h"
 
 namespace {
@@ -327,11 +328,12 @@ void init_steps() {
 
 }  // namespace
 
-void kit_start() {
-  if (!kit.started) door_init();
-}
+// door_* operations of the rooms below start the session through the kit.
+[[maybe_unused]] static const bool start_hook_set =
+    (kit_start_hook = door_init, true);
 
 void kit_hooks_install() {
+  input_hooks_install();
   kit.tick = session_tick;
   kit.note_input = session_note_input;
   kit.sysop_key = session_sysop_key;

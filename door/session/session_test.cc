@@ -1,8 +1,11 @@
 // The session's timers on a test clock, the start-up's decisions, the
 // sysop's in-session keys, and the end-of-program handler's exit path.
+#include "door/session/session.h"
+
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,11 +14,8 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "door/drop_files/drop_formats.h"
-#include "door/screen/kit.h"
-#include "door/session/session.h"
+#include "door/kit/kit.h"
 #include "door/session/session_start.h"
 #include "door/session/session_timers.h"
 #include "door/session/work_directory.h"

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "door/screen/kit.h"
-#include "door/line/line.h"
 #include "door/console/local_console.h"
-#include "door/session/session.h"
 #include "door/console/status_line.h"
+#include "door/kit/kit.h"
+#include "door/line/line.h"
+#include "door/session/session.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The local screen model: safe coordinates, terminal-like writing inside the
 // output area, scrolling.
-#include "door/screen/screen_model.h"
+#include "door/kit/screen_model.h"
 
 #include <gtest/gtest.h>
 

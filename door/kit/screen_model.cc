@@ -1,6 +1,6 @@
 // The local screen model: cell storage and the terminal-like cell operations
 // the kit's output, windows and the local display-file interpreter share.
-#include "door/screen/screen_model.h"
+#include "door/kit/screen_model.h"
 
 #include <algorithm>
 

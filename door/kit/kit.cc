@@ -1,5 +1,5 @@
 // The kit's shared state, its clock and the dialect rule.
-#include "door/screen/kit.h"
+#include "door/kit/kit.h"
 
 #include <time.h>
 
@@ -30,6 +30,29 @@ int64_t monotonic_ms() {
 DoorControl door_control = initial_control();
 Kit kit;
 int64_t (*kit_clock)() = monotonic_ms;
+void (*kit_start_hook)() = nullptr;
+
+void kit_start() {
+  if (!kit.started && kit_start_hook) kit_start_hook();
+}
+
+void kit_service(int wait_ms) {
+  if (kit.service) kit.service(wait_ms);
+}
+
+void kit_flush_input() {
+  if (kit.flush_input) kit.flush_input();
+}
+
+void kit_discard_output() {
+  if (kit.discard_output) kit.discard_output();
+}
+
+void kit_queue_byte(unsigned char byte, bool from_remote) {
+  if (kit.queue_byte) kit.queue_byte(byte, from_remote);
+}
+
+char kit_get_key(int wait) { return kit.get_key ? kit.get_key(wait) : 0; }
 
 Dialect kit_dialect() {
   if (door_control.avatar) return Dialect::avatar;
