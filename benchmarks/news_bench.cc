@@ -123,7 +123,7 @@ double menu_then_browser(Door& door, const std::string& first_headline,
   return ms_since(start);
 }
 
-// The part of the load no reading can save: one block per headline as the
+// The part of the load no reading can save: one element per headline as the
 // list allocates it (its link header and the record), each filled once, in
 // a fresh process (news_bench --allocate N) so that the heap is as new as the
 // door's. The time in ms, taken inside that process.
@@ -139,15 +139,11 @@ double allocation_alone_ms(int count) {
 }
 
 int allocate_main(int count) {
-  constexpr size_t header = (sizeof(ListNode) + alignof(std::max_align_t) - 1) /
-                            alignof(std::max_align_t) * alignof(std::max_align_t);
-  constexpr size_t block = header + sizeof(IndexRecord);
   auto start = Clock::now();
   void* chain = nullptr;  // each block holds the one before, as a list would
   for (int i = 0; i < count; ++i) {
-    auto* b = static_cast<unsigned char*>(std::malloc(block));
-    if (!b) return 1;
-    std::memset(b, i & 0xFF, block);
+    auto* b = static_cast<unsigned char*>(list_alloc_node(sizeof(IndexRecord)));
+    std::memset(b, i & 0xFF, sizeof(IndexRecord));
     std::memcpy(b, &chain, sizeof chain);
     chain = b;
   }
@@ -209,9 +205,11 @@ int main(int argc, char** argv) {
                 "  reference cat of the index %4.1f ms (%.1fx)\n",
                 records, index.size(), median(title_ms), median(door_ms), peak,
                 median(cat_ms), median(door_ms) / median(cat_ms));
-    std::printf("         of which the list's %d blocks alone (malloc and first touch,"
-                " a fresh process) %4.1f ms (%.1fx cat)\n",
-                records, median(alone_ms), median(alone_ms) / median(cat_ms));
+    std::printf(
+        "         of which the list's %d elements alone (allocation and first "
+        "touch,"
+        " a fresh process) %4.1f ms (%.1fx cat)\n",
+        records, median(alone_ms), median(alone_ms) / median(cat_ms));
   }
 
   std::printf("\nEnter to the first page of an article (its pause prompt shown)\n");

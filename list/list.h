@@ -1,7 +1,8 @@
 // The list container: a doubly linked list of caller-sized records. Each
-// element is one allocation (link header, then the caller's data); the list
-// header holds both sentinels, which link to themselves on their outer side so
-// that an element's neighbours are found without the list.
+// element is a link header, then the caller's data, carved from slabs of
+// many (list.cc); the list header holds both sentinels, which link to
+// themselves on their outer side so that an element's neighbours are found
+// without the list.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +30,8 @@ List* list_create();
 // node.\n" on standard error, then status 3 at once.
 void* list_alloc_node(uint16_t size);
 
-// Releases an element's whole block; the shape of list_destroy's callback.
+// Releases an element (its slab goes back once its last element is
+// released); the shape of list_destroy's callback.
 void list_free_node(void* element);
 
 // Links the fresh |element| directly after |position| (an element, or

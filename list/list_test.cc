@@ -105,6 +105,42 @@ TEST(List, DestroyVisitsFirstToLastAndSurvivesFreeingCallback) {
   EXPECT_EQ(std::string(visited.begin(), visited.end()), "abcde");
 }
 
+// Elements of every size, many slabs' worth, released in an order unlike
+// their allocation and allocated again among the survivors: every element
+// keeps its bytes and its neighbours, the largest one included.
+TEST(List, ElementsOfEverySizeKeepTheirBytesAcrossSlabs) {
+  struct Held {
+    unsigned char* data;
+    uint16_t size;
+    unsigned char fill;
+  };
+  std::vector<Held> held;
+  List* list = list_create();
+  auto add = [&](uint16_t size) {
+    auto* e = static_cast<unsigned char*>(list_alloc_node(size));
+    unsigned char fill = static_cast<unsigned char>(held.size() * 7 + 1);
+    std::memset(e, fill, size);
+    held.push_back({e, size, fill});
+  };
+  for (int i = 0; i < 3000; ++i) add(uint16_t(1 + (i * 37) % 300));
+  add(65535);
+  add(1);
+  for (std::size_t i = 0; i < held.size(); i += 3) {
+    list_free_node(held[i].data);
+    held[i].data = nullptr;
+  }
+  for (int i = 0; i < 2000; ++i) add(uint16_t(93));
+  for (const Held& h : held) {
+    if (!h.data) continue;
+    for (uint16_t j = 0; j < h.size; ++j) ASSERT_EQ(h.data[j], h.fill);
+    list_insert_after(list, h.data, list_front(list));
+  }
+  std::size_t count = 0;
+  for (void* e = list_first(list); e; e = list_next(e)) ++count;
+  EXPECT_EQ(count, held.size() - (3002 + 2) / 3);
+  list_destroy(list, list_free_node);
+}
+
 namespace {
 
 bool fail_all(std::size_t) { return true; }
