@@ -128,7 +128,7 @@ constexpr const char* help_text =
 // The most articles a news index takes (see max_articles).
 constexpr std::size_t most_articles = static_cast<std::size_t>(max_articles);
 
-struct Options {
+struct ImportOptions {
   std::string directory = ".";
   bool append = false;
   std::size_t max_items = 0;  // 0: all
@@ -150,7 +150,7 @@ struct Options {
 };
 
 // The options in force for one feed: its own, else the run's.
-struct FeedSettings {
+struct ImportFeedSettings {
   std::size_t max_items = 0;
   bool has_since = false;
   int64_t since = 0;
@@ -162,7 +162,7 @@ struct FeedSettings {
 };
 
 // One item on its way to the news files.
-struct Candidate {
+struct ImportCandidate {
   Article article;
   std::string key;
   int64_t order_date = 0;  // the item's date, or that of the item above it
@@ -173,25 +173,25 @@ struct Candidate {
 };
 
 // What a feed carries, for ranking an article of it by the item's date.
-struct Carried {
+struct ImportCarried {
   bool dated = false;
   int64_t minute = 0;  // the item's date in minutes, as its date line has it
   std::size_t position = 0;
 };
 
-enum class Outcome { read, not_modified, failed };
+enum class ImportOutcome { read, not_modified, failed };
 
 // One feed in this run.
-struct FeedRun {
+struct ImportFeedRun {
   FeedEntry entry;
-  FeedSettings settings;
+  ImportFeedSettings settings;
   uint64_t options_hash = 0;  // of what shapes its articles
-  Outcome outcome = Outcome::failed;
+  ImportOutcome outcome = ImportOutcome::failed;
   std::string error;
   bool unreadable = false;  // a feed file that cannot be opened or read
   std::string etag, last_modified;
-  std::vector<Candidate> candidates;     // after --since and --max
-  std::map<std::string, Carried> carried;  // every item, by article key
+  std::vector<ImportCandidate> candidates;       // after --since and --max
+  std::map<std::string, ImportCarried> carried;  // every item, by article key
 };
 
 // Usage error: message, pointer to the help, status 2 (as tool_usage_error).
@@ -202,8 +202,8 @@ int usage(FILE* err, const std::string& message) {
 }
 
 // Parses the arguments; -1 when fine, else the exit status.
-int parse_arguments(int argc, char** argv, Options* options, FILE* out,
-                    FILE* err) {
+int import_parse_options(int argc, char** argv, ImportOptions* options,
+                         FILE* out, FILE* err) {
   bool only_feeds = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -312,8 +312,9 @@ int parse_arguments(int argc, char** argv, Options* options, FILE* out,
   return -1;
 }
 
-FeedSettings settings_of(const FeedEntry& entry, const Options& options) {
-  FeedSettings s;
+ImportFeedSettings import_feed_settings(const FeedEntry& entry,
+                                        const ImportOptions& options) {
+  ImportFeedSettings s;
   const FeedOptions& own = entry.options;
   s.max_items = own.max_items.value_or(options.max_items);
   s.has_since = own.since.has_value() || options.has_since;
@@ -329,7 +330,8 @@ FeedSettings settings_of(const FeedEntry& entry, const Options& options) {
 
 // A hash of what shapes a feed's articles and what is kept of them: a
 // conditional request is made only while these are as they were.
-uint64_t options_hash(const FeedSettings& s, const Options& options) {
+uint64_t import_options_hash(const ImportFeedSettings& s,
+                             const ImportOptions& options) {
   std::string text = tool_format(
       "max %zu since %d:%lld length %zu keep %zu all-keep %zu:%d append %d "
       "name ",
@@ -340,11 +342,11 @@ uint64_t options_hash(const FeedSettings& s, const Options& options) {
 }
 
 // Progress on the sysop's terminal; silent under cron.
-class Progress {
+class ImportProgress {
  public:
-  Progress(FILE* err, bool quiet)
+  ImportProgress(FILE* err, bool quiet)
       : err_(err), on_(!quiet && isatty(fileno(err)) == 1) {}
-  ~Progress() { show(""); }
+  ~ImportProgress() { show(""); }
   void show(const std::string& text) {
     if (!on_) return;
     std::string line = text.substr(0, 78);
@@ -364,20 +366,20 @@ class Progress {
 // Standard error, and with --log the log file: failures and the summary go
 // to both, each log line after the local date and time in one write(2) on a
 // descriptor opened for appending, so that cron jobs can share a log.
-class Report {
+class ImportReport {
  public:
-  explicit Report(FILE* err) : err_(err) {}
+  explicit ImportReport(FILE* err) : err_(err) {}
   bool open_log(const std::string& path, std::string* why) {
     log_ = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (log_ >= 0) return true;
     *why = tool_system_reason();
     return false;
   }
-  ~Report() {
+  ~ImportReport() {
     if (log_ >= 0) close(log_);
   }
-  Report(const Report&) = delete;
-  Report& operator=(const Report&) = delete;
+  ImportReport(const ImportReport&) = delete;
+  ImportReport& operator=(const ImportReport&) = delete;
 
   // A line on standard error only.
   void note(const std::string& text) {
@@ -424,7 +426,7 @@ bool read_feed_file(const std::string& path, std::string* bytes,
 
 // What makes two articles the same: the id line of the first part, else the
 // headline and the whole first part.
-std::string article_key(const Article& article) {
+std::string import_article_key(const Article& article) {
   std::size_t at = article.first_part.find("\nid: ");
   if (at != std::string::npos) return "id:" + article.first_part.substr(at + 5);
   return "text:" + article.headline + '\n' + article.first_part;
@@ -450,7 +452,7 @@ bool date_line_minute(const std::string& first_part, int64_t* minute) {
 }
 
 // What |article|'s first part tells, for the state and the merge.
-ImportArticle describe(const Article& article, const std::string& key) {
+ImportArticle import_describe(const Article& article, const std::string& key) {
   ImportArticle about;
   about.key = import_key_hash(key);
   about.from_feed = article_from_feed(article);
@@ -462,46 +464,46 @@ ImportArticle describe(const Article& article, const std::string& key) {
 // articles by their date (to the minute, as their date line has it), then
 // undated ones a feed still carries in feed order, then other undated ones
 // in file order.
-struct Rank {
+struct ImportRank {
   int64_t when = 0;   // minutes; minus the feed position; the file position
   int64_t tie = 0;    // what orders equal dates and positions
   int32_t tier = 0;   // 2 dated, 1 undated in a feed, 0 undated, -1 by hand
   int32_t sub = 0;    // articles packed by hand: above the one below them
   // By tier, then when, tie and sub (laid out apart from that order to
   // keep the entries of large news small).
-  auto operator<=>(const Rank& other) const {
+  auto operator<=>(const ImportRank& other) const {
     if (auto c = tier <=> other.tier; c != 0) return c;
     if (auto c = when <=> other.when; c != 0) return c;
     if (auto c = tie <=> other.tie; c != 0) return c;
     return sub <=> other.sub;
   }
-  bool operator==(const Rank&) const = default;
+  bool operator==(const ImportRank&) const = default;
 };
 
 // An article with its key.
-struct KeyedArticle : Article {
+struct ImportKeyedArticle : Article {
   std::string key;
 };
 
-std::unique_ptr<KeyedArticle> keyed(Article article) {
-  auto out = std::make_unique<KeyedArticle>();
+std::unique_ptr<ImportKeyedArticle> import_keyed(Article article) {
+  auto out = std::make_unique<ImportKeyedArticle>();
   static_cast<Article&>(*out) = std::move(article);
-  out->key = article_key(*out);
+  out->key = import_article_key(*out);
   return out;
 }
 
 // One article of the news being made.
-struct Entry {
+struct ImportEntry {
   // The article and its key: null for one of the news there whose first
   // part was not read. One there is written from its record |kept|.
-  std::unique_ptr<KeyedArticle> article;
+  std::unique_ptr<ImportKeyedArticle> article;
   long kept = -1;
   ImportArticle about;  // what its first part tells (about.key: the key's hash)
   int feed = -1;         // the run it belongs to, -1 when not known
   bool fresh = false;    // new in this run
   bool redrop = false;   // fresh, and --keep dropped it last time too
   bool counted = false;  // counts for the run's --keep
-  Rank rank;
+  ImportRank rank;
   bool dropped = false;
 };
 
@@ -513,9 +515,9 @@ struct Entry {
 // none of them has none of those keys. Otherwise, and when a decoded one
 // disagrees with the state, every first part is decoded. False with |err|
 // as read_first_parts.
-bool read_present(const OldNews& old, const ImportState& state,
-                  const std::set<uint64_t>& wanted,
-                  std::vector<Entry>* present, std::string* err) {
+bool import_read_present(const OldNews& old, const ImportState& state,
+                         const std::set<uint64_t>& wanted,
+                         std::vector<ImportEntry>* present, std::string* err) {
   present->clear();
   ImportNewsId id;
   if (!state.articles.empty() && state.articles.size() == old.size() &&
@@ -525,7 +527,7 @@ bool read_present(const OldNews& old, const ImportState& state,
     present->reserve(old.size() + wanted.size());
     bool agree = true;
     for (std::size_t i = 0; i < old.size() && agree; ++i) {
-      Entry& p = present->emplace_back();
+      ImportEntry& p = present->emplace_back();
       p.kept = static_cast<long>(i);
       p.about = state.articles[i];
       if (wanted.count(p.about.key)) {
@@ -536,8 +538,8 @@ bool read_present(const OldNews& old, const ImportState& state,
         article.kept = p.kept;
         std::string why;
         agree = read_first_part(old, i, &article.first_part, &why);
-        p.article = keyed(std::move(article));
-        agree = agree && describe(*p.article, p.article->key) == p.about;
+        p.article = import_keyed(std::move(article));
+        agree = agree && import_describe(*p.article, p.article->key) == p.about;
       }
     }
     if (agree) return true;
@@ -547,10 +549,10 @@ bool read_present(const OldNews& old, const ImportState& state,
   if (!read_first_parts(old, &articles, err)) return false;
   present->reserve(articles.size() + wanted.size());
   for (Article& article : articles) {
-    Entry p;
+    ImportEntry p;
     p.kept = article.kept;
-    p.article = keyed(std::move(article));
-    p.about = describe(*p.article, p.article->key);
+    p.article = import_keyed(std::move(article));
+    p.about = import_describe(*p.article, p.article->key);
     present->push_back(std::move(p));
   }
   return true;
@@ -563,7 +565,7 @@ std::string one_line(std::string_view utf8, std::size_t longest) {
   return line;
 }
 
-std::string feed_name(const Feed& feed, const FeedRun& run) {
+std::string feed_name(const Feed& feed, const ImportFeedRun& run) {
   const std::string& argument = run.entry.location;
   std::string name = one_line(run.settings.name, 60);
   if (name.empty()) name = one_line(feed.title, 60);
@@ -578,16 +580,16 @@ std::string feed_name(const Feed& feed, const FeedRun& run) {
 // The articles of one feed: every item in |run|.carried, those that pass
 // --since and --max in |run|.candidates. An item with neither title nor
 // text is reported and skipped.
-void feed_candidates(const Feed& feed, int64_t now, FeedRun* run,
-                     Report* report) {
-  const FeedSettings& settings = run->settings;
+void feed_candidates(const Feed& feed, int64_t now, ImportFeedRun* run,
+                     ImportReport* report) {
+  const ImportFeedSettings& settings = run->settings;
   std::string source = feed_name(feed, *run);
   int64_t above = now;  // feeds list the newest item first
   for (std::size_t i = 0; i < feed.items.size(); ++i) {
     const FeedItem& item = feed.items[i];
     int64_t order_date = item.has_date ? item.date : above;
     above = order_date;
-    Candidate c;
+    ImportCandidate c;
     c.position = i;
     c.order_date = order_date;
     std::string title = item.title;
@@ -616,8 +618,8 @@ void feed_candidates(const Feed& feed, int64_t now, FeedRun* run,
     c.title = title;
     std::string id = one_line(item.id.empty() ? item.link : item.id, 300);
     if (!id.empty()) c.article.first_part += "\nid: " + id;
-    c.key = article_key(c.article);
-    Carried carried{item.has_date, item.has_date ? item.date / 60 : 0, i};
+    c.key = import_article_key(c.article);
+    ImportCarried carried{item.has_date, item.has_date ? item.date / 60 : 0, i};
     if (!run->carried.emplace(c.key, carried).second) continue;  // twice
     if (settings.has_since && item.has_date && item.date < settings.since)
       continue;
@@ -625,7 +627,7 @@ void feed_candidates(const Feed& feed, int64_t now, FeedRun* run,
   }
   if (settings.max_items > 0 && run->candidates.size() > settings.max_items) {
     std::stable_sort(run->candidates.begin(), run->candidates.end(),
-                     [](const Candidate& a, const Candidate& b) {
+                     [](const ImportCandidate& a, const ImportCandidate& b) {
                        return a.order_date > b.order_date;
                      });
     run->candidates.resize(settings.max_items);
@@ -634,8 +636,9 @@ void feed_candidates(const Feed& feed, int64_t now, FeedRun* run,
 
 // Fetches or reads the feed of |run| and parses it. A conditional request
 // goes out when |conditions| hold validators.
-void fetch_feed(const Options& options, const FeedState* conditions,
-                int64_t now, FeedRun* run, Report* report) {
+void import_fetch_feed(const ImportOptions& options,
+                       const FeedState* conditions, int64_t now,
+                       ImportFeedRun* run, ImportReport* report) {
   const std::string& location = run->entry.location;
   std::string document;
   bool ok;
@@ -649,7 +652,7 @@ void fetch_feed(const Options& options, const FeedState* conditions,
     FetchResult result;
     ok = import_fetch(location, options.limits, request, &result, &run->error);
     if (ok && result.not_modified) {
-      run->outcome = Outcome::not_modified;
+      run->outcome = ImportOutcome::not_modified;
       run->etag = result.etag.empty() ? request.etag : result.etag;
       run->last_modified = result.last_modified.empty()
                                ? request.last_modified
@@ -667,7 +670,7 @@ void fetch_feed(const Options& options, const FeedState* conditions,
     ok = import_parse_feed(document, &feed, &run->error,
                            run->settings.max_items);
   if (!ok) return;
-  run->outcome = Outcome::read;
+  run->outcome = ImportOutcome::read;
   if (feed.ignored_items > 0)
     report->note(tool_format("%s: only the first %zu items are taken, %zu "
                              "more ignored (--max takes more)",
@@ -677,10 +680,11 @@ void fetch_feed(const Options& options, const FeedState* conditions,
 }
 
 // The key hashes of every item that the feeds read carry.
-std::set<uint64_t> carried_hashes(const std::vector<FeedRun>& runs) {
+std::set<uint64_t> import_carried_hashes(
+    const std::vector<ImportFeedRun>& runs) {
   std::set<uint64_t> hashes;
-  for (const FeedRun& run : runs)
-    if (run.outcome == Outcome::read)
+  for (const ImportFeedRun& run : runs)
+    if (run.outcome == ImportOutcome::read)
       for (const auto& [key, carried] : run.carried)
         hashes.insert(import_key_hash(key));
   return hashes;
@@ -690,10 +694,11 @@ std::set<uint64_t> carried_hashes(const std::vector<FeedRun>& runs) {
 // for it, fetches the page of each new item with a link and makes its story
 // the item's article where it is clearly the whole of it. A page that
 // cannot be fetched leaves the item as it is, with a note.
-void whole_stories(std::vector<FeedRun>* runs, const Options& options,
-                   const ImportState& state, Progress* progress,
-                   Report* report) {
-  if (std::none_of(runs->begin(), runs->end(), [](const FeedRun& run) {
+void import_whole_stories(std::vector<ImportFeedRun>* runs,
+                          const ImportOptions& options,
+                          const ImportState& state, ImportProgress* progress,
+                          ImportReport* report) {
+  if (std::none_of(runs->begin(), runs->end(), [](const ImportFeedRun& run) {
         return run.settings.full_text;
       }))
     return;
@@ -701,22 +706,23 @@ void whole_stories(std::vector<FeedRun>* runs, const Options& options,
   // peeked at here (the lock is not held over the fetching); what another
   // writer adds meanwhile is caught when the news is read under the lock.
   std::set<std::string> seen;
-  std::vector<Entry> existing;
+  std::vector<ImportEntry> existing;
   std::string error;
   OldNews old;
   if (options.append && old.open(options.directory, &error) &&
-      read_present(old, state, carried_hashes(*runs), &existing, &error))
-    for (const Entry& e : existing)
+      import_read_present(old, state, import_carried_hashes(*runs), &existing,
+                          &error))
+    for (const ImportEntry& e : existing)
       if (e.article) seen.insert(e.article->key);
   std::vector<StoryPage> pages;
-  std::vector<Candidate*> items;
-  for (FeedRun& run : *runs) {
+  std::vector<ImportCandidate*> items;
+  for (ImportFeedRun& run : *runs) {
     if (!run.settings.full_text) continue;
     // Nor are those --keep dropped, which stay out.
     const FeedState* before = nullptr;
     if (auto it = state.feeds.find(run.entry.location); it != state.feeds.end())
       before = &it->second;
-    for (Candidate& c : run.candidates) {
+    for (ImportCandidate& c : run.candidates) {
       if (!import_is_url(c.link) || !seen.insert(c.key).second) continue;
       if (before != nullptr && before->dropped.count(import_key_hash(c.key)))
         continue;
@@ -732,7 +738,7 @@ void whole_stories(std::vector<FeedRun>* runs, const Options& options,
   progress->show("");
   for (std::size_t i = 0; i < pages.size(); ++i) {
     StoryPage& page = pages[i];
-    Candidate& c = *items[i];
+    ImportCandidate& c = *items[i];
     std::string type = page.content_type.substr(0, page.content_type.find(';'));
     if (page.ok && !type.empty() && type.find("html") == std::string::npos) {
       page.ok = false;
@@ -757,7 +763,7 @@ void whole_stories(std::vector<FeedRun>* runs, const Options& options,
 // Merging into the news
 
 // What the merge did, for the messages and the summary.
-struct MergeCounts {
+struct ImportMergeCounts {
   std::size_t fresh = 0;    // new articles written
   std::size_t dropped = 0;  // articles dropped, that the news had or that
                             // were new and not dropped before
@@ -768,27 +774,27 @@ struct MergeCounts {
   std::set<std::string> stale;
 };
 
-void rank_entries(std::vector<Entry>* entries,
-                  const std::vector<FeedRun>& runs) {
-  const Rank* below = nullptr;
+void import_rank_entries(std::vector<ImportEntry>* entries,
+                         const std::vector<ImportFeedRun>& runs) {
+  const ImportRank* below = nullptr;
   for (std::size_t i = 0; i < entries->size(); ++i) {
-    Entry& e = (*entries)[i];
+    ImportEntry& e = (*entries)[i];
     if (!e.about.from_feed) {
       // Packed by hand: as new as the article below it in the file.
       if (below != nullptr) {
         e.rank = *below;
         ++e.rank.sub;
       } else {
-        e.rank = Rank{.when = static_cast<int64_t>(i), .tier = -1};
+        e.rank = ImportRank{.when = static_cast<int64_t>(i), .tier = -1};
       }
       below = &e.rank;
       continue;
     }
-    const Carried* carried = nullptr;
+    const ImportCarried* carried = nullptr;
     int carrier = -1;
     for (std::size_t r = 0;
          r < runs.size() && carried == nullptr && e.article; ++r) {
-      if (runs[r].outcome != Outcome::read) continue;
+      if (runs[r].outcome != ImportOutcome::read) continue;
       auto it = runs[r].carried.find(e.article->key);
       if (it != runs[r].carried.end()) {
         carried = &it->second;
@@ -797,25 +803,28 @@ void rank_entries(std::vector<Entry>* entries,
     }
     int64_t tie = static_cast<int64_t>(e.about.key >> 1);
     if (carried != nullptr && carried->dated) {
-      e.rank = Rank{.when = carried->minute, .tie = tie, .tier = 2};
+      e.rank = ImportRank{.when = carried->minute, .tie = tie, .tier = 2};
     } else if (carried != nullptr) {
-      e.rank = Rank{.when = -static_cast<int64_t>(carried->position),
-                    .tie = -carrier,
-                    .tier = 1};
+      e.rank = ImportRank{.when = -static_cast<int64_t>(carried->position),
+                          .tie = -carrier,
+                          .tier = 1};
     } else if (e.about.dated) {
-      e.rank = Rank{.when = e.about.minute, .tie = tie, .tier = 2};
+      e.rank = ImportRank{.when = e.about.minute, .tie = tie, .tier = 2};
     } else {
-      e.rank = Rank{.when = static_cast<int64_t>(i), .tier = 0};
+      e.rank = ImportRank{.when = static_cast<int64_t>(i), .tier = 0};
     }
     below = &e.rank;
   }
 }
 
 // Drops all but the |keep| newest of |members|; returns those it dropped.
-std::vector<Entry*> keep_newest(std::vector<Entry*> members, std::size_t keep) {
+std::vector<ImportEntry*> keep_newest(std::vector<ImportEntry*> members,
+                                      std::size_t keep) {
   std::stable_sort(members.begin(), members.end(),
-                   [](const Entry* a, const Entry* b) { return a->rank > b->rank; });
-  std::vector<Entry*> gone;
+                   [](const ImportEntry* a, const ImportEntry* b) {
+                     return a->rank > b->rank;
+                   });
+  std::vector<ImportEntry*> gone;
   for (std::size_t i = keep; i < members.size(); ++i) {
     members[i]->dropped = true;
     gone.push_back(members[i]);
@@ -825,10 +834,10 @@ std::vector<Entry*> keep_newest(std::vector<Entry*> members, std::size_t keep) {
 
 // The "the oldest kept is ..." part of a --keep line. An old article's
 // first part is read from |old| here when the merge did not need it.
-std::string oldest_kept(const std::vector<Entry*>& kept, const OldNews* old,
-                        FILE* err) {
-  const Entry* oldest = nullptr;
-  for (const Entry* e : kept)
+std::string oldest_kept(const std::vector<ImportEntry*>& kept,
+                        const OldNews* old, FILE* err) {
+  const ImportEntry* oldest = nullptr;
+  for (const ImportEntry* e : kept)
     if (!e->dropped && (oldest == nullptr || e->rank < oldest->rank)) oldest = e;
   if (oldest == nullptr) return "";
   std::string headline, first, why;
@@ -846,21 +855,23 @@ std::string oldest_kept(const std::vector<Entry*>& kept, const OldNews* old,
 }
 
 // Applies each feed's own --keep, then the run's.
-void apply_keep(std::vector<Entry>* entries, const std::vector<FeedRun>& runs,
-                const Options& options, const OldNews* old, Report* report,
-                MergeCounts* counts) {
-  auto reported = [](const std::vector<Entry*>& gone) {
-    return static_cast<std::size_t>(std::count_if(
-        gone.begin(), gone.end(), [](const Entry* e) { return !e->redrop; }));
+void import_apply_keep(std::vector<ImportEntry>* entries,
+                       const std::vector<ImportFeedRun>& runs,
+                       const ImportOptions& options, const OldNews* old,
+                       ImportReport* report, ImportMergeCounts* counts) {
+  auto reported = [](const std::vector<ImportEntry*>& gone) {
+    return static_cast<std::size_t>(
+        std::count_if(gone.begin(), gone.end(),
+                      [](const ImportEntry* e) { return !e->redrop; }));
   };
   for (std::size_t r = 0; r < runs.size(); ++r) {
     std::size_t keep = runs[r].settings.keep;
     if (keep == 0) continue;
-    std::vector<Entry*> members;
-    for (Entry& e : *entries)
+    std::vector<ImportEntry*> members;
+    for (ImportEntry& e : *entries)
       if (!e.dropped && e.feed == static_cast<int>(r)) members.push_back(&e);
     if (members.size() <= keep) continue;
-    std::vector<Entry*> gone = keep_newest(members, keep);
+    std::vector<ImportEntry*> gone = keep_newest(members, keep);
     std::size_t told = reported(gone);
     counts->dropped += told;
     if (told > 0)
@@ -870,22 +881,20 @@ void apply_keep(std::vector<Entry>* entries, const std::vector<FeedRun>& runs,
           oldest_kept(members, old, report->err()).c_str()));
   }
   if (options.keep == 0) return;
-  std::vector<Entry*> members;
-  for (Entry& e : *entries)
+  std::vector<ImportEntry*> members;
+  for (ImportEntry& e : *entries)
     if (!e.dropped && e.counted) members.push_back(&e);
   if (members.size() <= options.keep) return;
-  std::vector<Entry*> gone = keep_newest(members, options.keep);
+  std::vector<ImportEntry*> gone = keep_newest(members, options.keep);
   std::size_t told = reported(gone);
   counts->dropped += told;
   if (told == 0) return;
   std::size_t by_hand_dropped = static_cast<std::size_t>(
-      std::count_if(gone.begin(), gone.end(), [](const Entry* e) {
-        return !e->about.from_feed;
-      }));
-  std::size_t by_hand = static_cast<std::size_t>(
-      std::count_if(entries->begin(), entries->end(), [](const Entry& e) {
-        return !e.dropped && !e.about.from_feed;
-      }));
+      std::count_if(gone.begin(), gone.end(),
+                    [](const ImportEntry* e) { return !e->about.from_feed; }));
+  std::size_t by_hand = static_cast<std::size_t>(std::count_if(
+      entries->begin(), entries->end(),
+      [](const ImportEntry& e) { return !e.dropped && !e.about.from_feed; }));
   std::string what =
       options.keep_all_sources
           ? tool_format("the %zu oldest article%s (%zu packed by hand)", told,
@@ -902,14 +911,15 @@ void apply_keep(std::vector<Entry>* entries, const std::vector<FeedRun>& runs,
 }
 
 // Removes the oldest beyond what an index takes, feed articles first.
-void cap_articles(std::vector<Entry>* entries, Report* report,
-                  MergeCounts* counts) {
-  std::size_t live = static_cast<std::size_t>(std::count_if(
-      entries->begin(), entries->end(), [](const Entry& e) { return !e.dropped; }));
+void import_cap_articles(std::vector<ImportEntry>* entries,
+                         ImportReport* report, ImportMergeCounts* counts) {
+  std::size_t live = static_cast<std::size_t>(
+      std::count_if(entries->begin(), entries->end(),
+                    [](const ImportEntry& e) { return !e.dropped; }));
   if (live <= most_articles) return;
   std::size_t excess = live - most_articles, left = excess;
   for (int pass = 0; pass < 2; ++pass)
-    for (Entry& e : *entries) {
+    for (ImportEntry& e : *entries) {
       if (left == 0) break;
       if (e.dropped || (pass == 0 && !e.about.from_feed)) continue;
       e.dropped = true;
@@ -922,12 +932,13 @@ void cap_articles(std::vector<Entry>* entries, Report* report,
 }
 
 // Headlines of new articles longer than the door's list shows, per feed.
-void note_long_headlines(const std::vector<Entry>& entries,
-                         const std::vector<FeedRun>& runs, Report* report) {
+void import_note_long_headlines(const std::vector<ImportEntry>& entries,
+                                const std::vector<ImportFeedRun>& runs,
+                                ImportReport* report) {
   for (std::size_t r = 0; r < runs.size(); ++r) {
     if (runs[r].settings.headline_length_given) continue;
     std::size_t long_headlines = 0, longest = 0;
-    for (const Entry& e : entries) {
+    for (const ImportEntry& e : entries) {
       if (!e.fresh || e.dropped || e.feed != static_cast<int>(r)) continue;
       if (e.article->headline.size() > listed_headline_length) {
         ++long_headlines;
@@ -948,22 +959,23 @@ void note_long_headlines(const std::vector<Entry>& entries,
 // The feeds that answered 304 although some of their articles (by the
 // state's record) are not in |existing|: another writer replaced the news
 // after the fetch. Their next request is made whole.
-std::set<std::string> stale_feeds(const std::vector<Entry>& existing,
-                                  const std::vector<FeedRun>& runs,
-                                  const ImportState& state) {
+std::set<std::string> import_stale_feeds(
+    const std::vector<ImportEntry>& existing,
+    const std::vector<ImportFeedRun>& runs, const ImportState& state) {
   // Those of the state's hashes that are in the news.
   std::set<uint64_t> recorded, present;
-  for (const FeedRun& run : runs)
+  for (const ImportFeedRun& run : runs)
     if (auto it = state.feeds.find(run.entry.location);
-        run.outcome == Outcome::not_modified && it != state.feeds.end())
+        run.outcome == ImportOutcome::not_modified && it != state.feeds.end())
       recorded.insert(it->second.has.begin(), it->second.has.end());
   if (!recorded.empty())
-    for (const Entry& e : existing)
+    for (const ImportEntry& e : existing)
       if (recorded.count(e.about.key)) present.insert(e.about.key);
   std::set<std::string> stale;
-  for (const FeedRun& run : runs) {
+  for (const ImportFeedRun& run : runs) {
     auto it = state.feeds.find(run.entry.location);
-    if (run.outcome != Outcome::not_modified || it == state.feeds.end()) continue;
+    if (run.outcome != ImportOutcome::not_modified || it == state.feeds.end())
+      continue;
     for (uint64_t h : it->second.has)
       if (!present.count(h)) stale.insert(run.entry.location);
   }
@@ -974,11 +986,12 @@ std::set<std::string> stale_feeds(const std::vector<Entry>& existing,
 // else those of feeds that failed or were not modified), the new ones on
 // top, --keep applied. |state| is brought up to date, its articles aside.
 // |old| holds the articles there (for a first part not yet read).
-std::vector<Entry> merge(std::vector<Entry> existing,
-                         const std::vector<FeedRun>& runs,
-                         const Options& options, const OldNews* old,
-                         ImportState* state, Report* report,
-                         MergeCounts* counts) {
+std::vector<ImportEntry> import_merge(std::vector<ImportEntry> existing,
+                                      const std::vector<ImportFeedRun>& runs,
+                                      const ImportOptions& options,
+                                      const OldNews* old, ImportState* state,
+                                      ImportReport* report,
+                                      ImportMergeCounts* counts) {
   std::set<std::string> seen;
   // Which feed an article of the news belongs to, by the state's record.
   std::map<uint64_t, int> owner;
@@ -987,48 +1000,48 @@ std::vector<Entry> merge(std::vector<Entry> existing,
     if (it == state->feeds.end()) continue;
     for (uint64_t h : it->second.has) owner[h] = static_cast<int>(r);
   }
-  counts->stale = stale_feeds(existing, runs, *state);
-  for (Entry& e : existing) {
+  counts->stale = import_stale_feeds(existing, runs, *state);
+  for (ImportEntry& e : existing) {
     for (std::size_t r = 0; r < runs.size() && e.feed < 0 && e.article; ++r)
-      if (runs[r].outcome == Outcome::read &&
+      if (runs[r].outcome == ImportOutcome::read &&
           runs[r].carried.count(e.article->key))
         e.feed = static_cast<int>(r);
     if (e.feed < 0 && !owner.empty())
       if (auto it = owner.find(e.about.key); it != owner.end()) e.feed = it->second;
     if (!options.append &&
-        (e.feed < 0 || runs[static_cast<std::size_t>(e.feed)].outcome ==
-                           Outcome::read))
+        (e.feed < 0 ||
+         runs[static_cast<std::size_t>(e.feed)].outcome == ImportOutcome::read))
       e.dropped = true;  // rebuilt from the feeds
     else if (e.article)
       seen.insert(e.article->key);
   }
-  std::erase_if(existing, [](const Entry& e) { return e.dropped; });
-  std::vector<Entry> entries = std::move(existing);
+  std::erase_if(existing, [](const ImportEntry& e) { return e.dropped; });
+  std::vector<ImportEntry> entries = std::move(existing);
   entries.reserve(entries.size() +
                   std::accumulate(runs.begin(), runs.end(), std::size_t(0),
-                                  [](std::size_t n, const FeedRun& run) {
+                                  [](std::size_t n, const ImportFeedRun& run) {
                                     return n + run.candidates.size();
                                   }));
   const std::size_t kept_before = entries.size();
 
   // The new ones, with where each goes among them.
   struct Fresh {
-    Entry entry;
+    ImportEntry entry;
     int64_t order_date = 0;
     std::size_t position = 0;  // in its feed
   };
   std::vector<Fresh> fresh;
   for (std::size_t r = 0; r < runs.size(); ++r) {
-    const FeedRun& run = runs[r];
-    if (run.outcome != Outcome::read) continue;
+    const ImportFeedRun& run = runs[r];
+    if (run.outcome != ImportOutcome::read) continue;
     const FeedState* before = nullptr;
     if (auto it = state->feeds.find(run.entry.location); it != state->feeds.end())
       before = &it->second;
-    for (const Candidate& c : run.candidates) {
+    for (const ImportCandidate& c : run.candidates) {
       if (!seen.insert(c.key).second) continue;
-      Entry e;
-      e.article = keyed(c.article);
-      e.about = describe(c.article, c.key);
+      ImportEntry e;
+      e.article = import_keyed(c.article);
+      e.about = import_describe(c.article, c.key);
       e.feed = static_cast<int>(r);
       e.fresh = true;
       e.redrop = before != nullptr && before->dropped.count(e.about.key) > 0;
@@ -1046,12 +1059,12 @@ std::vector<Entry> merge(std::vector<Entry> existing,
                    });
   for (Fresh& f : fresh) entries.push_back(std::move(f.entry));
 
-  for (Entry& e : entries)
+  for (ImportEntry& e : entries)
     e.counted = options.keep_all_sources || e.about.from_feed;
-  rank_entries(&entries, runs);
-  apply_keep(&entries, runs, options, old, report, counts);
-  cap_articles(&entries, report, counts);
-  note_long_headlines(entries, runs, report);
+  import_rank_entries(&entries, runs);
+  import_apply_keep(&entries, runs, options, old, report, counts);
+  import_cap_articles(&entries, report, counts);
+  import_note_long_headlines(entries, runs, report);
 
   // What the next run needs to know.
   std::set<uint64_t> known_before;
@@ -1059,18 +1072,18 @@ std::vector<Entry> merge(std::vector<Entry> existing,
     known_before.insert(feed.has.begin(), feed.has.end());
   std::set<uint64_t> written;  // those of them still in the news
   if (!known_before.empty())
-    for (const Entry& e : entries)
+    for (const ImportEntry& e : entries)
       if (!e.dropped && known_before.count(e.about.key)) written.insert(e.about.key);
   for (auto& [location, feed] : state->feeds)
     std::erase_if(feed.has, [&](uint64_t h) { return !written.count(h); });
   for (std::size_t r = 0; r < runs.size(); ++r) {
-    const FeedRun& run = runs[r];
+    const ImportFeedRun& run = runs[r];
     FeedState& feed = state->feeds[run.entry.location];
-    if (run.outcome == Outcome::read) feed.dropped.clear();
-    for (const Entry& e : entries) {
+    if (run.outcome == ImportOutcome::read) feed.dropped.clear();
+    for (const ImportEntry& e : entries) {
       if (e.feed != static_cast<int>(r)) continue;
       if (!e.dropped) feed.has.insert(e.about.key);
-      else if (run.outcome != Outcome::read ||
+      else if (run.outcome != ImportOutcome::read ||
                (e.article && run.carried.count(e.article->key)))
         feed.dropped.insert(e.about.key);
     }
@@ -1078,22 +1091,22 @@ std::vector<Entry> merge(std::vector<Entry> existing,
 
   // New: not in the news before. A rebuild writes every article anew; those
   // the state knew were there already.
-  counts->fresh = static_cast<std::size_t>(std::count_if(
-      entries.begin(), entries.end(), [&](const Entry& e) {
+  counts->fresh = static_cast<std::size_t>(
+      std::count_if(entries.begin(), entries.end(), [&](const ImportEntry& e) {
         return e.fresh && !e.dropped &&
                (options.append || !known_before.count(e.about.key));
       }));
   bool lost = std::any_of(entries.begin(), entries.begin() + kept_before,
-                          [](const Entry& e) { return e.dropped; });
+                          [](const ImportEntry& e) { return e.dropped; });
   counts->changed = counts->fresh > 0 || lost || !options.append;
-  std::erase_if(entries, [](const Entry& e) { return e.dropped; });
+  std::erase_if(entries, [](const ImportEntry& e) { return e.dropped; });
   counts->total = entries.size();
   return entries;
 }
 
 // Whether some feed asks for whole stories (and so the news is looked at
 // before the fetching).
-bool any_full_text(const Options& options) {
+bool import_any_full_text(const ImportOptions& options) {
   return options.full_text ||
          std::any_of(options.feeds.begin(), options.feeds.end(),
                      [](const FeedEntry& f) { return f.options.full_text; });
@@ -1102,10 +1115,11 @@ bool any_full_text(const Options& options) {
 }  // namespace
 
 int import_run(int argc, char** argv, FILE* out, FILE* err) {
-  Options options;
-  if (int status = parse_arguments(argc, argv, &options, out, err); status >= 0)
+  ImportOptions options;
+  if (int status = import_parse_options(argc, argv, &options, out, err);
+      status >= 0)
     return status;
-  Report report(err);
+  ImportReport report(err);
   struct stat st;
   if (stat(options.directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     report.note(options.directory + " is not a directory");
@@ -1121,7 +1135,7 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
   // is as that run left it.
   ImportState state;
   if (!import_read_state(options.directory, &state, &error,
-                         any_full_text(options)))
+                         import_any_full_text(options)))
     report.note(error + "; every feed is fetched whole");
   // Looked at when the first conditional request could be made. (A state
   // written before the articles were recorded holds the older kind of
@@ -1141,24 +1155,24 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
   };
 
   // Fetch everything first.
-  Progress progress(err, options.quiet);
+  ImportProgress progress(err, options.quiet);
   int64_t now = time(nullptr);
-  std::vector<FeedRun> runs;
+  std::vector<ImportFeedRun> runs;
   std::set<std::string> given;
   for (const FeedEntry& entry : options.feeds) {
     if (!given.insert(entry.location).second) {
       report.note(entry.location + ": given more than once; read once");
       continue;
     }
-    FeedRun run;
+    ImportFeedRun run;
     run.entry = entry;
-    run.settings = settings_of(entry, options);
-    run.options_hash = options_hash(run.settings, options);
+    run.settings = import_feed_settings(entry, options);
+    run.options_hash = import_options_hash(run.settings, options);
     runs.push_back(std::move(run));
   }
   std::size_t failed = 0, not_modified = 0;
   for (std::size_t f = 0; f < runs.size(); ++f) {
-    FeedRun& run = runs[f];
+    ImportFeedRun& run = runs[f];
     const std::string& location = run.entry.location;
     char count[48];
     snprintf(count, sizeof count, "[%zu/%zu] ", f + 1, runs.size());
@@ -1173,8 +1187,8 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
         (!it->second.etag.empty() || !it->second.last_modified.empty()) &&
         news_as_left())
       conditions = &it->second;
-    fetch_feed(options, conditions, now, &run, &report);
-    if (run.outcome == Outcome::failed) {
+    import_fetch_feed(options, conditions, now, &run, &report);
+    if (run.outcome == ImportOutcome::failed) {
       progress.show("");
       ++failed;
       if (options.all_or_nothing) {
@@ -1184,15 +1198,15 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
       }
       report.logged(location + ": " + run.error +
                     "; its articles stay as they were");
-    } else if (run.outcome == Outcome::not_modified) {
+    } else if (run.outcome == ImportOutcome::not_modified) {
       ++not_modified;
     }
   }
   progress.show("");
-  whole_stories(&runs, options, state, &progress, &report);
+  import_whole_stories(&runs, options, state, &progress, &report);
   const std::size_t read = runs.size() - failed - not_modified;
   const int status = failed > 0 ? tool_exit_feed_failed : tool_exit_ok;
-  auto summary = [&](const MergeCounts& counts) {
+  auto summary = [&](const ImportMergeCounts& counts) {
     report.logged(tool_format(
         "%zu feed%s: %zu read, %zu not modified, %zu failed; articles: %zu "
         "new, %zu dropped, %zu in the news",
@@ -1210,16 +1224,16 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
     return 3;
   }
   if (!import_read_state(options.directory, &state, &error)) state = ImportState{};
-  std::vector<Entry> existing;
+  std::vector<ImportEntry> existing;
   bool need_news = options.append || read < runs.size();
   if (!options.append && read == 0) {
     // Nothing to rebuild from: the news stays.
-    MergeCounts counts;
+    ImportMergeCounts counts;
     OldNews there;
     if (there.open(options.directory, &error) &&
-        read_present(there, state, {}, &existing, &error)) {
+        import_read_present(there, state, {}, &existing, &error)) {
       counts.total = existing.size();
-      std::set<std::string> stale = stale_feeds(existing, runs, state);
+      std::set<std::string> stale = import_stale_feeds(existing, runs, state);
       for (const std::string& location : stale) {
         state.feeds[location].etag.clear();
         state.feeds[location].last_modified.clear();
@@ -1236,7 +1250,8 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
   OldNews old;
   if (need_news &&
       (!old.open(options.directory, &error) ||
-       !read_present(old, state, carried_hashes(runs), &existing, &error))) {
+       !import_read_present(old, state, import_carried_hashes(runs), &existing,
+                            &error))) {
     if (options.append) {
       report.logged("the news in " + options.directory + ": " + error +
                     "; nothing was changed (import without --append to "
@@ -1246,19 +1261,19 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
     existing.clear();  // rebuilt from what the feeds give
   }
   std::size_t had = existing.size();
-  MergeCounts counts;
-  std::vector<Entry> entries = merge(std::move(existing), runs, options, &old,
-                                     &state, &report, &counts);
-  for (FeedRun& run : runs) {
+  ImportMergeCounts counts;
+  std::vector<ImportEntry> entries = import_merge(
+      std::move(existing), runs, options, &old, &state, &report, &counts);
+  for (ImportFeedRun& run : runs) {
     FeedState& feed = state.feeds[run.entry.location];
-    if (run.outcome != Outcome::failed) feed.options = run.options_hash;
-    if (run.outcome == Outcome::read) {
+    if (run.outcome != ImportOutcome::failed) feed.options = run.options_hash;
+    if (run.outcome == ImportOutcome::read) {
       feed.etag = run.etag;
       feed.last_modified = run.last_modified;
     } else if (counts.stale.count(run.entry.location)) {
       feed.etag.clear();
       feed.last_modified.clear();
-    } else if (run.outcome == Outcome::not_modified) {
+    } else if (run.outcome == ImportOutcome::not_modified) {
       if (!run.etag.empty()) feed.etag = run.etag;
       if (!run.last_modified.empty()) feed.last_modified = run.last_modified;
     }
@@ -1275,7 +1290,7 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
     // Those there are copied from the old files by their record number.
     std::vector<NewsEntry> news;
     news.reserve(entries.size());
-    for (const Entry& e : entries)
+    for (const ImportEntry& e : entries)
       news.push_back(e.kept >= 0 ? NewsEntry{e.kept, nullptr}
                                  : NewsEntry{-1, e.article.get()});
     std::vector<std::string> notes;
@@ -1310,7 +1325,7 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
   if (described) {
     state.news = state.articles_of.index;
     state.articles.reserve(entries.size());
-    for (const Entry& e : entries) state.articles.push_back(e.about);
+    for (const ImportEntry& e : entries) state.articles.push_back(e.about);
   } else {
     state.news = import_news_fingerprint(options.directory);
     state.articles_of = ImportNewsId{};
