@@ -1,4 +1,6 @@
-// gazette-tool import: news from RSS, Atom and JSON feeds. [import.cc]
+// gazette-tool import: news from RSS, Atom and JSON feeds. [import.cc; its
+// phases in import_options, import_feed_run, import_full_text,
+// import_present, import_keep and import_merge]
 #pragma once
 
 #include <cstdio>

@@ -1,0 +1,252 @@
+// gazette-tool import's command line and help, and the options each feed
+// runs with.
+#include "tools/import/import_options.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "tools/cli/tool.h"
+#include "tools/import/import_state.h"
+#include "tools/news/tool_files.h"
+
+namespace {
+
+constexpr const char* help_text =
+    "Usage: gazette-tool import [--directory DIR] [--append] [--max N]\n"
+    "                           [--since YYYY-MM-DD] [--keep N]\n"
+    "                           [--keep-all-sources] [--timeout S]\n"
+    "                           [--headline-length N] [--lock-wait S]\n"
+    "                           [--full-text [--no-from-line]] [--feeds FILE]\n"
+    "                           [--all-or-nothing] [--quiet] [--log FILE]\n"
+    "                           [FEED...]\n"
+    "\n"
+    "Reads RSS 2.0, RSS 1.0, Atom and JSON Feed 1.0/1.1 feeds (files, or\n"
+    "http:// and https:// addresses) and writes their items as the door's\n"
+    "news (gazette.idx and gazette.dat), the newest first on the callers'\n"
+    "headline list.\n"
+    "\n"
+    "Options:\n"
+    "  --directory DIR  where the news files are (default: the current one)\n"
+    "  --append         add new items to the news already there instead of\n"
+    "                   replacing it; items already there are skipped\n"
+    "  --max N          at most the N newest items of each feed (without\n"
+    "                   it, and below 1000, the first 1000 items are read)\n"
+    "  --since DATE     only items dated DATE (YYYY-MM-DD, UTC) or later;\n"
+    "                   items without a date are kept\n"
+    "  --keep N         keep only the N newest articles from feeds by their\n"
+    "                   date (undated ones count as older than any dated),\n"
+    "                   on every run; articles packed by hand stay besides\n"
+    "                   them, and what is dropped is told on standard error\n"
+    "  --keep-all-sources\n"
+    "                   let --keep count and drop articles packed by hand too\n"
+    "  --timeout S      give up on an address after S seconds (default 30)\n"
+    "  --headline-length N\n"
+    "                   cut headlines to N characters (20-80, default 80)\n"
+    "  --lock-wait S    wait up to S seconds for another writer of the news\n"
+    "                   (default 60)\n"
+    "  --full-text      fetch the page each new item links to and take its\n"
+    "                   story as the article when it is clearly the whole of\n"
+    "                   the item's text (else the item's text stays); the\n"
+    "                   article ends with a line \"From HOST\"\n"
+    "  --no-from-line   leave that line out\n"
+    "  --feeds FILE     read the feeds listed in FILE (see below) besides\n"
+    "                   any FEED given\n"
+    "  --all-or-nothing if any feed fails, write nothing (status 1, or 3\n"
+    "                   for a feed file that cannot be read)\n"
+    "  --quiet          no summary line (nor progress) on standard error\n"
+    "  --log FILE       append the summary line and each failure to FILE,\n"
+    "                   each after the local date and time\n"
+    "\n"
+    "A feed list has one feed a line: its address or path (a relative path\n"
+    "is taken from the list's directory), then options for that feed alone:\n"
+    "--keep N (its N newest), --max N, --since DATE, --headline-length N,\n"
+    "--name NAME (the source named in its articles, instead of the feed's\n"
+    "title; quote a name with blanks), --full-text (whole stories for its\n"
+    "items). \"#\" begins a comment. An OPML file (named .opml, as feed\n"
+    "readers export) gives the xmlUrl of each outline.\n"
+    "  https://example.org/news.rss --keep 50 --name \"Town News\"\n"
+    "\n"
+    "Headlines: the index holds 80 characters, the door's headline list shows\n"
+    "the first 47 and the article's page the whole headline (up to 73). New\n"
+    "headlines longer than 47 are counted on standard error, unless\n"
+    "--headline-length is given.\n"
+    "\n"
+    "Items are matched by their guid or id (else their link) to drop\n"
+    "duplicates. Text is turned into code page 437 for the callers. A feed\n"
+    "that cannot be fetched or read is named on standard error with the\n"
+    "reason and keeps the articles it has in the news; the others are\n"
+    "written, and the exit status is 4. Each run ends with one line on\n"
+    "standard error: feeds read, not modified and failed; articles new,\n"
+    "dropped and in the news. The news files keep their mode, owner and\n"
+    "group (only root can keep another user's; a note says when that\n"
+    "failed). The feeds are fetched first; then import takes the lock that\n"
+    "writers of the news take turns with, reads the news and adds to it, so\n"
+    "an article that a pack added meanwhile stays.\n"
+    "\n"
+    "gazette-import.state beside the news remembers each feed's ETag and\n"
+    "Last-Modified (the next request asks only for a change; 304 Not\n"
+    "Modified keeps the feed's articles), which articles came from which\n"
+    "feed, and what --keep dropped, so that it is not imported again; and\n"
+    "what each article of the news is, so that --append need not decode\n"
+    "them while the news files are as it left them. Removing it is\n"
+    "harmless.\n"
+    "\n"
+    "Refreshing the news every hour from cron (crontab -e; cron's PATH holds\n"
+    "only /usr/bin:/bin, so name the tool by its full path):\n"
+    "  0 * * * *  /usr/local/bin/gazette-tool import --directory"
+    " /bbs/doors/gazette --append --keep 200 --feeds"
+    " /bbs/doors/gazette/feeds.txt\n"
+    "or from systemd: gazette-import.service and .timer in share/gazette/\n"
+    "systemd/ of the install run that import hourly as the BBS's user.\n";
+
+// Usage error: message, pointer to the help, status 2 (as tool_usage_error).
+int usage(FILE* err, const std::string& message) {
+  fprintf(err, "gazette-tool import: %s\n", message.c_str());
+  fprintf(err, "Try \"gazette-tool help import\".\n");
+  return 2;
+}
+
+}  // namespace
+
+int import_parse_options(int argc, char** argv, ImportOptions* options,
+                         FILE* out, FILE* err) {
+  bool only_feeds = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (only_feeds || arg.empty() || arg[0] != '-') {
+      options->feeds.push_back(FeedEntry{std::string(arg), {}, ""});
+      continue;
+    }
+    if (arg == "--") {
+      only_feeds = true;
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") {
+      fprintf(out, "%s\n%s", help_text, tool_exit_help);
+      return 0;
+    }
+    if (arg == "--append") {
+      options->append = true;
+      continue;
+    }
+    if (arg == "--keep-all-sources") {
+      options->keep_all_sources = true;
+      continue;
+    }
+    if (arg == "--full-text" || arg == "--no-from-line") {
+      (arg == "--full-text" ? options->full_text : options->from_line) =
+          arg == "--full-text";
+      continue;
+    }
+    if (arg == "--all-or-nothing") {
+      options->all_or_nothing = true;
+      continue;
+    }
+    if (arg == "--quiet") {
+      options->quiet = true;
+      continue;
+    }
+    std::string name(arg), value;
+    bool has_value = false;
+    if (std::size_t eq = name.find('='); eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name.resize(eq);
+      has_value = true;
+    }
+    bool known = name == "--directory" || name == "--max" ||
+                 name == "--since" || name == "--keep" || name == "--timeout" ||
+                 name == "--headline-length" || name == "--feeds" ||
+                 name == "--log" || name == "--lock-wait";
+    if (!known) return usage(err, "unknown option " + std::string(arg));
+    if (!has_value) {
+      if (i + 1 >= argc) return usage(err, name + " needs a value");
+      value = argv[++i];
+    }
+    if (name == "--directory") {
+      if (value.empty()) return usage(err, "--directory needs a directory");
+      options->directory = value;
+    } else if (name == "--feeds") {
+      if (value.empty()) return usage(err, "--feeds needs a file");
+      options->lists.push_back(value);
+    } else if (name == "--log") {
+      if (value.empty()) return usage(err, "--log needs a file");
+      options->log = value;
+    } else if (name == "--lock-wait") {
+      if (!tool_parse_seconds(value, &options->lock_wait))
+        return usage(err, "--lock-wait is 0 to 3600 seconds");
+    } else if (name == "--timeout") {
+      std::size_t n;
+      if (!import_parse_count(value, &n))
+        return usage(
+            err, name + " wants a whole number above 0, not \"" + value + "\"");
+      if (n > 3600) return usage(err, "--timeout is at most 3600 seconds");
+      options->limits.timeout_seconds = static_cast<int>(n);
+    } else {
+      // The options a feed may also have of its own, checked alike.
+      FeedOptions given;
+      std::string why;
+      if (!import_set_feed_option(name, value, &given, &why))
+        return usage(err, why);
+      if (given.max_items) options->max_items = *given.max_items;
+      if (given.keep) options->keep = *given.keep;
+      if (given.since) {
+        options->since = *given.since;
+        options->has_since = true;
+      }
+      if (given.headline_length) {
+        options->headline_length = *given.headline_length;
+        options->headline_length_given = true;
+      }
+    }
+  }
+  for (const std::string& list : options->lists) {
+    std::vector<FeedEntry> listed;
+    std::string why;
+    bool unreadable = false;
+    if (!import_read_feed_list(list, &listed, &why, &unreadable)) {
+      if (unreadable) {
+        fprintf(err, "gazette-tool import: cannot read the feed list %s\n",
+                why.c_str());
+        return 3;
+      }
+      return usage(err, why);
+    }
+    if (listed.empty()) return usage(err, list + " lists no feed");
+    options->feeds.insert(options->feeds.end(), listed.begin(), listed.end());
+  }
+  if (options->feeds.empty()) return usage(err, "no feed given");
+  return -1;
+}
+
+ImportFeedSettings import_feed_settings(const FeedEntry& entry,
+                                        const ImportOptions& options) {
+  ImportFeedSettings s;
+  const FeedOptions& own = entry.options;
+  s.max_items = own.max_items.value_or(options.max_items);
+  s.has_since = own.since.has_value() || options.has_since;
+  s.since = own.since.value_or(options.since);
+  s.headline_length = own.headline_length.value_or(options.headline_length);
+  s.headline_length_given =
+      own.headline_length.has_value() || options.headline_length_given;
+  s.keep = own.keep.value_or(0);
+  s.name = own.name;
+  s.full_text = own.full_text || options.full_text;
+  return s;
+}
+
+uint64_t import_options_hash(const ImportFeedSettings& s,
+                             const ImportOptions& options) {
+  std::string text = tool_format(
+      "max %zu since %d:%lld length %zu keep %zu all-keep %zu:%d append %d "
+      "name ",
+      s.max_items, s.has_since ? 1 : 0, static_cast<long long>(s.since),
+      s.headline_length, s.keep, options.keep, options.keep_all_sources ? 1 : 0,
+      options.append ? 1 : 0);
+  return import_key_hash(text + s.name);
+}
+
+bool import_any_full_text(const ImportOptions& options) {
+  return options.full_text ||
+         std::any_of(options.feeds.begin(), options.feeds.end(),
+                     [](const FeedEntry& f) { return f.options.full_text; });
+}
