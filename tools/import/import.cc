@@ -30,8 +30,8 @@
 
 int import_run(int argc, char** argv, FILE* out, FILE* err) {
   ImportOptions options;
-  if (int status = import_parse_options(argc, argv, &options, out, err);
-      status >= 0)
+  if (int status;
+      !import_parse_options(argc, argv, &options, out, err, &status))
     return status;
   ImportReport report(err);
   struct stat st;

@@ -103,119 +103,142 @@ constexpr const char* help_text =
 int usage(FILE* err, const std::string& message) {
   fprintf(err, "gazette-tool import: %s\n", message.c_str());
   fprintf(err, "Try \"gazette-tool help import\".\n");
-  return 2;
+  return tool_exit_usage;
+}
+
+// The options of the command line; the flags take no value.
+constexpr ToolOption import_options[] = {
+    {"--directory"},
+    {"--append", true},
+    {"--max"},
+    {"--since"},
+    {"--keep"},
+    {"--keep-all-sources", true},
+    {"--timeout"},
+    {"--headline-length"},
+    {"--lock-wait"},
+    {"--full-text", true},
+    {"--no-from-line", true},
+    {"--feeds"},
+    {"--all-or-nothing", true},
+    {"--quiet", true},
+    {"--log"},
+};
+
+// Sets the option |name| (one of import_options) given as |value|; false
+// with |why| when the value is not one the option takes.
+bool set_option(const std::string& name, const std::string& value,
+                ImportOptions* options, std::string* why) {
+  if (name == "--append") {
+    options->append = true;
+  } else if (name == "--keep-all-sources") {
+    options->keep_all_sources = true;
+  } else if (name == "--full-text") {
+    options->full_text = true;
+  } else if (name == "--no-from-line") {
+    options->from_line = false;
+  } else if (name == "--all-or-nothing") {
+    options->all_or_nothing = true;
+  } else if (name == "--quiet") {
+    options->quiet = true;
+  } else if (name == "--directory") {
+    if (value.empty()) {
+      *why = "--directory needs a directory";
+      return false;
+    }
+    options->directory = value;
+  } else if (name == "--feeds") {
+    if (value.empty()) {
+      *why = "--feeds needs a file";
+      return false;
+    }
+    options->lists.push_back(value);
+  } else if (name == "--log") {
+    if (value.empty()) {
+      *why = "--log needs a file";
+      return false;
+    }
+    options->log = value;
+  } else if (name == "--lock-wait") {
+    if (!tool_parse_seconds(value, &options->lock_wait)) {
+      *why = "--lock-wait is 0 to 3600 seconds";
+      return false;
+    }
+  } else if (name == "--timeout") {
+    std::size_t n;
+    if (!import_parse_count(value, &n)) {
+      *why = name + " wants a whole number above 0, not \"" + value + "\"";
+      return false;
+    }
+    if (n > 3600) {
+      *why = "--timeout is at most 3600 seconds";
+      return false;
+    }
+    options->limits.timeout_seconds = static_cast<int>(n);
+  } else {
+    // The options a feed may also have of its own, checked alike.
+    FeedOptions given;
+    if (!import_set_feed_option(name, value, &given, why)) return false;
+    if (given.max_items) options->max_items = *given.max_items;
+    if (given.keep) options->keep = *given.keep;
+    if (given.since) {
+      options->since = *given.since;
+      options->has_since = true;
+    }
+    if (given.headline_length) {
+      options->headline_length = *given.headline_length;
+      options->headline_length_given = true;
+    }
+  }
+  return true;
 }
 
 }  // namespace
 
-int import_parse_options(int argc, char** argv, ImportOptions* options,
-                         FILE* out, FILE* err) {
-  bool only_feeds = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (only_feeds || arg.empty() || arg[0] != '-') {
-      options->feeds.push_back(FeedEntry{std::string(arg), {}, ""});
-      continue;
-    }
-    if (arg == "--") {
-      only_feeds = true;
-      continue;
-    }
-    if (arg == "--help" || arg == "-h") {
-      fprintf(out, "%s\n%s", help_text, tool_exit_help);
-      return 0;
-    }
-    if (arg == "--append") {
-      options->append = true;
-      continue;
-    }
-    if (arg == "--keep-all-sources") {
-      options->keep_all_sources = true;
-      continue;
-    }
-    if (arg == "--full-text" || arg == "--no-from-line") {
-      (arg == "--full-text" ? options->full_text : options->from_line) =
-          arg == "--full-text";
-      continue;
-    }
-    if (arg == "--all-or-nothing") {
-      options->all_or_nothing = true;
-      continue;
-    }
-    if (arg == "--quiet") {
-      options->quiet = true;
-      continue;
-    }
-    std::string name(arg), value;
-    bool has_value = false;
-    if (std::size_t eq = name.find('='); eq != std::string::npos) {
-      value = name.substr(eq + 1);
-      name.resize(eq);
-      has_value = true;
-    }
-    bool known = name == "--directory" || name == "--max" ||
-                 name == "--since" || name == "--keep" || name == "--timeout" ||
-                 name == "--headline-length" || name == "--feeds" ||
-                 name == "--log" || name == "--lock-wait";
-    if (!known) return usage(err, "unknown option " + std::string(arg));
-    if (!has_value) {
-      if (i + 1 >= argc) return usage(err, name + " needs a value");
-      value = argv[++i];
-    }
-    if (name == "--directory") {
-      if (value.empty()) return usage(err, "--directory needs a directory");
-      options->directory = value;
-    } else if (name == "--feeds") {
-      if (value.empty()) return usage(err, "--feeds needs a file");
-      options->lists.push_back(value);
-    } else if (name == "--log") {
-      if (value.empty()) return usage(err, "--log needs a file");
-      options->log = value;
-    } else if (name == "--lock-wait") {
-      if (!tool_parse_seconds(value, &options->lock_wait))
-        return usage(err, "--lock-wait is 0 to 3600 seconds");
-    } else if (name == "--timeout") {
-      std::size_t n;
-      if (!import_parse_count(value, &n))
-        return usage(
-            err, name + " wants a whole number above 0, not \"" + value + "\"");
-      if (n > 3600) return usage(err, "--timeout is at most 3600 seconds");
-      options->limits.timeout_seconds = static_cast<int>(n);
-    } else {
-      // The options a feed may also have of its own, checked alike.
-      FeedOptions given;
-      std::string why;
-      if (!import_set_feed_option(name, value, &given, &why))
-        return usage(err, why);
-      if (given.max_items) options->max_items = *given.max_items;
-      if (given.keep) options->keep = *given.keep;
-      if (given.since) {
-        options->since = *given.since;
-        options->has_since = true;
-      }
-      if (given.headline_length) {
-        options->headline_length = *given.headline_length;
-        options->headline_length_given = true;
-      }
-    }
+bool import_parse_options(int argc, char** argv, ImportOptions* options,
+                          FILE* out, FILE* err, int* status) {
+  ToolArgs args;
+  std::string why;
+  if (!tool_parse_args(argc, argv, import_options, &args, &why)) {
+    *status = usage(err, why);
+    return false;
   }
+  if (args.help) {
+    fprintf(out, "%s\n%s", help_text, tool_exit_help);
+    *status = tool_exit_ok;
+    return false;
+  }
+  for (const auto& [name, value] : args.values)
+    if (!set_option(name, value, options, &why)) {
+      *status = usage(err, why);
+      return false;
+    }
+  for (const std::string& feed : args.operands)
+    options->feeds.push_back(FeedEntry{feed, {}, ""});
   for (const std::string& list : options->lists) {
     std::vector<FeedEntry> listed;
-    std::string why;
     bool unreadable = false;
     if (!import_read_feed_list(list, &listed, &why, &unreadable)) {
       if (unreadable) {
         fprintf(err, "gazette-tool import: cannot read the feed list %s\n",
                 why.c_str());
-        return 3;
+        *status = tool_exit_file_error;
+        return false;
       }
-      return usage(err, why);
+      *status = usage(err, why);
+      return false;
     }
-    if (listed.empty()) return usage(err, list + " lists no feed");
+    if (listed.empty()) {
+      *status = usage(err, list + " lists no feed");
+      return false;
+    }
     options->feeds.insert(options->feeds.end(), listed.begin(), listed.end());
   }
-  if (options->feeds.empty()) return usage(err, "no feed given");
-  return -1;
+  if (options->feeds.empty()) {
+    *status = usage(err, "no feed given");
+    return false;
+  }
+  return true;
 }
 
 ImportFeedSettings import_feed_settings(const FeedEntry& entry,

@@ -45,9 +45,14 @@ struct ImportFeedSettings {
   bool full_text = false;  // whole stories for its new items
 };
 
-// Parses the arguments; -1 when fine, else the exit status.
-int import_parse_options(int argc, char** argv, ImportOptions* options,
-                         FILE* out, FILE* err);
+// Parses import's arguments (argv[0] is "import") into |options|, reading
+// the feed lists that --feeds names. False with the exit status in |status|
+// when the run ends here: tool_exit_ok after the help was written to |out|,
+// tool_exit_usage (the message and a pointer to the help on |err|) for a
+// wrong command line, a bad feed list or no feed, tool_exit_file_error for
+// a feed list that cannot be read.
+bool import_parse_options(int argc, char** argv, ImportOptions* options,
+                          FILE* out, FILE* err, int* status);
 
 ImportFeedSettings import_feed_settings(const FeedEntry& entry,
                                         const ImportOptions& options);
