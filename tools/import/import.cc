@@ -28,29 +28,57 @@
 #include "tools/news/news_lock.h"
 #include "tools/news/tool_files.h"
 
-int import_run(int argc, char** argv, FILE* out, FILE* err) {
-  ImportOptions options;
-  if (int status;
-      !import_parse_options(argc, argv, &options, out, err, &status))
-    return status;
-  ImportReport report(err);
+namespace {
+
+// How the feeds of a run fared, for the summary and the exit status.
+struct FeedTally {
+  std::size_t feeds = 0;
+  std::size_t failed = 0;
+  std::size_t not_modified = 0;
+  std::size_t read() const { return feeds - failed - not_modified; }
+};
+
+// Checks the news directory and opens the --log file; false (told on
+// standard error) when either fails.
+bool open_outputs(const ImportOptions& options, ImportReport* report) {
   struct stat st;
   if (stat(options.directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    report.note(options.directory + " is not a directory");
-    return 3;
+    report->note(options.directory + " is not a directory");
+    return false;
   }
   std::string error;
-  if (!options.log.empty() && !report.open_log(options.log, &error)) {
-    report.note("cannot open the log " + options.log + ": " + error);
-    return 3;
+  if (!options.log.empty() && !report->open_log(options.log, &error)) {
+    report->note("cannot open the log " + options.log + ": " + error);
+    return false;
   }
+  return true;
+}
 
-  // The state of the last run; conditional requests only while the news
-  // is as that run left it.
-  ImportState state;
-  if (!import_read_state(options.directory, &state, &error,
-                         import_any_full_text(options)))
-    report.note(error + "; every feed is fetched whole");
+// One run for each feed given, the same feed once.
+std::vector<ImportFeedRun> plan_feeds(const ImportOptions& options,
+                                      ImportReport* report) {
+  std::vector<ImportFeedRun> runs;
+  std::set<std::string> given;
+  for (const FeedEntry& entry : options.feeds) {
+    if (!given.insert(entry.location).second) {
+      report->note(entry.location + ": given more than once; read once");
+      continue;
+    }
+    ImportFeedRun run;
+    run.entry = entry;
+    run.settings = import_feed_settings(entry, options);
+    run.options_hash = import_options_hash(run.settings, options);
+    runs.push_back(std::move(run));
+  }
+  return runs;
+}
+
+// Fetches or reads every feed of |runs|, asking an address only for a
+// change where |state| allows. False with the exit status in |status| when
+// a feed failed under --all-or-nothing.
+bool fetch_feeds(const ImportOptions& options, const ImportState& state,
+                 std::vector<ImportFeedRun>* runs, ImportProgress* progress,
+                 ImportReport* report, FeedTally* tally, int* status) {
   // Looked at when the first conditional request could be made. (A state
   // written before the articles were recorded holds the older kind of
   // fingerprint.)
@@ -67,31 +95,16 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
     }
     return news_left == 1;
   };
-
-  // Fetch everything first.
-  ImportProgress progress(err, options.quiet);
   int64_t now = time(nullptr);
-  std::vector<ImportFeedRun> runs;
-  std::set<std::string> given;
-  for (const FeedEntry& entry : options.feeds) {
-    if (!given.insert(entry.location).second) {
-      report.note(entry.location + ": given more than once; read once");
-      continue;
-    }
-    ImportFeedRun run;
-    run.entry = entry;
-    run.settings = import_feed_settings(entry, options);
-    run.options_hash = import_options_hash(run.settings, options);
-    runs.push_back(std::move(run));
-  }
-  std::size_t failed = 0, not_modified = 0;
-  for (std::size_t f = 0; f < runs.size(); ++f) {
-    ImportFeedRun& run = runs[f];
+  tally->feeds = runs->size();
+  for (std::size_t f = 0; f < runs->size(); ++f) {
+    ImportFeedRun& run = (*runs)[f];
     const std::string& location = run.entry.location;
     char count[48];
-    snprintf(count, sizeof count, "[%zu/%zu] ", f + 1, runs.size());
+    snprintf(count, sizeof count, "[%zu/%zu] ", f + 1, runs->size());
     bool url = import_is_url(location);
-    progress.show(count + std::string(url ? "fetching " : "reading ") + location);
+    progress->show(count + std::string(url ? "fetching " : "reading ") +
+                   location);
     // A conditional request only while the news is as the last run left
     // it and the feed's options are as they were.
     const FeedState* conditions = nullptr;
@@ -101,85 +114,93 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
         (!it->second.etag.empty() || !it->second.last_modified.empty()) &&
         news_as_left())
       conditions = &it->second;
-    import_fetch_feed(options, conditions, now, &run, &report);
+    import_fetch_feed(options, conditions, now, &run, report);
     if (run.outcome == ImportOutcome::failed) {
-      progress.show("");
-      ++failed;
+      progress->show("");
+      ++tally->failed;
       if (options.all_or_nothing) {
-        report.logged(location + ": " + run.error +
-                      "; the news was left as it was");
-        return run.unreadable ? 3 : 1;
+        report->logged(location + ": " + run.error +
+                       "; the news was left as it was");
+        *status = run.unreadable ? tool_exit_file_error : tool_exit_bad_data;
+        return false;
       }
-      report.logged(location + ": " + run.error +
-                    "; its articles stay as they were");
+      report->logged(location + ": " + run.error +
+                     "; its articles stay as they were");
     } else if (run.outcome == ImportOutcome::not_modified) {
-      ++not_modified;
+      ++tally->not_modified;
     }
   }
-  progress.show("");
-  import_whole_stories(&runs, options, state, &progress, &report);
-  const std::size_t read = runs.size() - failed - not_modified;
-  const int status = failed > 0 ? tool_exit_feed_failed : tool_exit_ok;
-  auto summary = [&](const ImportMergeCounts& counts) {
-    report.logged(tool_format(
-        "%zu feed%s: %zu read, %zu not modified, %zu failed; articles: %zu "
-        "new, %zu dropped, %zu in the news",
-        runs.size(), runs.size() == 1 ? "" : "s", read, not_modified, failed,
-        counts.fresh, counts.dropped, counts.total), options.quiet);
-  };
+  progress->show("");
+  return true;
+}
 
-  // Fetching took its time; only now is the news read, under the lock that
-  // writers of it take turns with, and merged into. The state is read
-  // again too: another import may have written both meanwhile.
-  NewsLock lock;
-  if (!lock.take(options.directory, options.lock_wait, "import", err,
-                 &error)) {
-    report.logged(error + "; the news was left as it was");
-    return 3;
-  }
-  if (!import_read_state(options.directory, &state, &error)) state = ImportState{};
-  std::vector<ImportEntry> existing;
-  bool need_news = options.append || read < runs.size();
-  if (!options.append && read == 0) {
-    // Nothing to rebuild from: the news stays.
-    ImportMergeCounts counts;
-    OldNews there;
-    if (there.open(options.directory, &error) &&
-        import_read_present(there, state, {}, &existing, &error)) {
-      counts.total = existing.size();
-      std::set<std::string> stale = import_stale_feeds(existing, runs, state);
-      for (const std::string& location : stale) {
-        state.feeds[location].etag.clear();
-        state.feeds[location].last_modified.clear();
-      }
-      if (!stale.empty() &&
-          !import_write_state(options.directory, state, &error))
-        report.note(error);
-    }
-    summary(counts);
-    return status;
-  }
-  // The articles there are read as far as their first parts; those that
-  // stay are copied from the old files as they lie.
-  OldNews old;
-  if (need_news &&
-      (!old.open(options.directory, &error) ||
-       !import_read_present(old, state, import_carried_hashes(runs), &existing,
-                            &error))) {
-    if (options.append) {
-      report.logged("the news in " + options.directory + ": " + error +
-                    "; nothing was changed (import without --append to "
-                    "rebuild it)");
-      return 3;
-    }
-    existing.clear();  // rebuilt from what the feeds give
-  }
-  std::size_t had = existing.size();
+// The line that ends every run, on standard error and in the log.
+void log_summary(const ImportOptions& options, const FeedTally& tally,
+                 const ImportMergeCounts& counts, ImportReport* report) {
+  report->logged(
+      tool_format(
+          "%zu feed%s: %zu read, %zu not modified, %zu failed; articles: %zu "
+          "new, %zu dropped, %zu in the news",
+          tally.feeds, tally.feeds == 1 ? "" : "s", tally.read(),
+          tally.not_modified, tally.failed, counts.fresh, counts.dropped,
+          counts.total),
+      options.quiet);
+}
+
+// No feed was read and nothing is appended, so there is nothing to rebuild
+// from: the news stays. Feeds that answered 304 while another writer
+// replaced the news lose their validators.
+ImportMergeCounts leave_news(const ImportOptions& options,
+                             const std::vector<ImportFeedRun>& runs,
+                             ImportState* state, ImportReport* report) {
   ImportMergeCounts counts;
-  std::vector<ImportEntry> entries = import_merge(
-      std::move(existing), runs, options, &old, &state, &report, &counts);
-  for (ImportFeedRun& run : runs) {
-    FeedState& feed = state.feeds[run.entry.location];
+  OldNews there;
+  std::vector<ImportEntry> existing;
+  std::string error;
+  if (there.open(options.directory, &error) &&
+      import_read_present(there, *state, {}, &existing, &error)) {
+    counts.total = existing.size();
+    std::set<std::string> stale = import_stale_feeds(existing, runs, *state);
+    for (const std::string& location : stale) {
+      state->feeds[location].etag.clear();
+      state->feeds[location].last_modified.clear();
+    }
+    if (!stale.empty() &&
+        !import_write_state(options.directory, *state, &error))
+      report->note(error);
+  }
+  return counts;
+}
+
+// Opens the news there as |old| and reads its articles into |existing|, as
+// far as their first parts, when the merge needs them (with --append, or
+// when some feed was not read). False, told, when --append cannot read
+// it; without --append the news is then rebuilt from the feeds alone.
+bool read_news_there(const ImportOptions& options, const ImportState& state,
+                     const std::vector<ImportFeedRun>& runs,
+                     const FeedTally& tally, OldNews* old,
+                     std::vector<ImportEntry>* existing, ImportReport* report) {
+  if (!options.append && tally.read() == runs.size()) return true;
+  std::string error;
+  if (old->open(options.directory, &error) &&
+      import_read_present(*old, state, import_carried_hashes(runs), existing,
+                          &error))
+    return true;
+  if (options.append) {
+    report->logged("the news in " + options.directory + ": " + error +
+                   "; nothing was changed (import without --append to "
+                   "rebuild it)");
+    return false;
+  }
+  existing->clear();  // rebuilt from what the feeds give
+  return true;
+}
+
+// Each feed's validators and options for its next request.
+void record_validators(const std::vector<ImportFeedRun>& runs,
+                       const ImportMergeCounts& counts, ImportState* state) {
+  for (const ImportFeedRun& run : runs) {
+    FeedState& feed = state->feeds[run.entry.location];
     if (run.outcome != ImportOutcome::failed) feed.options = run.options_hash;
     if (run.outcome == ImportOutcome::read) {
       feed.etag = run.etag;
@@ -192,61 +213,132 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
       if (!run.last_modified.empty()) feed.last_modified = run.last_modified;
     }
   }
+}
 
-  if (entries.empty() && !options.append) {
-    report.logged(std::string("the feeds hold no articles") +
-                  (options.has_since ? " that new" : "") +
-                  "; the news was left as it was");
-    return failed > 0 ? tool_exit_feed_failed : tool_exit_bad_data;
-  }
-  ImportIndexHash new_index;  // of the index written, as it was written
-  if (counts.changed) {
-    // Those there are copied from the old files by their record number.
-    std::vector<NewsEntry> news;
-    news.reserve(entries.size());
-    for (const ImportEntry& e : entries)
-      news.push_back(e.kept >= 0 ? NewsEntry{e.kept, nullptr}
-                                 : NewsEntry{-1, e.article.get()});
-    std::vector<std::string> notes;
-    bool bad_input = false;
-    bool written = write_news_entries(
-        options.directory, news, &old, &error, &bad_input, &notes,
-        [&](std::string_view piece) { new_index.add(piece); });
-    for (const std::string& note : notes) report.note(note);
-    if (!written) {
-      report.logged("cannot write the news in " + options.directory + ": " +
-                    error + "; the news was left as it was");
-      return 3;
-    }
-  } else {
-    counts.total = had;
-  }
-  // What the next run needs of the news as it is now: its articles in
-  // index order, so that it need not decode them.
-  state.articles.clear();
-  state.articles_of = ImportNewsId{};
+// Writes |entries| as the news, those there copied from |old| by their
+// record number, hashing the index into |new_index| as it is written.
+// False, told, when the news could not be written (it is then as it was).
+bool write_news(const ImportOptions& options,
+                const std::vector<ImportEntry>& entries, OldNews* old,
+                ImportIndexHash* new_index, ImportReport* report) {
+  std::vector<NewsEntry> news;
+  news.reserve(entries.size());
+  for (const ImportEntry& e : entries)
+    news.push_back(e.kept >= 0 ? NewsEntry{e.kept, nullptr}
+                               : NewsEntry{-1, e.article.get()});
+  std::vector<std::string> notes;
+  bool bad_input = false;
+  std::string error;
+  bool written = write_news_entries(
+      options.directory, news, old, &error, &bad_input, &notes,
+      [&](std::string_view piece) { new_index->add(piece); });
+  for (const std::string& note : notes) report->note(note);
+  if (!written)
+    report->logged("cannot write the news in " + options.directory + ": " +
+                   error + "; the news was left as it was");
+  return written;
+}
+
+// What the next run needs of the news as it is now: its articles in index
+// order, so that it need not decode them, when the files on disk are the
+// ones |entries| describe; else only the news's fingerprint.
+void record_articles(const ImportOptions& options,
+                     const std::vector<ImportEntry>& entries, bool changed,
+                     ImportIndexHash* new_index, ImportState* state) {
+  state->articles.clear();
+  state->articles_of = ImportNewsId{};
   struct stat index_st;
   bool described =
-      counts.changed
-          ? import_data_file_id(options.directory, &state.articles_of) &&
-                new_index.length() == entries.size() * index_record_size
-          : import_news_id_of(options.directory, &state.articles_of) &&
+      changed
+          ? import_data_file_id(options.directory, &state->articles_of) &&
+                new_index->length() == entries.size() * index_record_size
+          : import_news_id_of(options.directory, &state->articles_of) &&
                 stat(news_file_path(options.directory, "gazette.idx").c_str(),
                      &index_st) == 0 &&
                 static_cast<uint64_t>(index_st.st_size) ==
                     entries.size() * index_record_size;
-  if (counts.changed) state.articles_of.index = new_index.finish();
+  if (changed) state->articles_of.index = new_index->finish();
   if (described) {
-    state.news = state.articles_of.index;
-    state.articles.reserve(entries.size());
-    for (const ImportEntry& e : entries) state.articles.push_back(e.about);
+    state->news = state->articles_of.index;
+    state->articles.reserve(entries.size());
+    for (const ImportEntry& e : entries) state->articles.push_back(e.about);
   } else {
-    state.news = import_news_fingerprint(options.directory);
-    state.articles_of = ImportNewsId{};
+    state->news = import_news_fingerprint(options.directory);
+    state->articles_of = ImportNewsId{};
   }
+}
+
+}  // namespace
+
+int import_run(int argc, char** argv, FILE* out, FILE* err) {
+  ImportOptions options;
+  if (int status;
+      !import_parse_options(argc, argv, &options, out, err, &status))
+    return status;
+  ImportReport report(err);
+  if (!open_outputs(options, &report)) return tool_exit_file_error;
+
+  // The state of the last run; conditional requests only while the news
+  // is as that run left it.
+  ImportState state;
+  std::string error;
+  if (!import_read_state(options.directory, &state, &error,
+                         import_any_full_text(options)))
+    report.note(error + "; every feed is fetched whole");
+
+  // Fetch everything first.
+  ImportProgress progress(err, options.quiet);
+  std::vector<ImportFeedRun> runs = plan_feeds(options, &report);
+  FeedTally tally;
+  if (int status;
+      !fetch_feeds(options, state, &runs, &progress, &report, &tally, &status))
+    return status;
+  import_whole_stories(&runs, options, state, &progress, &report);
+  const int status = tally.failed > 0 ? tool_exit_feed_failed : tool_exit_ok;
+
+  // Fetching took its time; only now is the news read, under the lock that
+  // writers of it take turns with, and merged into. The state is read
+  // again too: another import may have written both meanwhile.
+  NewsLock lock;
+  if (!lock.take(options.directory, options.lock_wait, "import", err,
+                 &error)) {
+    report.logged(error + "; the news was left as it was");
+    return tool_exit_file_error;
+  }
+  if (!import_read_state(options.directory, &state, &error)) state = ImportState{};
+  if (!options.append && tally.read() == 0) {
+    log_summary(options, tally, leave_news(options, runs, &state, &report),
+                &report);
+    return status;
+  }
+  // The articles there are read as far as their first parts; those that
+  // stay are copied from the old files as they lie.
+  OldNews old;
+  std::vector<ImportEntry> existing;
+  if (!read_news_there(options, state, runs, tally, &old, &existing, &report))
+    return tool_exit_file_error;
+  std::size_t had = existing.size();
+  ImportMergeCounts counts;
+  std::vector<ImportEntry> entries = import_merge(
+      std::move(existing), runs, options, &old, &state, &report, &counts);
+  record_validators(runs, counts, &state);
+  if (entries.empty() && !options.append) {
+    report.logged(std::string("the feeds hold no articles") +
+                  (options.has_since ? " that new" : "") +
+                  "; the news was left as it was");
+    return tally.failed > 0 ? tool_exit_feed_failed : tool_exit_bad_data;
+  }
+  ImportIndexHash new_index;  // of the index written, as it was written
+  if (counts.changed) {
+    if (!write_news(options, entries, &old, &new_index, &report))
+      return tool_exit_file_error;
+  } else {
+    counts.total = had;
+  }
+  record_articles(options, entries, counts.changed, &new_index, &state);
   if (!import_write_state(options.directory, state, &error))
     report.note(error + "; the next run fetches every feed whole");
-  summary(counts);
+  log_summary(options, tally, counts, &report);
   return status;
 }
 
