@@ -775,8 +775,12 @@ TEST_F(LzwMalformed, InvalidCodes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string stream = packed(16, c.block_mode, c.codes);
-    for (int count : {1, 1024}) {
-      Decoded d = decode(stream, count);
+    for (auto [count, window_bytes] :
+         {std::pair{1, both_decoders[0]}, std::pair{1024, both_decoders[0]},
+          std::pair{1, both_decoders[1]}, std::pair{1024, both_decoders[1]}}) {
+      SCOPED_TRACE(std::string(window_bytes ? "window" : "walked") +
+                   ", pieces of " + std::to_string(count));
+      Decoded d = decode_fresh(stream, count, window_bytes);
       ASSERT_EQ(d.open, 0);
       EXPECT_TRUE(d.failed());
       EXPECT_EQ(d.text, c.before.substr(0, d.text.size()));
@@ -797,9 +801,12 @@ TEST_F(LzwMalformed, SelfDefiningCodeInAFullDictionary) {
   codes.push_back(512);
   codes.push_back(512);
   std::string stream = packed(9, false, codes);
-  for (int count : {1, 1024}) {
-    SCOPED_TRACE("pieces of " + std::to_string(count));
-    Decoded d = decode(stream, count);
+  for (auto [count, window_bytes] :
+       {std::pair{1, both_decoders[0]}, std::pair{1024, both_decoders[0]},
+        std::pair{1, both_decoders[1]}, std::pair{1024, both_decoders[1]}}) {
+    SCOPED_TRACE(std::string(window_bytes ? "window" : "walked") +
+                 ", pieces of " + std::to_string(count));
+    Decoded d = decode_fresh(stream, count, window_bytes);
     ASSERT_EQ(d.open, 0);
     EXPECT_TRUE(d.failed());
     EXPECT_EQ(d.text, std::string(d.text.size(), 'a'));

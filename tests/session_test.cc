@@ -520,6 +520,34 @@ TEST_F(SessionSysop, EndTheSession) {
   }
 }
 
+// The kit's own ends on the fast clock, watched as a BBS host sees them:
+// inactivity hangs the caller up, time used up hands the caller back.
+TEST_F(SessionSysop, TimeEndsHangUpOnlyForInactivity) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the fast test clock exists in debug builds only";
+#endif
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int exit_code;
+    bool line_dropped;
+  };
+  const Case cases[] = {
+      {"no key for 200 seconds", {"-MAXTIME", "20"}, 4, true},
+      {"time used up", {"-MAXTIME", "1"}, 3, false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    ScratchDir case_dir;
+    case_dir.write("DOOR.SYS", door_sys);
+    std::vector<std::string> argv = {kit_demo(), "-HANDLE", "3"};
+    argv.insert(argv.end(), test.args.begin(), test.args.end());
+    WatchedDoor door(argv, case_dir.path(), {fast_clock});
+    EXPECT_EQ(door.wait_exit(30000), test.exit_code);
+    EXPECT_EQ(door.caller_line_dropped(), test.line_dropped);
+  }
+}
+
 TEST_F(SessionSysop, CallerCannotReachThem) {
   WatchedDoor door(door_sys_args(), dir.path());
   ASSERT_TRUE(door.caller_sees(ready));

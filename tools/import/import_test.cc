@@ -749,6 +749,8 @@ TEST(Import, OneDeadFeedNeverBlocksTheRest) {
     const char* reason;
   } failures[] = {
       {Reply::failure("500 Internal Server Error"), "HTTP status 500"},
+      // Not Modified to a request that named no version is no answer.
+      {Reply::failure("304 Not Modified", ""), "HTTP status 304"},
       {Reply::never(), "timed out after 1 s"},
       {Reply::ok("text/xml", "<rss><channel><item>cut off"),
        "malformed XML"},  // a page that is no feed
