@@ -1,6 +1,7 @@
 // Keys of articles and what their first parts tell.
 #include "tools/import/import_entry.h"
 
+#include "tools/import/import_date.h"
 #include "tools/import/import_text.h"
 
 std::string import_article_key(const Article& article) {

@@ -6,14 +6,14 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <nlohmann/json.hpp>
 
+#include "tools/import/import_date.h"
 #include "tools/import/import_text.h"
 #include "tools/news/tool_files.h"
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "tools/import/import_date.h"
 #include "tools/import/import_entry.h"
 #include "tools/import/import_feed.h"
 #include "tools/import/import_fetch.h"

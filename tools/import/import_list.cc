@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tools/import/import_date.h"
 #include "tools/import/import_feed.h"
 #include "tools/import/import_fetch.h"
 #include "tools/import/import_text.h"

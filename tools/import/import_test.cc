@@ -1,6 +1,8 @@
 // gazette-tool import: feeds in every format and their odd corners, read
 // back through the door's own index loader and decoder; fetching against a
 // real HTTP server on loopback; failures that must leave the news alone.
+#include "tools/import/import.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -14,7 +16,7 @@
 
 #include "tests/testlib/testlib.h"
 #include "tools/import/http_test_server.h"
-#include "tools/import/import.h"
+#include "tools/import/import_date.h"
 #include "tools/import/import_list.h"
 #include "tools/import/import_state.h"
 #include "tools/import/import_text.h"

@@ -1,7 +1,7 @@
 // Feed text made fit for the door's callers: HTML reduced to plain text,
 // UTF-8 turned into code page 437 (with transliteration for what CP437
 // lacks; pack converts its text files with it too), headlines and bodies cut
-// to what the door shows well, and the dates feeds carry. [import_text.cc]
+// to what the door shows well. [import_text.cc]
 #pragma once
 
 #include <cstdint>
@@ -74,15 +74,3 @@ std::string import_headline(std::string_view title_utf8,
 // import_longest_word split, the whole cut at a word boundary so the
 // article text stays within import_longest_text (|link| named at the cut).
 std::string import_body(std::string_view text_utf8, std::string_view link);
-
-// Parses an RFC 822 date (RSS: "Mon, 02 Jan 2006 15:04:05 -0700", zone
-// names GMT/UT/EST/...), or an ISO 8601 / RFC 3339 date (Atom, Dublin Core:
-// "2006-01-02T15:04:05Z", "+01:00", fractions, or the date alone) into
-// seconds since 1970 UTC. False for anything else.
-bool import_parse_date(std::string_view text, int64_t* seconds);
-
-// Parses "YYYY-MM-DD" (a --since argument) as 00:00 UTC of that day.
-bool import_parse_day(std::string_view text, int64_t* seconds);
-
-// "2006-01-02 22:04 UTC".
-std::string import_format_date(int64_t seconds);
