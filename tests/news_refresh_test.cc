@@ -51,8 +51,9 @@ void write_sources(const ScratchDir& source,
 }
 
 std::string pack_command(const ScratchDir& dir, const ScratchDir& source) {
-  return "'" + build_path("tools/gazette-tool") + "' pack --directory '" +
-         dir.path() + "' --date Today '" + source.path() + "' >/dev/null";
+  return "'" + build_path("tools/gazette-tool") +
+         "' pack --replace --directory '" + dir.path() + "' --date Today '" +
+         source.path() + "' >/dev/null";
 }
 
 // Packs |stories| into |dir| with the real gazette-tool, as the sysop's cron

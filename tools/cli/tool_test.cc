@@ -427,9 +427,10 @@ TEST(Pack, FindsAndReplacesNewsFilesWhateverTheirCase) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("Alpha"), std::string::npos);
   dir.write("b.txt", "Beta\nSecond body.\n");
-  ASSERT_EQ(tool(dir.path(), {"pack", "b.txt"}).status, 0);
-  EXPECT_EQ(dir.list(), (std::vector<std::string>{"GAZETTE.IDX", "Gazette.Dat",
-                                                  "a.txt", "b.txt"}));
+  ASSERT_EQ(tool(dir.path(), {"pack", "--replace", "b.txt"}).status, 0);
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{
+                            "GAZETTE.IDX", "GAZETTE.IDX.old", "Gazette.Dat",
+                            "Gazette.Dat.old", "a.txt", "b.txt"}));
   r = tool(dir.path(), {"cat", "1"});
   EXPECT_NE(r.out.find("Second body."), std::string::npos) << r.err;
 }
@@ -727,9 +728,10 @@ TEST(Tool, PackQuotesHeadlinesAsUtf8OnAUtf8Terminal) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.kind == LineKind::pty ? "pty" : "file") +
                  " in " + c.locale);
-    DoorProcess run({"/bin/sh", "-c", "exec \"$0\" pack news.txt 2>&1",
-                     build_path("tools/gazette-tool")},
-                    dir.path(), c.kind, {std::string("LC_ALL=") + c.locale});
+    DoorProcess run(
+        {"/bin/sh", "-c", "exec \"$0\" pack --replace news.txt 2>&1",
+         build_path("tools/gazette-tool")},
+        dir.path(), c.kind, {std::string("LC_ALL=") + c.locale});
     run.read_for(20000);  // until the program closes its end
     ASSERT_EQ(run.wait_exit(), 0) << run.child_stdout();
     std::string shown =
@@ -859,8 +861,7 @@ TEST(Pack, AppendAddsOnTopAndLeavesTheNewsThereAsItWas) {
                        "read: its bytes"),
             std::string::npos)
       << r.err;
-  EXPECT_NE(r.err.find("nothing written (pack without --append to rebuild "
-                       "it)"),
+  EXPECT_NE(r.err.find("nothing written (pack --replace rebuilds it)"),
             std::string::npos)
       << r.err;
   EXPECT_EQ(dir.read("gazette.idx"), index);
@@ -1138,7 +1139,7 @@ TEST(Tool, HeadlinesLongerThanTheListShowsAreNoted) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
     dir.write("news.txt", headline_of(c.length) + "\nBody.\n");
-    Result r = tool(dir.path(), {"pack", "news.txt"});
+    Result r = tool(dir.path(), {"pack", "--replace", "news.txt"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err,
               c.notes.empty() ? "" : "gazette-tool pack: news.txt: " + c.notes);
@@ -1213,6 +1214,7 @@ TEST(Tool, ReplacedNewsFilesKeepTheirOwnerGroupAndMode) {
       }
       argv.push_back(programs.file("gazette-tool"));
       argv.push_back(command);
+      if (command == std::string("pack")) argv.push_back("--replace");
       if (command == std::string("import")) argv.push_back("--quiet");
       argv.push_back(command == std::string("pack") ? "a.txt" : "feed.xml");
       Result r = run(argv, dir.path());
@@ -1405,7 +1407,7 @@ TEST(Writers, ASymbolicLinkHandsOnNoOwnerOrMode) {
   }
   mode_t mask = umask(0);
   umask(mask);
-  Result r = tool(dir.path(), {"pack", "a.txt"});
+  Result r = tool(dir.path(), {"pack", "--replace", "a.txt"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   for (const char* name : {"gazette.idx", "gazette.dat"}) {
@@ -1445,7 +1447,8 @@ TEST(Writers, FileSizeLimitAndLeftoverTemporaryFiles) {
   for (const std::string& name : names_in(dir.path()))
     EXPECT_NE(name[0], '.') << "temporary file left: " << name;
 
-  const char* old_names[] = {".gazette.dat.a1B2c3", ".gazette.idx.ZZZZZZ"};
+  const char* old_names[] = {".gazette.dat.a1B2c3", ".gazette.idx.ZZZZZZ",
+                             ".gazette-import.state.q9W8e7"};
   const char* kept_names[] = {".gazette.dat.fresh1", ".gazette.idx.old",
                               ".gazette.dat.old1234", ".notes.dat.abcdef"};
   timespec long_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
@@ -1466,4 +1469,64 @@ TEST(Writers, FileSizeLimitAndLeftoverTemporaryFiles) {
     EXPECT_FALSE(has_headline(names, name)) << name;
   for (const char* name : kept_names)
     EXPECT_TRUE(has_headline(names, name)) << name;
+}
+
+// ---------------------------------------------------------------------------
+// Adding to the news, or replacing it
+
+// Without --append or --replace a writer onto news that holds articles
+// writes nothing and says how to add or replace; --replace keeps the news
+// it replaced as the .old files (one generation, mode kept); news without
+// articles takes either.
+TEST(Writers, ReplacingTheNewsTakesAnOptionAndKeepsTheOld) {
+  for (const char* command : {"pack"}) {
+    SCOPED_TRACE(command);
+    const std::string name = command;
+    ScratchDir dir;
+    dir.write("a.txt", "Alpha\nFirst body.\n");
+    dir.write("b.txt", "Beta\nSecond body.\n");
+    dir.write("c.txt", "Gamma\nThird body.\n");
+    dir.write("feed.xml", rss({{"Feed 1", "g1", 1}}));
+    const std::string input = name == "pack" ? "b.txt" : "feed.xml";
+    dir.write("gazette.idx", "");  // an empty index holds no articles
+    ASSERT_EQ(tool(dir.path(), {"pack", "a.txt"}).status, 0);
+    ASSERT_EQ(chmod(dir.file("gazette.dat").c_str(), 0640), 0);
+    const std::string first_index = dir.read("gazette.idx");
+    const std::string first_data = dir.read("gazette.dat");
+    const std::vector<std::string> first_names = dir.list();
+
+    Result r = tool(dir.path(), {command, input});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "gazette-tool " + name +
+                         ": ./gazette.idx holds 1 article; nothing written "
+                         "(--append adds to them, --replace replaces them)\n");
+    EXPECT_EQ(dir.read("gazette.idx"), first_index);
+    EXPECT_EQ(dir.read("gazette.dat"), first_data);
+    EXPECT_EQ(dir.list(), first_names);
+    EXPECT_EQ(
+        tool(dir.path(), {command, "--append", "--replace", input}).status, 2);
+
+    r = tool(dir.path(), {command, "--replace", input});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("replacing the 1 article there (kept as "
+                         "./gazette.idx.old and ./gazette.dat.old)"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(dir.read("gazette.idx.old"), first_index);
+    EXPECT_EQ(dir.read("gazette.dat.old"), first_data);
+    struct stat st;
+    ASSERT_EQ(stat(dir.file("gazette.dat.old").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_NE(dir.read("gazette.idx"), first_index);
+    for (const std::string& file : dir.list())
+      EXPECT_NE(file[0], '.') << "temporary file left: " << file;
+
+    // One generation: the next replacement keeps only the news it replaced.
+    const std::string second_index = dir.read("gazette.idx");
+    const std::string second_data = dir.read("gazette.dat");
+    ASSERT_EQ(tool(dir.path(), {"pack", "--replace", "c.txt"}).status, 0);
+    EXPECT_EQ(dir.read("gazette.idx.old"), second_index);
+    EXPECT_EQ(dir.read("gazette.dat.old"), second_data);
+  }
 }

@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -25,15 +26,24 @@ int64_t now_ms() {
   return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
 }
 
-// ".gazette.dat.XXXXXX" or ".gazette.idx.XXXXXX" as mkstemp fills it in.
-bool leftover_name(std::string_view name) {
-  for (std::string_view stem : {".gazette.dat.", ".gazette.idx."}) {
+// A writer's temporary name as mkstemp fills it in: the news files'
+// (".gazette.dat.XXXXXX", ".gazette.idx.XXXXXX"), import's state file
+// (".gazette-import.state.XXXXXX") and, |held| set, the second names of the
+// old news --replace holds on to (".gazette.dat.old.XXXXXX",
+// ".gazette.idx.old.XXXXXX").
+bool leftover_name(std::string_view name, bool* held) {
+  constexpr std::string_view stems[] = {
+      ".gazette.dat.",     ".gazette.idx.",     ".gazette-import.state.",
+      ".gazette.dat.old.", ".gazette.idx.old.",
+  };
+  for (std::string_view stem : stems) {
     if (name.size() != stem.size() + 6 || !name.starts_with(stem)) continue;
     for (char c : name.substr(stem.size())) {
       bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
                    (c >= 'A' && c <= 'Z');
       if (!alnum) return false;
     }
+    *held = stem.ends_with(".old.");
     return true;
   }
   return false;
@@ -97,12 +107,16 @@ void news_lock_remove_leftovers(const std::string& directory) {
   if (!dir) return;
   time_t now = time(nullptr);
   while (dirent* entry = readdir(dir)) {
-    if (!leftover_name(entry->d_name)) continue;
+    bool held = false;
+    if (!leftover_name(entry->d_name, &held)) continue;
     struct stat st;
     if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(st.st_mode))
       continue;
-    if (now - st.st_mtime < leftover_age_seconds) continue;
+    // A second name of the old news keeps the news's time of change; its
+    // making changed the inode (ctime).
+    time_t changed = held ? std::max(st.st_mtime, st.st_ctime) : st.st_mtime;
+    if (now - changed < leftover_age_seconds) continue;
     unlinkat(dirfd(dir), entry->d_name, 0);
   }
   closedir(dir);

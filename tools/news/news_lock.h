@@ -36,8 +36,10 @@ class NewsLock {
 };
 
 // Removes what a writer that was killed on its way left in |directory|:
-// files named as the writer names its temporary files (.gazette.dat.XXXXXX,
-// .gazette.idx.XXXXXX) that nobody has changed for ten minutes. Run under
+// files named as the writers name their temporary files (.gazette.dat.XXXXXX,
+// .gazette.idx.XXXXXX, the same with .old before the X's, and
+// .gazette-import.state.XXXXXX) that nobody has changed (contents or inode)
+// for ten minutes. Run under
 // the lock, when no writer's own files can be under way; the age spares the
 // files of a writer where the file system has no locks. Best effort.
 void news_lock_remove_leftovers(const std::string& directory);

@@ -15,28 +15,35 @@
 #include <unordered_map>
 #include <vector>
 
+#include "tools/cli/tool.h"
 #include "tools/import/import_text.h"
 #include "tools/news/news_files.h"
 #include "tools/news/news_lock.h"
-#include "tools/cli/tool.h"
+#include "tools/news/news_replace.h"
 #include "tools/news/tool_files.h"
 #include "tools/news/tool_text.h"
 
 namespace {
 
 const char help[] =
-    "Usage: gazette-tool pack [--directory DIR] [--append] [--source NAME]\n"
+    "Usage: gazette-tool pack [--directory DIR] [--append|--replace]\n"
+    "                         [--source NAME]\n"
     "                         [--date TEXT] [--encoding cp437|utf-8|latin1]\n"
     "                         [--lock-wait S] FILE|FOLDER...\n"
     "\n"
-    "Builds the door's news files gazette.idx and gazette.dat in DIR (default:\n"
+    "Builds the door's news files gazette.idx and gazette.dat in DIR "
+    "(default:\n"
     "the current directory) from text files, one article per file: the first\n"
     "line is the headline, the rest of the file the body. A FOLDER stands for\n"
     "its *.txt files in name order. The articles go into the index in the\n"
     "order given; the door lists the last one first. With --append they are\n"
     "added to the news already there, above it on the callers' list; the\n"
     "articles there stay as they are, and one packed again unchanged is\n"
-    "skipped.\n"
+    "skipped. With --replace they take the place of the news there, which is\n"
+    "kept as gazette.idx.old and gazette.dat.old (one generation: the .old\n"
+    "files of the time before go). Given neither, pack writes only where\n"
+    "there are no articles yet: onto news that holds some it writes nothing\n"
+    "and says so (exit status 2).\n"
     "\n"
     "Headlines: the index holds 80 characters, the door's headline list shows\n"
     "the first 47 and the article's page the whole headline (up to 73). One\n"
@@ -50,7 +57,8 @@ const char help[] =
     "editors write) is converted: letters and signs code page 437 has keep\n"
     "their form (e acute, pound, box drawing), others get the ASCII stand-in\n"
     "gazette-tool import gives them (curly quotes straight, dashes \"-\",\n"
-    "bullets \"*\", the ellipsis \"...\", the euro sign \"EUR\"), and what has\n"
+    "bullets \"*\", the ellipsis \"...\", the euro sign \"EUR\"), and what "
+    "has\n"
     "neither becomes \"?\", said on standard error with the characters and\n"
     "how often they came. A file that is not UTF-8 is taken as code page 437\n"
     "bytes as it is, with a note; plain ASCII is the same in all three.\n"
@@ -72,7 +80,8 @@ const char help[] =
     "\n"
     "Options:\n"
     "  --directory DIR  where gazette.idx and gazette.dat are written\n"
-    "  --append         add to the news in DIR instead of replacing it\n"
+    "  --append         add to the news in DIR\n"
+    "  --replace        replace the news in DIR, keeping it as the .old files\n"
     "  --source NAME    the source named in each article (default Gazette)\n"
     "  --date TEXT      the date line of every article (default: the date\n"
     "                   each file was last changed)\n"
@@ -81,15 +90,13 @@ const char help[] =
     "  --lock-wait S    wait up to S seconds for another writer of the news\n"
     "                   (default 60)\n"
     "\n"
-    "Example: gazette-tool pack --directory /bbs/doors/gazette news/*.txt\n";
+    "Examples:\n"
+    "  gazette-tool pack --directory /bbs/doors/gazette --append meeting.txt\n"
+    "  gazette-tool pack --directory /bbs/doors/gazette --replace news/*.txt\n";
 
 constexpr ToolOption options[] = {
-    {"--directory"},
-    {"--append", true},
-    {"--source"},
-    {"--date"},
-    {"--encoding"},
-    {"--lock-wait"},
+    {"--directory"}, {"--append", true}, {"--replace", true}, {"--source"},
+    {"--date"},      {"--encoding"},     {"--lock-wait"},
 };
 
 // The encoding an --encoding value names; false for none of them.
@@ -341,7 +348,7 @@ bool append_to_news(const std::string& directory, OldNews* news,
   if (!news->open(directory, &err)) {
     std::fprintf(stderr,
                  "gazette-tool pack: the news in %s: %s; nothing written "
-                 "(pack without --append to rebuild it)\n",
+                 "(pack --replace rebuilds it)\n",
                  directory.c_str(), err.c_str());
     return false;
   }
@@ -386,6 +393,9 @@ int pack_main(int argc, char** argv) {
   std::string source = args.get("--source", "Gazette");
   std::string date = args.get("--date", "");
   bool append = args.has("--append");
+  bool replace = args.has("--replace");
+  if (append && replace)
+    return tool_usage_error("pack", "give --append or --replace, not both");
   std::optional<TextEncoding> encoding;
   if (args.has("--encoding")) {
     TextEncoding named;
@@ -461,13 +471,30 @@ int pack_main(int argc, char** argv) {
   std::size_t there = 0;
   OldNews news;
   std::vector<NewsEntry> entries;
+  NewsKeepOld old_files;
+  std::vector<std::string> notes;
   if (!append) {
+    if (!news_articles_there(directory, &there, &err)) {
+      std::fprintf(stderr, "gazette-tool pack: %s; nothing written\n",
+                   err.c_str());
+      return tool_exit_file_error;
+    }
+    if (there > 0 && !replace) {
+      std::fprintf(stderr, "gazette-tool pack: %s\n",
+                   news_refusal(directory, there).c_str());
+      return tool_exit_usage;
+    }
+    if (there > 0 && !old_files.hold(directory, &notes, &err)) {
+      std::fprintf(stderr, "gazette-tool pack: %s; nothing written\n",
+                   err.c_str());
+      return tool_exit_file_error;
+    }
     for (const Article& article : articles)
       entries.push_back({.article = &article});
   } else if (!append_to_news(directory, &news, articles, &entries, &there)) {
     return tool_exit_file_error;
   }
-  const std::size_t added = entries.size() - there;
+  const std::size_t added = append ? entries.size() - there : entries.size();
   if (added == 0) {
     std::printf("Nothing new to add to %s; the news was left as it was\n",
                 news_file_path(directory, "gazette.idx").c_str());
@@ -481,9 +508,10 @@ int pack_main(int argc, char** argv) {
     return tool_exit_bad_data;
   }
   bool bad_input = false;
-  std::vector<std::string> notes;
   bool written =
       write_news_entries(directory, entries, &news, &err, &bad_input, &notes);
+  if (written && !old_files.keep(&err))
+    notes.push_back("the news is replaced, but " + err);
   for (const std::string& note : notes)
     std::fprintf(stderr, "gazette-tool pack: %s\n", note.c_str());
   if (!written) {
@@ -496,6 +524,14 @@ int pack_main(int argc, char** argv) {
               news_file_path(directory, "gazette.idx").c_str(),
               news_file_path(directory, "gazette.dat").c_str());
   if (append) std::printf(", above the %zu already there", there);
+  if (!append && there > 0) {
+    std::printf(", replacing the %zu article%s there", there,
+                there == 1 ? "" : "s");
+    const std::vector<std::string>& kept = old_files.kept();
+    for (std::size_t i = 0; i < kept.size(); ++i)
+      std::printf("%s%s", i == 0 ? " (kept as " : " and ", kept[i].c_str());
+    if (!kept.empty()) std::printf(")");
+  }
   std::printf("\n");
   return tool_exit_ok;
 }
