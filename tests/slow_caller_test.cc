@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -97,6 +99,66 @@ std::vector<Seen> screens_at_full_speed(const ScratchDir& dir, LineKind kind,
   return seen;
 }
 
+// The full-speed screens of |session| (named |name|), recorded once for
+// every test that needs them: ctest runs each test in a process of its own,
+// so the first to come records them under the build directory (holding a
+// lock while it does) and the rest read them back, for as long as the door
+// binary is the one that drew them.
+std::vector<Seen> baseline(const ScratchDir& dir, LineKind kind,
+                           const std::vector<Step>& session,
+                           const std::string& name) {
+  struct stat door {};
+  stat(build_path("news/gazette").c_str(), &door);
+  const std::string key = name + " " + std::to_string(door.st_size) + " " +
+                          std::to_string(door.st_mtim.tv_sec) + "." +
+                          std::to_string(door.st_mtim.tv_nsec) + " " +
+                          std::to_string(session.size()) + "\n";
+  const std::string path =
+      build_path("tests/slow_caller_" + name + ".baseline");
+  int lock = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (lock >= 0) flock(lock, LOCK_EX);
+  std::vector<Seen> seen;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    std::string file;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+      file.append(buffer, n);
+    std::fclose(f);
+    if (file.starts_with(key)) {
+      std::size_t at = key.size();
+      while (at < file.size()) {
+        Seen one;
+        std::size_t length = 0;
+        std::size_t end = file.find('\n', at);
+        if (end == std::string::npos ||
+            std::sscanf(file.substr(at, end - at).c_str(), "%d %d %zu %zu",
+                        &one.row, &one.column, &one.bytes, &length) != 4)
+          break;
+        at = end + 1;
+        one.text = file.substr(at, length);
+        at += length;
+        seen.push_back(one);
+      }
+      if (seen.size() != session.size()) seen.clear();
+    }
+  }
+  if (seen.empty()) {
+    seen = screens_at_full_speed(dir, kind, session);
+    std::string file = key;
+    for (const Seen& one : seen)
+      file += std::to_string(one.row) + " " + std::to_string(one.column) + " " +
+              std::to_string(one.bytes) + " " +
+              std::to_string(one.text.size()) + "\n" + one.text;
+    if (!::testing::Test::HasFailure())
+      if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(file.data(), 1, file.size(), f);
+        std::fclose(f);
+      }
+  }
+  if (lock >= 0) close(lock);
+  return seen;
+}
+
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
       .count();
@@ -113,8 +175,7 @@ TEST_P(SlowCaller, ScreenArrivesWithoutAnotherKey) {
   const int bytes_per_second = bit_rate / 10;
   ScratchDir dir;
   set_up_door_dir(dir, stories);
-  std::vector<Seen> expected =
-      screens_at_full_speed(dir, LineKind::socket, steps);
+  std::vector<Seen> expected = baseline(dir, LineKind::socket, steps, "socket");
   ASSERT_EQ(expected.size(), steps.size());
 
   DoorProcess door(door_args(LineKind::socket), dir.path(), LineKind::socket,
