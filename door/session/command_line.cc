@@ -94,6 +94,9 @@ constexpr std::array<OptionName, 39> option_names = {{
     {"LOG", Option::log},
 }};
 
+// The -? screen as sysops have always seen it. Its spellings ("AVALIABLE",
+// "overriden", "Specfies") are historic and kept on purpose: hosts' and
+// sysops' scripts may look for these very bytes.
 constexpr const char* help_text[] = {
     "AVALIABLE COMMAND LINE OPTIONS ",
     "(Some can be overriden by config/drop file)\n",

@@ -29,6 +29,9 @@
 
 namespace {
 
+// The kit's texts to the caller, byte for byte as callers and BBS scripts
+// have always seen them; "used up of your time" is the historic wording,
+// kept on purpose.
 constexpr const char* time_up_text =
     "\n\rSorry, you have used up of your time for this session.\n\r\n\r";
 constexpr const char* inactive_text =
