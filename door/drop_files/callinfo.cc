@@ -21,6 +21,7 @@ bool callinfo_read(std::string_view bytes, DoorControl* control,
   copy_field(c.user_location, proper_cased(line(3).substr(0, 25)));
   c.security_level = decimal_u16(line(4));
   c.time_left = decimal_i16(line(5));
+  drop_note_time_line(5, line(5));
   c.ansi = !line(6).starts_with('M');
   c.screen_length = decimal_u16(line(23));
   c.port = line(29).size() >= 4 ? int16_t(line(29)[3] - '1') : 0;

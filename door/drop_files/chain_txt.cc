@@ -59,6 +59,7 @@ void read_field(int number, std::string_view text, DoorControl* control,
     case 16:
       c.time_left =
           int16_t(clamp_number(parse_decimal(text) / 60, INT16_MIN, INT16_MAX));
+      drop_note_time_line(16, text);
       break;
     case 20:
       c.baud_rate = decimal_u32(text);  // "KB" has no digits: local

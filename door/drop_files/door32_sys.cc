@@ -49,6 +49,7 @@ bool door32_sys_read(std::string_view bytes, DoorControl* control,
   copy_field(c.user_name, line(7).empty() ? line(6) : line(7));
   c.security_level = decimal_u16(line(8));
   c.time_left = decimal_i16(line(9));
+  drop_note_time_line(9, line(9));
   switch (parse_decimal(line(10))) {
     case 0:  // plain ASCII
       c.ansi = c.avatar = c.rip = 0;

@@ -108,6 +108,7 @@ void read_long(int number, std::string_view text, DoorControl* control,
       break;
     case 19:
       c.time_left = decimal_i16(text);
+      drop_note_time_line(19, text);
       break;
     case 20: {
       std::string upper = upper_cased(text);
@@ -176,6 +177,7 @@ void read_short(int number, std::string_view text, DoorControl* control,
       break;
     case 4:
       c.time_left = decimal_i16(text);
+      drop_note_time_line(4, text);
       break;
     case 5:
       c.ansi = text.starts_with('G');
@@ -197,6 +199,43 @@ std::string write_short(int number, const DoorControl& c, const DropState&) {
       return c.ansi ? "G" : "M";
   }
   return "";
+}
+
+// Whether |lines| have the shape of the form they were taken for, so that a
+// text file that happens to be named DOOR.SYS (or a link to one) is not read
+// as a caller, nor written over at exit: the long form's rate (line 2), node
+// (line 4) and rate or Y/N (line 5), the short form's port (line 2) and rate
+// (line 3). False with |*err| naming the line that did not fit; the lines'
+// text is not quoted, as the file may be anything.
+bool has_shape(std::span<const std::string_view> lines, bool long_form,
+               std::string* err) {
+  struct Want {
+    std::size_t line;
+    const char* what;
+    bool yes_no;  // Y or N will do as well as a number
+  };
+  static constexpr Want long_wants[] = {{2, "the connection rate", false},
+                                        {4, "the node number", false},
+                                        {5, "the rate (or Y or N)", true}};
+  static constexpr Want short_wants[] = {{2, "the port number", false},
+                                         {3, "the rate", false}};
+  std::span<const Want> wants = long_form ? std::span<const Want>(long_wants)
+                                          : std::span<const Want>(short_wants);
+  for (const Want& want : wants) {
+    if (want.line > lines.size()) return true;  // a missing line says so
+    std::string_view text = lines[want.line - 1];
+    std::size_t first = text.find_first_not_of(" \t");
+    char c = first == std::string_view::npos ? 0 : ascii_upper(text[first]);
+    if (reads_as_number(text) || (want.yes_no && (c == 'Y' || c == 'N')))
+      continue;
+    char out[120];
+    std::snprintf(out, sizeof out,
+                  "line %zu is not %s: not a door information file", want.line,
+                  want.what);
+    *err = out;
+    return false;
+  }
+  return true;
 }
 
 constexpr DropLayout long_layout = {long_rules, 31, read_long, write_long};
@@ -222,7 +261,8 @@ bool door_sys_read(std::string_view bytes, DoorControl* control,
       drop_split_lines(bytes, &state->line_end);
   bool long_form = door_sys_is_long_form(lines);
   const DropLayout& layout = long_form ? long_layout : short_layout;
-  if (!drop_layout_read(layout, lines, control, state, err)) {
+  if (!has_shape(lines, long_form, err) ||
+      !drop_layout_read(layout, lines, control, state, err)) {
     *err = std::string(long_form ? "DOOR.SYS: " : "DOOR.SYS (short form): ") +
            *err;
     return false;

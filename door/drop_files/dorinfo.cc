@@ -55,5 +55,6 @@ bool dorinfo_read(std::string_view bytes, DoorControl* control,
   c.ansi = !line[10].starts_with('0');
   c.security_level = decimal_u16(line[11]);
   c.time_left = decimal_i16(line[12]);
+  drop_note_time_line(12, line[12]);
   return true;
 }

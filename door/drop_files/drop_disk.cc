@@ -136,13 +136,20 @@ bool drop_read_file(const std::string& path, std::string* bytes,
 
 bool drop_replace_file(const std::string& path, std::string_view bytes,
                        std::string* err) {
-  std::string target = path;
-  if (char* real = realpath(path.c_str(), nullptr)) {
-    target = real;
-    free(real);
-  }
+  // Never through a symbolic link: a drop file linked to another file (the
+  // password file, say) would have that file's lines rewritten.
+  const std::string& target = path;
   struct stat old;
-  bool have_old = stat(target.c_str(), &old) == 0;
+  bool have_old = lstat(target.c_str(), &old) == 0;
+  if (have_old && S_ISLNK(old.st_mode)) {
+    *err = "not written back: " + target + " is a symbolic link";
+    return false;
+  }
+  if (have_old && !S_ISREG(old.st_mode)) {
+    errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
+    *err = error_text("cannot write back", target);
+    return false;
+  }
 
   std::string directory = drop_directory_of(target);
   std::size_t slash = target.rfind('/');

@@ -36,7 +36,8 @@ std::optional<DropDiskFile> drop_find_path(const std::string& path);
 bool drop_read_file(const std::string& path, std::string* bytes,
                     std::string* err, std::size_t limit = 1 << 20);
 
-// Replaces |path| (through a symbolic link, the file it names) with |bytes|:
+// Replaces |path| with |bytes|; a |path| that is a symbolic link or not a
+// regular file is refused and left as it is. The replacement is
 // a new file ".<name>.XXXXXX" beside it with the old one's permissions,
 // flushed to disk, then renamed over it. On any failure the old file is left
 // as it was and no new file remains. Leftovers of that naming from a run

@@ -65,6 +65,51 @@ struct Choice {
 DropState state;  // what the last successful reading found
 std::string last_error;
 std::string write_back_error;  // why the last write-back failed, or ""
+// Why the file read is not to be written back ("" when it is): a symbolic
+// link or something other than a regular file in the drop file's place.
+std::string write_back_refusal;
+std::string read_note;  // for the sysop about the file read, or ""
+
+// The file's time line held no time: -MAXTIME gives the time, or the file
+// is not used. False with |*err| naming the line and its text.
+bool settle_bad_time(const std::string& path, DoorControl* control,
+                     std::string* err) {
+  const DropTimeLine& bad = drop_bad_time_line;
+  if (bad.number == 0) return true;
+  char line[160];
+  std::snprintf(line, sizeof line, "line %d (\"%s\") is no time left",
+                bad.number, bad.text.c_str());
+  if (control->max_time >= 1 && control->max_time <= 1440) {
+    control->time_left = int16_t(control->max_time);
+    read_note = path + ": " + line + ": the caller has the " +
+                std::to_string(control->max_time) + " minutes of -MAXTIME";
+    return true;
+  }
+  *err = path + ": " + line +
+         " (not a number, or negative); -MAXTIME n gives callers n minutes "
+         "whatever the file says";
+  return false;
+}
+
+// Whether the kind read is one the exit writes back.
+bool written_back(uint8_t info_type);
+
+// The refusal for |path| as read: a link (to where) or not a regular file.
+std::string refusal_for(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return "";
+  std::string shown = path;
+  if (S_ISLNK(info.st_mode)) {
+    char target[4096];
+    ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+    std::string to = n > 0 ? std::string(target, std::size_t(n)) : "?";
+    return shown + " is a symbolic link (to " + to +
+           "): read, not written back";
+  }
+  if (!S_ISREG(info.st_mode))
+    return shown + " is not a regular file: read, not written back";
+  return "";
+}
 
 // The kind of a file named directly, from the end of its name.
 int index_from_name(const std::string& path,
@@ -239,10 +284,13 @@ bool read_door_information() {
   DoorControl control = door_control;
   DropState read;
   std::string err;
+  drop_bad_time_line = DropTimeLine{};
+  read_note.clear();
   std::optional<Choice> choice = choose_file(&err);
   bool ok = false;
   if (choice) {
-    ok = read_choice(*choice, &control, &read, &err);
+    ok = read_choice(*choice, &control, &read, &err) &&
+         settle_bad_time(shown_directory(choice->path), &control, &err);
     // The sysop hears which file it was, where the reason does not say.
     std::string path = shown_directory(choice->path);
     if (!ok && err.find(path) == std::string::npos)
@@ -251,10 +299,14 @@ bool read_door_information() {
   if (!ok) {
     last_error = err;
     state = DropState{};
+    write_back_refusal.clear();
     door_control.info_type = info_none;
     return false;
   }
   control.info_type = read.info_type;
+  write_back_refusal = written_back(read.info_type)
+                           ? refusal_for(shown_directory(read.path))
+                           : std::string();
   read.as_read = control;
   door_control = control;
   state = std::move(read);
@@ -264,8 +316,29 @@ bool read_door_information() {
   return true;
 }
 
+namespace {
+
+bool written_back(uint8_t info_type) {
+  switch (info_type) {
+    case info_chain_txt:
+    case info_sfdoors:
+    case info_door_sys_long:
+    case info_door_sys_52:
+    case info_door_sys_short:
+      return true;
+    default:
+      return is_exitinfo(info_type);
+  }
+}
+
+}  // namespace
+
 void write_back_door_information(int elapsed_minutes) {
   write_back_error.clear();
+  if (!write_back_refusal.empty()) {
+    write_back_error = write_back_refusal;
+    return;
+  }
   std::string bytes;
   switch (state.info_type) {
     case info_chain_txt:
@@ -313,10 +386,21 @@ const char* drop_file_kind(uint8_t info_type) {
   return "unknown";
 }
 
+std::string drop_file_write_back_note() {
+  if (write_back_error.empty()) return "";
+  return write_back_error +
+         "; the BBS's accounting of this call is not updated";
+}
+
+const char* drop_file_read_note() { return read_note.c_str(); }
+
+const char* drop_file_write_back_refusal() {
+  return write_back_refusal.c_str();
+}
+
 void drop_file_report_write_back() {
-  if (write_back_error.empty()) return;
-  std::fprintf(stderr,
-               "%s: %s; the BBS's accounting of this call is not updated\n",
-               door_control.program_name, write_back_error.c_str());
+  std::string note = drop_file_write_back_note();
+  if (note.empty()) return;
+  std::fprintf(stderr, "%s: %s\n", door_control.program_name, note.c_str());
   std::fflush(stderr);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Chooses and reads the door information file; false when none is usable
 // (info_type is then info_none).
@@ -39,3 +40,18 @@ const char* drop_file_kind(uint8_t info_type);
 // was. Nothing when the write-back succeeded or had nothing to write. The
 // exit calls it once the local screen is handed back.
 void drop_file_report_write_back();
+
+// That line without the program's name ("" when there is nothing to say),
+// for the session to say where the sysop will see it.
+std::string drop_file_write_back_note();
+
+// What the sysop should hear of the file the last reading took ("" for
+// nothing): a time-left line that held no time, for which -MAXTIME gave the
+// caller's minutes.
+const char* drop_file_read_note();
+
+// Why the file the last reading took will not be written back: "PATH is a
+// symbolic link (to TARGET): read, not written back", or "PATH is not a
+// regular file: ..."; "" when it will be (or its kind is never written).
+// The host's file and whatever a link names are then left untouched.
+const char* drop_file_write_back_refusal();

@@ -418,25 +418,92 @@ TEST_F(DropFileTest, ExitinfoWithDorinfo) {
 }
 
 TEST_F(DropFileTest, WriteBackReplacesTheFileWhole) {
-  // Mode, the host's spelling of the name and a symbolic link all survive;
-  // no temporary file is left.
+  // Mode and the host's spelling of the name survive; no temporary file is
+  // left.
   Put("real/Door.Sys", Fixture("door.sys"));
   ASSERT_EQ(chmod(dir_.file("real/Door.Sys").c_str(), 0640), 0);
-  ASSERT_EQ(symlink("real/Door.Sys", "door.sys"), 0);
+  std::strcpy(door_control.drop_file_path, "real");
   ASSERT_TRUE(read_door_information()) << drop_file_error();
   door_control.time_left = 44;
   write_back_door_information(1);
 
-  struct stat link_st, st;
-  ASSERT_EQ(lstat("door.sys", &link_st), 0);
-  EXPECT_TRUE(S_ISLNK(link_st.st_mode));
-  ASSERT_EQ(stat("real/Door.Sys", &st), 0);
+  struct stat st;
+  ASSERT_EQ(lstat("real/Door.Sys", &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ(st.st_mode & 07777, 0640u);
-  EXPECT_EQ(Names(), (std::vector<std::string>{"door.sys", "real"}));
+  EXPECT_EQ(Names(), std::vector<std::string>{"real"});
   EXPECT_EQ(ListDir(dir_.file("real")), std::vector<std::string>{"Door.Sys"});
   std::string text = dir_.read("real/Door.Sys");
   EXPECT_NE(text.find("\n2640\n44\nGR\n"), std::string::npos) << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 31);
+}
+
+TEST_F(DropFileTest, NoWriteBackThroughALink) {
+  // A drop file that is a symbolic link is read, but neither it nor the file
+  // it names is written: the link could name any file the door's user may
+  // write. The exit says why, once.
+  std::strcpy(door_control.program_name, "Gazette");
+  for (const char* fixture : {"door.sys", "chain.txt", "door_short.sys"}) {
+    SCOPED_TRACE(fixture);
+    Reset();
+    std::strcpy(door_control.program_name, "Gazette");
+    std::string name =
+        std::string(fixture) == "chain.txt" ? "CHAIN.TXT" : "DOOR.SYS";
+    Put("elsewhere/target", Fixture(fixture));
+    ASSERT_EQ(symlink("elsewhere/target", name.c_str()), 0);
+    ASSERT_TRUE(read_door_information()) << drop_file_error();
+    std::string refusal = drop_file_write_back_refusal();
+    EXPECT_EQ(refusal, dir_.path() + "/" + name +
+                           " is a symbolic link (to elsewhere/target): read, "
+                           "not written back");
+    door_control.time_left = 1;
+    write_back_door_information(44);
+    EXPECT_EQ(dir_.read("elsewhere/target"), Fixture(fixture));
+    struct stat st;
+    ASSERT_EQ(lstat(name.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(drop_file_write_back_note(),
+              refusal + "; the BBS's accounting of this call is not updated");
+    EXPECT_EQ(Names(), (std::vector<std::string>{name, "elsewhere"}));
+    unlink(name.c_str());
+  }
+  // A link put in place after the reading is not written through either.
+  Reset();
+  Put("DOOR.SYS", Fixture("door.sys"));
+  Put("victim", "not a drop file\n");
+  ASSERT_TRUE(read_door_information()) << drop_file_error();
+  EXPECT_STREQ(drop_file_write_back_refusal(), "");
+  ASSERT_EQ(unlink("DOOR.SYS"), 0);
+  ASSERT_EQ(symlink("victim", "DOOR.SYS"), 0);
+  write_back_door_information(1);
+  EXPECT_EQ(dir_.read("victim"), "not a drop file\n");
+  EXPECT_NE(std::string(drop_file_error()).find("is a symbolic link"),
+            std::string::npos)
+      << drop_file_error();
+}
+
+TEST_F(DropFileTest, TimeLeftThatIsNoTime) {
+  // Without -MAXTIME the file is not used, and the reason names the line
+  // and its text; with it the caller gets -MAXTIME's minutes.
+  std::string text = Fixture("door.sys");
+  std::size_t at = text.find("\n45\n");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 4, "\nabc\n");
+  Put("DOOR.SYS", text);
+  EXPECT_FALSE(read_door_information());
+  EXPECT_EQ(std::string(drop_file_error()),
+            dir_.path() +
+                "/DOOR.SYS: line 19 (\"abc\") is no time left (not a "
+                "number, or negative); -MAXTIME n gives callers n minutes "
+                "whatever the file says");
+  Reset();
+  door_control.max_time = 20;
+  ASSERT_TRUE(read_door_information()) << drop_file_error();
+  EXPECT_EQ(door_control.time_left, 20);
+  EXPECT_EQ(std::string(drop_file_read_note()),
+            dir_.path() +
+                "/DOOR.SYS: line 19 (\"abc\") is no time left: the "
+                "caller has the 20 minutes of -MAXTIME");
 }
 
 // A session killed during its write-back leaves its hidden new file beside

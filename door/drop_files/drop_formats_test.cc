@@ -332,11 +332,9 @@ TEST_F(DropFormatTest, Sfdoors) {
   expected[2] = "L3";
   expected[6] = "40";
   expected[9] = "TRUE";
-  expected[11] = expected[12] = "0";  // decimal lines go back as numbers
+  // Decimal lines that hold no number ("L12") go back as they were.
   expected[16] = "TRUE";
   expected[20] = "FALSE";
-  expected[21] = expected[22] = "0";
-  expected[27] = expected[28] = expected[29] = "0";
   expected[30] = "L31";
   expected[31] = "Springfield";
   expected[34] = "FALSE";
@@ -392,12 +390,10 @@ TEST_F(DropFormatTest, DoorSysLongForm) {
   expected[9] = "JOHN SMITH";
   expected[11] = "L12";
   expected[12] = "L13";
-  expected[15] = "0";
   expected[16] = "L17";
   expected[17] = "2400";
   expected[18] = "40";
   expected[24] = "L25";
-  expected[27] = expected[28] = expected[29] = "0";
   expected[31] = "L32";
   expected[34] = "The Sysop";
   expected[35] = "L36";
@@ -405,8 +401,6 @@ TEST_F(DropFormatTest, DoorSysLongForm) {
   expected[37] = "N";
   expected[43] = "L44";
   expected[44] = "L45";
-  expected[47] = expected[48] = "0";
-  expected[51] = "0";
   EXPECT_EQ(door_sys_write(&c, state), Join(expected));
   EXPECT_STREQ(c.user_name, "JOHN SMITH");
 }
@@ -561,6 +555,140 @@ TEST_F(DropFormatTest, DoorSysShortForm) {
   }
   EXPECT_FALSE(
       door_sys_read(Text({"jane", "1", "2400", "30"}), &c, &state, &err));
+}
+
+TEST_F(DropFormatTest, DoorSysShape) {
+  // Only a file with the form's shape is a DOOR.SYS: any five-line text file
+  // (a link to the password file, notes saved under the wrong name) is
+  // refused, with the line that did not fit named and not quoted.
+  std::vector<std::string> long_form = DoorSys(52);
+  struct Case {
+    std::vector<std::string> lines;
+    const char* err;  // "" when the file is read
+  } cases[] = {
+      {{"Line One Of An Unrelated File", "and a second", "3", "4", "5"},
+       "DOOR.SYS (short form): line 2 is not the port number: not a door "
+       "information file"},
+      {{"root:x:0:0:root:/root:/bin/bash",
+        "daemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin", "bin:x:2:2", "4",
+        "5"},
+       "DOOR.SYS (short form): line 2 is not the port number: not a door "
+       "information file"},
+      {{"jane doe", "1", "fast", "30", "G"},
+       "DOOR.SYS (short form): line 3 is not the rate: not a door "
+       "information file"},
+      {{"jane doe", " -1", "0", "30", "M"}, ""},
+      {[&] {
+         auto l = long_form;
+         l[1] = "a rate";
+         return l;
+       }(),
+       "DOOR.SYS: line 2 is not the connection rate: not a door information "
+       "file"},
+      {[&] {
+         auto l = long_form;
+         l[3] = "node";
+         return l;
+       }(),
+       "DOOR.SYS: line 4 is not the node number: not a door information "
+       "file"},
+      {[&] {
+         auto l = long_form;
+         l[4] = "Maybe";
+         return l;
+       }(),
+       "DOOR.SYS: line 5 is not the rate (or Y or N): not a door "
+       "information file"},
+      {[&] {
+         auto l = long_form;
+         l[4] = "no";
+         return l;
+       }(),
+       ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.lines[0] + " / " + k.lines[1]);
+    SetUp();
+    state = DropState{};
+    err.clear();
+    bool ok = door_sys_read(Join(k.lines), &c, &state, &err);
+    EXPECT_EQ(ok, k.err[0] == '\0');
+    EXPECT_EQ(err, k.err);
+  }
+}
+
+TEST_F(DropFormatTest, NumberLinesThatHoldNoNumberGoBackAsRead) {
+  // A number the door reads goes back as the number ("007" as "7"); a line
+  // that holds none goes back as the host wrote it, field or kept line,
+  // unless the session changed the field.
+  struct Case {
+    int line;  // in the long form
+    const char* text;
+    const char* back;
+    int security;  // the session's security level at exit; -1 as read
+  } cases[] = {
+      {16, "007", "7", -1},  // times on, kept
+      {16, "x1", "x1", -1},     {16, "", "", -1},
+      {15, "x1", "x1", -1},  // security, a field
+      {15, "x1", "20", 20},     {15, "010", "10", -1},
+      {21, "many", "many", -1},  // screen length
+      {4, " 3", "3", -1},        // node
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.line) + " \"" + k.text + "\"");
+    SetUp();
+    state = DropState{};
+    std::vector<std::string> lines = DoorSys(52);
+    lines[std::size_t(k.line - 1)] = k.text;
+    ASSERT_TRUE(door_sys_read(Join(lines), &c, &state, &err)) << err;
+    state.as_read = c;  // as read_door_information keeps it
+    if (k.security >= 0) c.security_level = uint16_t(k.security);
+    std::vector<std::string> back = text_lines_of(door_sys_write(&c, state));
+    ASSERT_EQ(back.size(), 52u);
+    EXPECT_EQ(back[std::size_t(k.line - 1)], k.back);
+  }
+}
+
+TEST_F(DropFormatTest, TimeLeftThatIsNoTimeIsNoted) {
+  // Every format's time line: a number of 0 or more is a time; text or a
+  // negative number is noted with its line, for the start-up to refuse.
+  struct Case {
+    const char* name;
+    std::string text;
+    bool (*read)(std::string_view, DoorControl*, DropState*, std::string*);
+    int line;  // 0: a time
+  } cases[] = {
+      {"DOOR.SYS abc",
+       Join(Numbered(
+           31, {{1, "COM1:"}, {2, "1"}, {4, "1"}, {5, "1"}, {19, "abc"}})),
+       door_sys_read, 19},
+      {"DOOR.SYS -5",
+       Join(Numbered(31,
+                     {{1, "COM1:"}, {2, "1"}, {4, "1"}, {5, "1"}, {19, "-5"}})),
+       door_sys_read, 19},
+      {"DOOR.SYS 0",
+       Join(Numbered(31,
+                     {{1, "COM1:"}, {2, "1"}, {4, "1"}, {5, "1"}, {19, "0"}})),
+       door_sys_read, 0},
+      {"short DOOR.SYS", Text({"jane", "1", "2400", "abc", "G"}), door_sys_read,
+       4},
+      {"CHAIN.TXT", Join(Numbered(30, {{16, "-60.00"}})), chain_txt_read, 16},
+      {"SFDOORS.DAT", Join(Numbered(32, {{7, "lots"}})), sfdoors_read, 7},
+      {"SFDOORS.DAT 45", Join(Numbered(32, {{7, "45"}})), sfdoors_read, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    SetUp();
+    state = DropState{};
+    drop_bad_time_line = DropTimeLine{};
+    ASSERT_TRUE(k.read(k.text, &c, &state, &err)) << err;
+    EXPECT_EQ(drop_bad_time_line.number, k.line);
+  }
+  drop_bad_time_line = DropTimeLine{};
+  ASSERT_TRUE(
+      dorinfo_read(Join(Numbered(12, {{4, "COM1"}, {12, "-1"}})), &c, &err));
+  EXPECT_EQ(drop_bad_time_line.number, 12);
+  EXPECT_EQ(drop_bad_time_line.text, "-1");
 }
 
 // ---------------------------------------------------------------- CALLINFO

@@ -16,6 +16,9 @@ std::string kept_text(const LineRule& rule, std::string_view text) {
     case Keep::as_read:
       return std::string(drop_line_cut(text, kept_room));
     case Keep::number:
+      // A line that holds no number ("x1") is the host's own business.
+      if (!reads_as_number(text))
+        return std::string(drop_line_cut(text, kept_room));
       return drop_number(parse_decimal(text));
     case Keep::text: {
       std::string_view cut = rule.chars ? text.substr(0, rule.chars) : text;
@@ -33,6 +36,26 @@ std::string kept_text(const LineRule& rule, std::string_view text) {
       break;
   }
   return "";
+}
+
+bool all_digits(std::string_view text) {
+  if (text.starts_with('-')) text.remove_prefix(1);
+  if (text.empty()) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// The write-back of field line |number|: a number the line never held (it
+// read "x1" as 0) goes back as the line was, unless the session changed it.
+std::string field_text(const DropLayout& layout, int number,
+                       const DoorControl& control, const DropState& state) {
+  std::string text = layout.write_field(number, control, state);
+  const std::string& as_read = state.kept[std::size_t(number)];
+  if (all_digits(text) && !reads_as_number(as_read) &&
+      text == layout.write_field(number, state.as_read, state))
+    return as_read;
+  return text;
 }
 
 }  // namespace
@@ -130,7 +153,7 @@ std::string drop_layout_write(const DropLayout& layout,
   for (std::size_t n = 1; n < state.kept.size(); ++n) {
     put_passed_over(n);
     if (n <= layout.rules.size() && layout.rules[n - 1].keep == Keep::field) {
-      out += layout.write_field(int(n), control, state);
+      out += field_text(layout, int(n), control, state);
     } else {
       out += state.kept[n];
     }
@@ -138,6 +161,13 @@ std::string drop_layout_write(const DropLayout& layout,
   }
   put_passed_over(state.kept.size());
   return out;
+}
+
+DropTimeLine drop_bad_time_line;
+
+void drop_note_time_line(int number, std::string_view text) {
+  if (reads_as_number(text) && parse_decimal(text) >= 0) return;
+  drop_bad_time_line = DropTimeLine{number, std::string(text.substr(0, 40))};
 }
 
 std::string drop_number(int64_t value) {

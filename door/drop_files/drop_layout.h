@@ -90,5 +90,16 @@ std::string drop_layout_write(const DropLayout& layout,
                               const DoorControl& control,
                               const DropState& state);
 
+// The time-left line of the file last read, when it holds no number or a
+// negative one (|number| 0 when it was a time): the start-up then does not
+// take the file's time. Each reader calls drop_note_time_line with its time
+// line; read_door_information clears it before reading.
+struct DropTimeLine {
+  int number = 0;
+  std::string text;
+};
+extern DropTimeLine drop_bad_time_line;
+void drop_note_time_line(int number, std::string_view text);
+
 // Numbers written back the way the BBS hosts write them.
 std::string drop_number(int64_t value);

@@ -68,6 +68,7 @@ void read_field(int number, std::string_view text, DoorControl* control,
       break;
     case 7:
       c.time_left = decimal_i16(text);
+      drop_note_time_line(7, text);
       break;
     case 10:
       c.ansi = t_flag_of(text);

@@ -39,6 +39,13 @@ int64_t parse_decimal(std::string_view text) {
   return negative ? -int64_t(value) : int64_t(value);
 }
 
+bool reads_as_number(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && is_blank(text[i])) ++i;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  return i < text.size() && text[i] >= '0' && text[i] <= '9';
+}
+
 uint64_t parse_hex(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && is_blank(text[i])) ++i;

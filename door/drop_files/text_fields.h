@@ -13,6 +13,10 @@
 // the value instead of overflowing, so the result is always defined.
 int64_t parse_decimal(std::string_view text);
 
+// True when |text| has a digit where parse_decimal looks for the first one
+// (after the blanks and the sign): "x1", "" and "-" do not read as numbers.
+bool reads_as_number(std::string_view text);
+
 // Hexadecimal digits after optional leading blanks and an optional "0x";
 // anything that is not hexadecimal reads as 0. Saturates like parse_decimal.
 uint64_t parse_hex(std::string_view text);

@@ -24,6 +24,7 @@
 #include "door/session/session_log.h"
 #include "door/session/session_start.h"
 #include "door/session/session_timers.h"
+#include "door/session/sysop_lines.h"
 #include "door/session/work_directory.h"
 #include "list/list.h"
 
@@ -85,8 +86,7 @@ int64_t session_now() { return kit_clock() * clock_scale; }
   if (door_control.command_line_used)
     std::fputs(session_message_help_hint, stdout);
   std::fflush(stdout);
-  if (reason[0] != '\0')
-    std::fprintf(stderr, "%s: %s\n", door_control.program_name, reason);
+  sysop_say(reason, SysopLog::already);
   std::exit(session_start_failure_exit);
 }
 
@@ -153,9 +153,7 @@ void open_line() {
     case LineChoice::serial:
       caller_line =
           line_open_serial(door_control.port, door_control.baud_rate, &error);
-      if (caller_line)
-        std::fprintf(stderr, "%s: %s\n", door_control.program_name,
-                     session_serial_opened_note(door_control).c_str());
+      if (caller_line) sysop_say(session_serial_opened_note(door_control));
       break;
     case LineChoice::bad_handle:
       break;
@@ -316,9 +314,11 @@ void init_steps() {
   // the broken pipe and reports carrier lost.
   signal(SIGPIPE, SIG_IGN);
   open_line();
+  sysop_lines_settle();
   open_local_display();
   session_log_open();
   log_start();
+  sysop_say(drop_file_read_note(), SysopLog::also);
 
   kit.started = true;
   kit_hooks_install();
@@ -398,10 +398,9 @@ void door_exit(int errorlevel, char hangup) {
   // Said once the sysop's screen is back.
   if (end_reason == SessionEnd::stopped_reading)
     kit_sysop_note("the caller stopped reading");
-  for (const std::string& note : kit.sysop_notes)
-    std::fprintf(stderr, "%s: %s\n", door_control.program_name, note.c_str());
+  for (const std::string& note : kit.sysop_notes) sysop_say(note);
   kit.sysop_notes.clear();
-  drop_file_report_write_back();
+  sysop_say(drop_file_write_back_note(), SysopLog::also);
   if (caller_line) {
     caller_line->restore();
     kit.line = nullptr;

@@ -13,6 +13,7 @@
 
 #include "cp437/cp437.h"
 #include "door/door.h"
+#include "door/session/sysop_lines.h"
 
 namespace {
 
@@ -32,12 +33,10 @@ void session_log_open() {
   caller_name = door_control.user_name;
   log_fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY,
                 0644);
-  if (log_fd < 0) {
-    std::fprintf(stderr, "%s: cannot open the log %s: %s; the session goes on "
-                 "without it\n",
-                 door_control.program_name, path, std::strerror(errno));
-    std::fflush(stderr);
-  }
+  if (log_fd < 0)
+    sysop_say(std::string("cannot open the log ") + path + ": " +
+                  std::strerror(errno) + "; the session goes on without it",
+              SysopLog::broken);
 }
 
 bool session_log_active() { return log_fd >= 0; }
@@ -81,10 +80,12 @@ void session_log_event(std::string_view event) {
   } while (written < 0 && errno == EINTR);
   if (written == ssize_t(line.size()) || write_failed) return;
   write_failed = true;
-  std::fprintf(stderr, "%s: cannot write the log %s: %s; the session goes on\n",
-               door_control.program_name, command_line_log_path(),
-               written < 0 ? std::strerror(errno) : "the disk took part of a line");
-  std::fflush(stderr);
+  sysop_say(std::string("cannot write the log ") + command_line_log_path() +
+                ": " +
+                (written < 0 ? std::strerror(errno)
+                             : "the disk took part of a line") +
+                "; the session goes on",
+            SysopLog::broken);
 }
 
 void door_log(const char* format, ...) {
