@@ -6,16 +6,26 @@
 // How it decides:
 //
 // 1. Left out everywhere: elements that never hold the story (the tags of
-//    skipped_tags: scripts, forms, navigation, asides, figures, footers),
+//    skipped_tags: scripts, form controls, figures; and of part_tags:
+//    forms, navigation, asides, footers),
 //    elements hidden from readers (hidden, aria-hidden, display:none), and
 //    elements whose class or id names a part of a site that is not the
 //    story (the words of class_words marked "never": comments, share,
 //    related, cookie, ...). Class and id are read as words split at blanks,
-//    "-" and "_", so "site-footer" names a footer and "leader" no ad. An
-//    element that also names a story ("post", "content", ...) and holds at
-//    least half of the page's text stays: layouts call the story's column
-//    "content has-sidebar". A marked story (below) never goes for its name:
-//    news sites put a story's categories into its classes.
+//    "-" and "_", so "site-footer" names a footer and "leader" no ad; a
+//    word after "has", "no", "with" or "without" names what a layout holds
+//    ("has-sidebar"), not the element. An element that also names a story
+//    ("post", "content", ...) and holds at least half of the page's text
+//    stays. A marked story (below) never goes for its name: news sites put
+//    a story's categories into its classes.
+//
+//    Those words and the site's part tags name what lies beside the story,
+//    never what lies above it: themes put "right-sidebar" or "nav-open" on
+//    <body>, pages sit in a "modal-wrapper" or an ASP.NET <form>. Before
+//    any name is judged, the page's densest run of prose is found (the
+//    element with the most text in paragraphs of its own); its ancestors
+//    are never left out for their name or tag, and neither is it when it
+//    holds at least half of the page's prose in paragraphs.
 // 2. Marked stories. A page that marks its story (story_marks:
 //    itemprop="articleBody", an entry-content class, <article>, <main>,
 //    role="main") is taken at its word. Of the marked elements, the one of
@@ -49,6 +59,7 @@
 #include <algorithm>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "tools/import/import_text.h"
@@ -66,13 +77,21 @@ constexpr std::string_view skipped_tags[] = {
     // Not text
     "script", "style", "noscript", "template", "iframe", "object", "embed",
     "svg", "math", "canvas", "video", "audio", "map", "title",
-    // Forms and their buttons
-    "form", "button", "select", "input", "textarea", "label", "dialog",
-    // A site's parts
-    "nav", "menu", "aside", "footer",
+    // Form controls
+    "button", "select", "input", "textarea", "label",
     // Pictures with their captions
     "figure", "figcaption", "picture",
 };
+
+// A site's parts: left out beside the story, never above it (whole pages
+// sit in an ASP.NET <form>, stories in the <aside> of a broken theme).
+constexpr std::string_view part_tags[] = {
+    "form", "dialog", "nav", "menu", "aside", "footer",
+};
+
+// Words after which a furniture word names what a layout holds, not the
+// element: "has-sidebar", "no-ads", "with-nav".
+constexpr std::string_view holding_words[] = {"has", "no", "with", "without"};
 
 // Words of class and id attributes. |weight| counts in scoring (a positive
 // word makes a story's container likely, a negative one unlikely); |never|
@@ -273,9 +292,14 @@ Naming naming(const xmlNode* node) {
   Naming n;
   for (std::string_view name : {"class", "id"}) {
     bool negative = false, positive = false;
+    std::string_view before;
     each_word(attribute(node, name), [&](std::string_view word) {
+      bool held = false;
+      for (std::string_view h : holding_words)
+        held = held || same_nocase(before, h);
+      before = word;
       const ClassWord* w = class_word(word);
-      if (w == nullptr) return;
+      if (w == nullptr || (held && w->weight < 0)) return;
       if (w->never) n.never = true;
       if (w->weight < 0) negative = true;
       if (w->weight > 0) positive = true;
@@ -315,6 +339,17 @@ double link_density(const Measure& m) {
   return m.text == 0 ? 0.0 : static_cast<double>(m.links) / m.text;
 }
 
+std::size_t prose(const Measure& m) { return m.text - m.links; }
+
+// A paragraph of text: a <p>, <pre>, <td>, <blockquote>, or a <div> or
+// <section> with no block inside.
+bool paragraph_like(const xmlNode* node, const Measure& m) {
+  std::string_view tag = tag_of(node);
+  for (std::string_view t : {"p", "pre", "td", "blockquote"})
+    if (same_nocase(tag, t)) return true;
+  return (same_nocase(tag, "div") || same_nocase(tag, "section")) && !m.blocks;
+}
+
 class Page {
  public:
   explicit Page(xmlNode* root) : root_(root) {
@@ -322,6 +357,7 @@ class Page {
     measure(root_, false, 0);
     page_text_ = measures_[root_].text;
     measures_.clear();
+    protect_densest();
     raw_ = false;
     measure(root_, false, 0);
   }
@@ -334,8 +370,22 @@ class Page {
   xmlNode* root() const { return root_; }
   const std::vector<xmlNode*>& marked() const { return marked_; }
   const std::vector<xmlNode*>& elements() const { return elements_; }
+  // True for the densest prose's ancestors (and itself when it holds half
+  // the page's), which no name or part tag leaves out.
+  bool is_protected(const xmlNode* node) const {
+    return protected_.count(node) > 0;
+  }
 
  private:
+  // Finds the element with the most prose in paragraphs of its own (as
+  // the raw pass counted it) and protects it and its ancestors.
+  void protect_densest() {
+    if (densest_ == nullptr || densest_prose_ < marked_shortest) return;
+    if (densest_prose_ * 2 >= all_prose_) protected_.insert(densest_);
+    for (const xmlNode* up = densest_->parent; up != nullptr; up = up->parent)
+      protected_.insert(up);
+  }
+
   // Measures |node| and its subtree; in the raw pass no name is judged.
   Measure measure(xmlNode* node, bool in_link, int depth) {
     Measure m;
@@ -360,13 +410,16 @@ class Page {
     bool is_root = node == root_ || same_nocase(tag, "html");
     if (depth > deepest || tag_in(node, skipped_tags) || hidden(node)) {
       m.skipped = true;
-    } else if (!raw_ && !is_root) {
+    } else if (!raw_ && !is_root && !is_protected(node)) {
       int rank = mark_rank(node);
       Naming n = naming(node);
       // The raw pass left this element's measure under its own key.
       bool holds_story = n.story && raw_text(node) * 2 >= page_text_;
-      if (rank == 0 && n.never && !holds_story) m.skipped = true;
+      if (tag_in(node, part_tags) || (rank == 0 && n.never && !holds_story))
+        m.skipped = true;
       if (rank > 0 && !m.skipped) marked_.push_back(node);
+    } else if (!raw_ && !is_root && mark_rank(node) > 0) {
+      marked_.push_back(node);
     }
     if (m.skipped) {
       measures_[node] = m;
@@ -374,9 +427,13 @@ class Page {
     }
     if (!raw_) elements_.push_back(node);
     bool link = in_link || same_nocase(tag, "a");
+    std::size_t own_prose = 0;  // in paragraphs that are its children
     for (xmlNode* child = node->children; child != nullptr; child = child->next) {
       Measure c = measure(child, link, depth + 1);
       if (c.skipped) continue;
+      if (raw_ && child->type == XML_ELEMENT_NODE && paragraph_like(child, c) &&
+          c.text >= paragraph_shortest)
+        own_prose += prose(c);
       m.text += c.text;
       m.links += c.links;
       m.commas += c.commas;
@@ -385,6 +442,11 @@ class Page {
     }
     if (raw_) {
       raw_texts_[node] = m.text;
+      all_prose_ += own_prose;
+      if (own_prose > densest_prose_) {
+        densest_prose_ = own_prose;
+        densest_ = node;
+      }
     } else {
       measures_[node] = m;
     }
@@ -401,14 +463,18 @@ class Page {
   std::size_t page_text_ = 0;
   std::unordered_map<const xmlNode*, Measure> measures_;
   std::unordered_map<const xmlNode*, std::size_t> raw_texts_;
+  // The raw pass's densest prose: the element with the most text in
+  // paragraphs that are its children, and those texts of the whole page.
+  const xmlNode* densest_ = nullptr;
+  std::size_t densest_prose_ = 0;
+  std::size_t all_prose_ = 0;
+  std::unordered_set<const xmlNode*> protected_;
   std::vector<xmlNode*> marked_;    // in document order
   std::vector<xmlNode*> elements_;  // not skipped, in document order
 };
 
 // ---------------------------------------------------------------------------
 // Choosing
-
-std::size_t prose(const Measure& m) { return m.text - m.links; }
 
 // The marked story, or null.
 xmlNode* marked_story(const Page& page) {
@@ -437,13 +503,6 @@ xmlNode* marked_story(const Page& page) {
   return best;
 }
 
-bool paragraph_like(const xmlNode* node, const Measure& m) {
-  std::string_view tag = tag_of(node);
-  for (std::string_view t : {"p", "pre", "td", "blockquote"})
-    if (same_nocase(tag, t)) return true;
-  return (same_nocase(tag, "div") || same_nocase(tag, "section")) && !m.blocks;
-}
-
 int tag_weight(const xmlNode* node) {
   std::string_view tag = tag_of(node);
   for (const TagWeight& w : tag_weights)
@@ -460,7 +519,10 @@ std::vector<xmlNode*> scored_story(const Page& page) {
     if (node == nullptr || node->type != XML_ELEMENT_NODE) return;
     auto [it, fresh] = scores.try_emplace(node, 0.0);
     if (fresh) {
-      it->second = tag_weight(node) + naming(node).weight;
+      // A protected element's furniture words count for nothing.
+      int words = naming(node).weight;
+      if (page.is_protected(node)) words = std::max(words, 0);
+      it->second = tag_weight(node) + words;
       containers.push_back(node);
     }
     it->second += points;
@@ -546,7 +608,8 @@ class Layout {
       return;
     }
     bool item = same_nocase(tag, "li");
-    int breaks = paragraph ? (in_item_ > 0 ? 1 : 2) : (line ? 1 : 0);
+    // A list item is a paragraph of its own; blocks inside it are lines.
+    int breaks = item || (paragraph && in_item_ == 0) ? 2 : (paragraph || line);
     brk(breaks);
     if (item) prefix_ = "* ";
     if (same_nocase(tag, "td") || same_nocase(tag, "th")) space_ = true;

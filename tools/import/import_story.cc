@@ -42,15 +42,21 @@ std::vector<std::string> words_of(std::string_view text) {
   return words;
 }
 
-// The share of |words|' stems (their first five bytes) found in |stems|.
-double share_found(const std::vector<std::string>& words,
-                   const std::set<std::string>& stems) {
+// How many of |words|' stems (their first five bytes) |stems| holds, of
+// how many.
+struct Found {
+  std::size_t found = 0, of = 0;
+  bool enough() const { return of > 0 && found * 5 >= of * 3; }
+};
+
+Found stems_found(const std::vector<std::string>& words,
+                  const std::set<std::string>& stems) {
   std::set<std::string> wanted;
   for (const std::string& w : words) wanted.insert(w.substr(0, 5));
-  if (wanted.empty()) return 0.0;
-  std::size_t found = 0;
-  for (const std::string& w : wanted) found += stems.count(w);
-  return static_cast<double>(found) / static_cast<double>(wanted.size());
+  Found f;
+  f.of = wanted.size();
+  for (const std::string& w : wanted) f.found += stems.count(w);
+  return f;
 }
 
 // Turns for the hosts: when each may be asked next.
@@ -166,18 +172,33 @@ std::string import_story_host(std::string_view url) {
   return host;
 }
 
-bool import_story_is_whole(std::string_view story, std::string_view description,
-                           std::string_view headline) {
+std::string import_story_fault(std::string_view story,
+                               std::string_view description,
+                               std::string_view headline) {
+  if (story.empty()) return "nothing on the page reads as a story";
   if (story.size() < description.size() + 200 ||
       story.size() * 2 < description.size() * 3)
-    return false;
+    return tool_format(
+        "%zu bytes, the item's own text %zu: not half as long "
+        "again and 200 bytes longer",
+        story.size(), description.size());
   std::set<std::string> stems;
   for (const std::string& w : words_of(story)) {
     stems.insert(w.substr(0, 4));
     stems.insert(w.substr(0, 5));
   }
-  return share_found(words_of(description), stems) >= 0.6 ||
-         share_found(words_of(headline), stems) >= 0.6;
+  Found text = stems_found(words_of(description), stems);
+  Found title = stems_found(words_of(headline), stems);
+  if (text.enough() || title.enough()) return "";
+  return tool_format(
+      "it holds %zu of the %zu words of the item's text and "
+      "%zu of the %zu of its title, not three in five",
+      text.found, text.of, title.found, title.of);
+}
+
+bool import_story_is_whole(std::string_view story, std::string_view description,
+                           std::string_view headline) {
+  return import_story_fault(story, description, headline).empty();
 }
 
 std::string import_story_body(std::string_view story, std::string_view host) {

@@ -46,6 +46,13 @@ std::string import_story_host(std::string_view url);
 bool import_story_is_whole(std::string_view story, std::string_view description,
                            std::string_view headline);
 
+// Why |story| is not the whole of the item (as import_story_is_whole
+// judges it), in a few words for the sysop ("nothing on the page reads as
+// a story", "412 bytes, the item's own text 380: ..."); "" when it is.
+std::string import_story_fault(std::string_view story,
+                               std::string_view description,
+                               std::string_view headline);
+
 // An article body (code page 437, as import_body makes them) from |story|:
 // its paragraphs as long as they fit the door's article, then, when some
 // had to go, the import_story_shortened line; and last "From |host|" when

@@ -138,6 +138,15 @@ TEST(ImportExtract, StoriesOfPagesAgreeWithReadability) {
        "Wish us luck, and send biscuits."},
       {"latin1.html", "Plus de douze mille visiteurs se sont press\xC3\xA9s",
        "au-dessus du hameau des Combes."},
+      // Furniture words and tags above the story: "right-sidebar" on
+      // <body>, an ASP.NET <form> and a "nav-push-wrapper" around the page,
+      // a "modal-wrapper" and an "ad-portal" around it.
+      {"sidebar.html", "2 January 2027 by June Park",
+       "at ten past seven, keeps its time."},
+      {"navwrap.html", "Plans to extend the limestone quarry above Threshfield",
+       "and tonight the committee drew it.\xE2\x80\x9D"},
+      {"modal.html", "Volunteers and a council grant will keep",
+       "at the Friends\xE2\x80\x99 open morning on 13 February."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page);
@@ -233,8 +242,8 @@ TEST(ImportExtract, Layout) {
       {"<article>" + prose + "<ol><li>one</li><li><p>two</p><ul><li>inner"
            "</li></ul></li></ol><p>end<br>line</p></article>",
        "A sentence long enough to read as prose, with a comma, and more words "
-       "after it, so that it counts as a paragraph of the story.\n\n* one\n"
-       "* two\n* inner\n\nend\nline"},
+       "after it, so that it counts as a paragraph of the story.\n\n* one\n\n"
+       "* two\n\n* inner\n\nend\nline"},
       // Link lists, hidden parts, share bars, figures and scripts in a story
       {"<article>" + prose +
            "<ul><li><a href=a>Another story</a></li><li><a href=b>And "
@@ -277,19 +286,31 @@ TEST(ImportStory, WholeStoryOrTeaser) {
     const char* description;
     const char* headline;
     bool whole;
+    const char* fault;  // why not, as the sysop is told
   } cases[] = {
       {"Councillors voted 7-2 to replace the 1898 iron bridge over the Mill "
        "with a wider crossing. Read more...",
-       "Old river bridge to be rebuilt after council vote", true},
+       "Old river bridge to be rebuilt after council vote", true, ""},
       {"Read more on our site", "Old river bridge to be rebuilt after council "
-       "vote", true},
+       "vote", true, ""},
       {"Tickets for the summer festival go on sale on Friday morning.",
-       "Festival tickets on sale", false},
-      {"", "", false},
+       "Festival tickets on sale", false,
+       "it holds 1 of the 6 words of the item's text and 0 of the 3 of its "
+       "title, not three in five"},
+      {"", "", false,
+       "it holds 0 of the 0 words of the item's text and 0 of the 0 of its "
+       "title, not three in five"},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(import_story_is_whole(story, c.description, c.headline), c.whole)
         << c.description;
+    EXPECT_EQ(import_story_fault(story, c.description, c.headline), c.fault);
+  }
+  EXPECT_EQ(import_story_fault("", "A teaser.", "Headline"),
+            "nothing on the page reads as a story");
+  EXPECT_EQ(import_story_fault(std::string(300, 'x'), std::string(150, 'y'), ""),
+            "300 bytes, the item's own text 150: not half as long again and "
+            "200 bytes longer");
   // Not noticeably longer than the description: the description stays.
   EXPECT_FALSE(import_story_is_whole(story, story.substr(0, story.size() - 150),
                                      "Old river bridge"));

@@ -158,7 +158,9 @@ TEST(ImportText, HtmlBecomesPlainText) {
       {"line<br>break<br/>again", "line\nbreak\nagain"},
       {"a&amp;b &lt;tag&gt; &eacute;&#233;&#x263A; &nbsp;x", "a&b <tag> \xC3\xA9\xC3\xA9\xE2\x98\xBA \xC2\xA0x"},
       {"<script>alert('no')</script>kept<style>p{}</style>", "kept"},
-      {"<ul><li>one</li><li>two</li></ul>after", "* one\n* two\n\nafter"},
+      {"<ul><li>one</li><li>two</li></ul>after", "* one\n\n* two\n\nafter"},
+      {"<ol><li><p>one</p><ul><li>inner</li></ul></li><li></li></ol>",
+       "* one\n\n* inner"},
       {"<div>  lots \n\n of \t space  </div>", "lots of space"},
       {"x <a href='http://e.example/'>link</a> y", "x link y"},
       {"AT&T < 5 and 6 > 3", "AT&T < 5 and 6 > 3"},
@@ -273,7 +275,7 @@ TEST(Import, RssItemsBecomeArticlesNewestLast) {
   } expect[] = {
       {"2024-03-01 08:00 UTC", "Bake sale on Saturday"},
       {"2024-03-02 20:00 UTC", "The Red Lions won quiz night with 48 points.\n\n"
-                               "* Red Lions\n* The Owls"},
+                               "* Red Lions\n\n* The Owls"},
       {"undated", "Whiskers is home."},
       {"2024-03-03 12:00 UTC",
        "Snow ploughs will run from 4 a.m. on Elm Street and the High Road."},

@@ -43,7 +43,10 @@ void append_break(std::string* out, int breaks) {
   for (; have < breaks; ++have) out->push_back('\n');
 }
 
-void html_walk(const xmlNode* node, bool pre, int depth, std::string* out) {
+// |item| holds a list item's "* " until the item's first text, so that
+// blocks inside the item do not part it from its text.
+void html_walk(const xmlNode* node, bool pre, int depth, std::string* out,
+               std::string* item) {
   if (depth > 200) return;  // deeper than any real article
   for (; node != nullptr; node = node->next) {
     if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
@@ -53,6 +56,10 @@ void html_walk(const xmlNode* node, bool pre, int depth, std::string* out) {
         char ch = *p;
         if (!pre && (ch == '\n' || ch == '\r' || ch == '\t' || ch == '\f'))
           ch = ' ';
+        if (!item->empty() && ch != ' ' && ch != '\n' && ch != '\t') {
+          *out += *item;
+          item->clear();
+        }
         out->push_back(ch);
       }
       continue;
@@ -66,18 +73,19 @@ void html_walk(const xmlNode* node, bool pre, int depth, std::string* out) {
       out->push_back('\n');
       continue;
     }
-    bool paragraph = name_in(node, {"p", "h1", "h2", "h3", "h4", "h5", "h6",
-                                    "blockquote", "pre", "table", "ul", "ol",
-                                    "dl", "figure", "hr"});
+    bool paragraph =
+        name_in(node, {"p", "h1", "h2", "h3", "h4", "h5", "h6", "blockquote",
+                       "pre", "table", "ul", "ol", "dl", "figure", "hr", "li"});
     bool block = paragraph ||
-                 name_in(node, {"div", "li", "tr", "dt", "dd", "section",
-                                "article", "header", "footer", "aside",
-                                "figcaption", "caption", "address", "nav",
-                                "main", "body"});
+                 name_in(node, {"div", "tr", "dt", "dd", "section", "article",
+                                "header", "footer", "aside", "figcaption",
+                                "caption", "address", "nav", "main", "body"});
     if (block) append_break(out, paragraph ? 2 : 1);
-    if (name_is(node, "li")) *out += "* ";
+    if (name_is(node, "li")) *item = "* ";
     if (name_in(node, {"td", "th"})) out->push_back(' ');
-    html_walk(node->children, pre || name_is(node, "pre"), depth + 1, out);
+    html_walk(node->children, pre || name_is(node, "pre"), depth + 1, out,
+              item);
+    if (name_is(node, "li")) item->clear();
     if (block) append_break(out, paragraph ? 2 : 1);
   }
 }
@@ -132,7 +140,8 @@ std::string import_html_to_text(std::string_view html) {
     }
     return out;
   }
-  html_walk(xmlDocGetRootElement(doc.get()), false, 0, &out);
+  std::string item;
+  html_walk(xmlDocGetRootElement(doc.get()), false, 0, &out, &item);
   return out;
 }
 
