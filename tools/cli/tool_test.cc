@@ -956,7 +956,9 @@ TEST(Import, KeepDropsFeedArticlesAndSaysWhat) {
                          : h == "Sysop on holiday" ? "Back on Monday."
                                                    : "About " + h + ".";
       r = tool(dir.path(), {"cat", std::to_string(n)});
-      EXPECT_NE(r.out.find("~" + body + "~"), std::string::npos) << r.out;
+      // A feed's article opens with its from line, a packed one does not.
+      std::string end = (h.starts_with("Feed") ? "\n\n" : "~") + body + "~";
+      EXPECT_NE(r.out.find(end), std::string::npos) << r.out;
     }
   }
 }

@@ -54,8 +54,8 @@ std::string feed_name(const Feed& feed, const ImportFeedRun& run) {
 // The articles of one feed: every item in |run|.carried, those that pass
 // --since and --max in |run|.candidates. An item with neither title nor
 // text is reported and skipped.
-void feed_candidates(const Feed& feed, int64_t now, ImportFeedRun* run,
-                     ImportReport* report) {
+void feed_candidates(const Feed& feed, int64_t now, bool from_lines,
+                     ImportFeedRun* run, ImportReport* report) {
   const ImportFeedSettings& settings = run->settings;
   std::string source = feed_name(feed, *run);
   int64_t above = now;  // feeds list the newest item first
@@ -83,6 +83,10 @@ void feed_candidates(const Feed& feed, int64_t now, ImportFeedRun* run,
                       "skipped",
                       run->entry.location.c_str(), i + 1));
       continue;
+    }
+    if (from_lines) {
+      c.from_line = import_from_line(source, item.has_date, item.date);
+      c.article.body = c.from_line + "\n\n" + c.article.body;
     }
     c.article.first_part = (item.has_date ? import_format_date(item.date)
                                           : std::string("undated")) +
@@ -150,7 +154,7 @@ void import_fetch_feed(const ImportOptions& options,
         tool_format("%s: only the first %zu items are taken, %zu "
                     "more ignored (--max takes more)",
                     location.c_str(), feed.items.size(), feed.ignored_items));
-  feed_candidates(feed, now, run, report);
+  feed_candidates(feed, now, options.from_line, run, report);
 }
 
 std::set<uint64_t> import_carried_hashes(

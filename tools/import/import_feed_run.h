@@ -24,6 +24,7 @@ struct ImportCandidate {
   std::string link;          // the item's, UTF-8
   std::string text;          // its description, UTF-8
   std::string title;
+  std::string from_line;  // the body's first line; "" under --no-from-line
 };
 
 // What a feed carries, for ranking an article of it by the item's date.

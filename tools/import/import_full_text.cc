@@ -64,16 +64,21 @@ void import_whole_stories(std::vector<ImportFeedRun>* runs,
       page.error = "not an HTML page (" + type + ")";
     }
     if (!page.ok) {
-      report->note(page.url + ": " + page.error +
-                   "; the item keeps its own text");
+      report->logged(page.url + ": " + page.error +
+                     "; the item keeps its own text");
       continue;
     }
     std::string story = import_extract_story(page.html, page.content_type);
-    if (!import_story_is_whole(story, c.text, c.title)) continue;
+    if (std::string fault = import_story_fault(story, c.text, c.title);
+        !fault.empty()) {
+      report->logged(page.url + ": the page's text is not the story (" + fault +
+                     ")");
+      continue;
+    }
     std::string host;
     if (options.from_line)
       host =
           import_story_host(page.final_url.empty() ? page.url : page.final_url);
-    c.article.body = import_story_body(story, host);
+    c.article.body = import_story_body(story, host, c.from_line);
   }
 }

@@ -201,12 +201,14 @@ bool import_story_is_whole(std::string_view story, std::string_view description,
   return import_story_fault(story, description, headline).empty();
 }
 
-std::string import_story_body(std::string_view story, std::string_view host) {
+std::string import_story_body(std::string_view story, std::string_view host,
+                              std::string_view first_line) {
   std::string from;
   if (!host.empty()) from = import_body("From " + std::string(host), "");
-  // Room as import_body leaves it, less the closing lines.
+  // Room as import_body leaves it, less the opening and closing lines.
   const std::size_t room = import_longest_text - 1000 - from.size() -
-                           import_story_shortened.size() - 4;
+                           import_story_shortened.size() - 4 -
+                           first_line.size() - 2;
   std::string body;
   bool shortened = false;
   std::size_t at = 0;
@@ -248,5 +250,6 @@ std::string import_story_body(std::string_view story, std::string_view host) {
     if (!body.empty()) body += "\n\n";
     body += from;
   }
+  if (!first_line.empty()) body = std::string(first_line) + "\n\n" + body;
   return body;
 }

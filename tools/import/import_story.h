@@ -54,7 +54,9 @@ std::string import_story_fault(std::string_view story,
                                std::string_view headline);
 
 // An article body (code page 437, as import_body makes them) from |story|:
-// its paragraphs as long as they fit the door's article, then, when some
-// had to go, the import_story_shortened line; and last "From |host|" when
-// |host| is not empty.
-std::string import_story_body(std::string_view story, std::string_view host);
+// |first_line| (code page 437, as import_from_line makes it) when it is not
+// empty, its paragraphs as long as they fit the door's article, then, when
+// some had to go, the import_story_shortened line; and last "From |host|"
+// when |host| is not empty.
+std::string import_story_body(std::string_view story, std::string_view host,
+                              std::string_view first_line = "");

@@ -466,9 +466,10 @@ TEST(ImportFullText, WholeStoriesFromTheLinkedPages) {
   std::size_t earlier = server.requests().size();
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(first.err, "");
-  ToolRun run = run_import({"--directory", dir.path(), "--append", "--full-text",
-                            "--quiet", "--timeout", "2", "--headline-length", "80",
-                            server.url("/feed.xml")});
+  ToolRun run =
+      run_import({"--directory", dir.path(), "--append", "--full-text",
+                  "--quiet", "--timeout", "2", "--headline-length", "80",
+                  "--log", dir.file("import.log"), server.url("/feed.xml")});
   ASSERT_EQ(run.status, 0) << run.err;
 
   std::vector<Article> news;
@@ -479,7 +480,10 @@ TEST(ImportFullText, WholeStoriesFromTheLinkedPages) {
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->first_part.substr(0, a->first_part.find('\n')),
             "2024-03-05 18:30 UTC - Valley News");
-  EXPECT_EQ(a->body.rfind("Councillors voted seven to two on Monday night", 0), 0u)
+  EXPECT_EQ(a->body.rfind("Valley News, 5 Mar 2024 18:30\n\n"
+                          "Councillors voted seven to two on Monday night",
+                          0),
+            0u)
       << a->body;
   EXPECT_NE(a->body.find("\n\nWhat happens next\n\n"), std::string::npos);
   EXPECT_NE(a->body.find("\n* a temporary footbridge,"), std::string::npos);
@@ -500,24 +504,36 @@ TEST(ImportFullText, WholeStoriesFromTheLinkedPages) {
   for (std::size_t i : {3, 5, 6, 7, 8}) {
     a = find(news, items[i].title);
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->body, items[i].description);
+    std::string hour(1, items[i].date[18]);
+    EXPECT_EQ(a->body, "Valley News, 4 Mar 2024 0" + hour + ":00\n\n" +
+                           items[i].description);
   }
+  // Each says why, on standard error and in the log.
   struct Failure {
     std::string url;
     const char* reason;
   } failures[] = {
-      {items[5].link, "timed out after 2 s"},
-      {items[6].link, "larger than 10 MiB"},
-      {items[7].link, "not an HTML page (application/pdf)"},
-      {items[8].link, "only http and https addresses are fetched (a redirect "
-                      "to file:///etc/passwd)"},
+      {items[3].link,
+       ": the page's text is not the story (68 bytes, the "
+       "item's own text 126: not half as long again and 200 "
+       "bytes longer)"},
+      {items[5].link, ": timed out after 2 s; the item keeps its own text"},
+      {items[6].link, ": larger than 10 MiB; the item keeps its own text"},
+      {items[7].link,
+       ": not an HTML page (application/pdf); the item keeps "
+       "its own text"},
+      {items[8].link,
+       ": only http and https addresses are fetched (a redirect "
+       "to file:///etc/passwd); the item keeps its own text"},
   };
-  for (const Failure& f : failures)
-    EXPECT_NE(run.err.find("gazette-tool import: " + f.url + ": " + f.reason +
-                           "; the item keeps its own text\n"),
+  std::string log = dir.read("import.log");
+  for (const Failure& f : failures) {
+    EXPECT_NE(run.err.find("gazette-tool import: " + f.url + f.reason + "\n"),
               std::string::npos)
         << run.err;
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 4) << run.err;
+    EXPECT_NE(log.find(f.url + f.reason + "\n"), std::string::npos) << log;
+  }
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 5) << run.err;
 
   // Politely: the feed's User-Agent, a few at a time, a host at most once a
   // second (a redirect's hop too), and the story already in the news not

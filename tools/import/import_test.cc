@@ -286,16 +286,29 @@ TEST(Import, RssItemsBecomeArticlesNewestLast) {
   };
   const char* ids[] = {"courier-099", "http://courier.millbrook.example/100", "courier-101",
                        "courier-102", "courier-103", "courier-104"};
+  // Each body opens with where and when the story is from.
+  const char* from[] = {
+      "1 Mar 2024 08:00", "2 Mar 2024 20:00", "",
+      "3 Mar 2024 12:00", "4 Mar 2024 14:15", "5 Mar 2024 18:30"};
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(news[i].first_part, expect[i].first_part + source + ids[i]);
-    EXPECT_EQ(news[i].body, expect[i].body) << news[i].headline;
+    std::string line = std::string("Millbrook Evening Courier") +
+                       (from[i][0] != '\0' ? ", " : "") + from[i];
+    EXPECT_EQ(news[i].body, line + "\n\n" + expect[i].body) << news[i].headline;
   }
+  // --no-from-line leaves it out.
+  run = import({"--directory", dir.path(), "--no-from-line", feed("rss2.xml")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  news = read_news(dir);
+  ASSERT_EQ(news.size(), 6u);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(news[i].body, expect[i].body);
 }
 
 TEST(Import, RdfAtomAndLatin1FeedsMergeByDate) {
   ScratchDir dir;
-  ImportRun run = import({"--directory", dir.path(), feed("atom.xml"),
-                    feed("empty.xml"), feed("latin1.xml"), feed("rss1.rdf")});
+  ImportRun run =
+      import({"--directory", dir.path(), "--no-from-line", feed("atom.xml"),
+              feed("empty.xml"), feed("latin1.xml"), feed("rss1.rdf")});
   ASSERT_EQ(run.status, 0) << run.err;
   std::vector<Article> news = read_news(dir);
   EXPECT_EQ(headlines(news), (std::vector<std::string>{
@@ -380,7 +393,8 @@ TEST(Import, ExternalEntitiesAreNeverRead) {
       text.replace(at, 8, dir.file("secret.txt"));
     fixtures.write("xxe.xml", text);
   }
-  ImportRun run = import({"--directory", dir.path(), fixtures.file("xxe.xml")});
+  ImportRun run = import(
+      {"--directory", dir.path(), "--no-from-line", fixtures.file("xxe.xml")});
   ASSERT_EQ(run.status, 0) << run.err;
   std::vector<Article> news = read_news(dir);
   ASSERT_EQ(news.size(), 1u);
@@ -1147,8 +1161,9 @@ TEST(Import, SummaryLineAndLog) {
 // date_published (else date_modified), id, url (else external_url).
 TEST(Import, JsonFeeds) {
   ScratchDir dir;
-  ImportRun run = import({"--directory", dir.path(), "--quiet",
-                          feed("json10.json"), feed("json11.json")});
+  ImportRun run =
+      import({"--directory", dir.path(), "--quiet", "--no-from-line",
+              feed("json10.json"), feed("json11.json")});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   std::vector<Article> news = read_news(dir);

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "cp437/cp437_text.h"
+#include "tools/import/import_date.h"
 
 namespace {
 
@@ -256,3 +257,20 @@ std::string import_body(std::string_view text_utf8, std::string_view link) {
   }
   return body;
 }
+
+std::string import_from_line(std::string_view source, bool dated,
+                             int64_t seconds) {
+  std::string line(source);
+  if (!dated) return line;
+  // "2027-01-03 10:00 UTC" into "3 Jan 2027 10:00".
+  static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr",
+                                           "May", "Jun", "Jul", "Aug",
+                                           "Sep", "Oct", "Nov", "Dec"};
+  std::string date = import_format_date(seconds);
+  int month = std::stoi(date.substr(5, 2));
+  int day = std::stoi(date.substr(8, 2));
+  if (!line.empty()) line += ", ";
+  return line + std::to_string(day) + " " + months[month - 1] + " " +
+         date.substr(0, 4) + " " + date.substr(11, 5);
+}
+

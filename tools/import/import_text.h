@@ -74,3 +74,9 @@ std::string import_headline(std::string_view title_utf8,
 // import_longest_word split, the whole cut at a word boundary so the
 // article text stays within import_longest_text (|link| named at the cut).
 std::string import_body(std::string_view text_utf8, std::string_view link);
+
+// The line that opens an imported article's body, naming where and when
+// the story is from: "Harbour Times, 3 Jan 2027 10:00" (|source| as it is,
+// the date in UTC), or |source| alone when the item has no date.
+std::string import_from_line(std::string_view source, bool dated,
+                             int64_t seconds);
