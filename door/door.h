@@ -45,8 +45,7 @@ struct DoorControl {
 
   // Read by the program.
   uint8_t chat_active;  // 1 while the sysop chats (set before the hook runs)
-  int16_t last_error;   // 1 no memory, 2 needs ANSI/AVATAR, 3 bad parameter,
-                        // 4 file not found
+  int16_t last_error;   // a DoorError: the kit's last failure
 
   // Command line.
   uint8_t command_line_used;
@@ -95,6 +94,64 @@ struct DoorControl {
 };
 
 extern DoorControl door_control;
+
+// What last_error holds after a kit operation failed.
+enum DoorError : int16_t {
+  door_error_none = 0,
+  door_error_no_memory = 1,
+  door_error_needs_ansi = 2,  // ANSI or AVATAR: a plain-ASCII caller
+  door_error_bad_parameter = 3,
+  door_error_file_not_found = 4,
+};
+
+// The exit codes with which the kit ends the session itself (door_exit's
+// |errorlevel|); the program's own are 0 for its quit and its error titles.
+enum DoorExitCode : int {
+  door_exit_quit = 0,
+  door_exit_carrier_lost = 1,   // also the caller stopped reading
+  door_exit_sysop_hang_up = 2,  // Alt-H, Alt-L
+  door_exit_time_up = 3,
+  door_exit_inactive = 4,      // no key for the inactivity limit
+  door_exit_back_to_bbs = 5,   // Alt-D, SIGTERM
+  door_exit_no_door_exit = 6,  // the program ended without door_exit
+  door_exit_no_start = 10,     // a start-up failure, or a -CHECK problem
+};
+
+// The colours of the PC text screen. An attribute is a foreground 0-15 on a
+// background 0-7: door_attribute(colour_bright_white, colour_red).
+enum DoorColour : uint8_t {
+  colour_black,
+  colour_blue,
+  colour_green,
+  colour_cyan,
+  colour_red,
+  colour_magenta,
+  colour_brown,
+  colour_grey,
+  colour_dark_grey,
+  colour_bright_blue,
+  colour_bright_green,
+  colour_bright_cyan,
+  colour_bright_red,
+  colour_bright_magenta,
+  colour_yellow,
+  colour_bright_white,
+};
+constexpr uint8_t door_attribute(DoorColour foreground, DoorColour background) {
+  return uint8_t((background & 0x07) << 4 | foreground);
+}
+
+// Key codes in InputEvent.key_code for the extended keys (the PC keyboard's
+// scan codes, which the key decoder also gives the caller's escape
+// sequences); other keys come as their characters.
+namespace key_code {
+constexpr uint8_t f1 = 0x3B, f2 = 0x3C, f3 = 0x3D, f4 = 0x3E, f5 = 0x3F,
+                  f6 = 0x40, f7 = 0x41, f8 = 0x42, f9 = 0x43, f10 = 0x44;
+constexpr uint8_t home = 0x47, up = 0x48, page_up = 0x49, left = 0x4B,
+                  right = 0x4D, end = 0x4F, down = 0x50, page_down = 0x51,
+                  insert = 0x52, del = 0x53;
+constexpr uint8_t enter = 0x0D, ctrl_u = 0x15;
+}  // namespace key_code
 
 // The user_location of a local session (-L) when no BBS name is known.
 inline constexpr char door_unknown_location[] = "Unknown Location";

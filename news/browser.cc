@@ -28,18 +28,18 @@ struct KeyBinding {
 // The browser looks at key codes alone, so a plain letter whose code equals
 // an extended key's acts as that key ("P" is Down, "Q" is PgDn).
 constexpr std::array<KeyBinding, 12> key_table{{
-    {0x0D, Action::open},       // Enter
-    {0x50, Action::line_down},  // Down, Ctrl-X, "P"
-    {0x64, Action::line_down},  // "d"
-    {0x48, Action::line_up},    // Up, Ctrl-E, "H"
-    {0x75, Action::line_up},    // "u"
-    {0x51, Action::page_down},  // PgDn, "Q"
-    {0x4F, Action::page_down},  // End, "O"
-    {0x4D, Action::page_down},  // Right, Ctrl-D, "M"
-    {0x49, Action::page_up},    // PgUp, "I"
-    {0x47, Action::page_up},    // Home, "G"
-    {0x15, Action::page_up},    // Ctrl-U
-    {0x71, Action::quit},       // "q"
+    {key_code::enter, Action::open},
+    {key_code::down, Action::line_down},  // also Ctrl-X, "P"
+    {'d', Action::line_down},
+    {key_code::up, Action::line_up},  // also Ctrl-E, "H"
+    {'u', Action::line_up},
+    {key_code::page_down, Action::page_down},  // also "Q"
+    {key_code::end, Action::page_down},        // also "O"
+    {key_code::right, Action::page_down},      // also Ctrl-D, "M"
+    {key_code::page_up, Action::page_up},      // also "I"
+    {key_code::home, Action::page_up},         // also "G"
+    {key_code::ctrl_u, Action::page_up},
+    {'q', Action::quit},
 }};
 
 struct HelpText {
@@ -75,14 +75,18 @@ void write_headline(int row, const IndexRecord* headline) {
   door_printf("%s", fit_columns(headline->headline, headline_columns).c_str());
 }
 
-void erase_marker(const Browser& b) { print_at(7, 1, b.marker_row, 2, "  ", 0); }
-void write_marker(const Browser& b) { print_at(15, 1, b.marker_row, 2, "->", 0); }
+void erase_marker(const Browser& b) {
+  print_at(colour_grey, colour_blue, b.marker_row, 2, "  ", 0);
+}
+void write_marker(const Browser& b) {
+  print_at(colour_bright_white, colour_blue, b.marker_row, 2, "->", 0);
+}
 
 bool at_last() { return current_headline == list_last(headline_list); }
 bool at_first() { return current_headline == list_first(headline_list); }
 
 void line_down(Browser& b) {
-  door_set_colour(7, 1);
+  door_set_colour(colour_grey, colour_blue);
   if (at_last()) return;
   if (b.marker_row < bottom_row) {
     erase_marker(b);
@@ -99,7 +103,7 @@ void line_down(Browser& b) {
 }
 
 void line_up(Browser& b) {
-  door_set_colour(7, 1);
+  door_set_colour(colour_grey, colour_blue);
   if (b.marker_row > top_row) {
     erase_marker(b);
     --b.marker_row;
@@ -121,7 +125,8 @@ int page_fill(IndexRecord* top, IndexRecord** last) {
   int row = top_row;
   IndexRecord* h = top;
   for (;;) {
-    print_at(7, 1, row, 2, "                                                 ", 0);
+    print_at(colour_grey, colour_blue, row, 2,
+             "                                                 ", 0);
     write_headline(row, h);
     *last = h;
     void* next = list_next(h);
@@ -144,12 +149,12 @@ void page_down(Browser& b) {
   if (end_row < bottom_row) {
     // The whole width of the list area, columns 2 to 50: a long headline
     // that stood below the fill leaves no tail.
-    door_set_colour(1, 1);
+    door_set_colour(colour_blue, colour_blue);
     for (int row = end_row + 1; row <= bottom_row; ++row) {
       door_set_cursor(row, 2);
       door_printf("%s", "                                                 ");
     }
-    door_set_colour(7, 1);
+    door_set_colour(colour_grey, colour_blue);
   }
   b.marker_row = end_row;
   current_headline = last;
@@ -174,25 +179,31 @@ void page_up(Browser& b) {
 }  // namespace
 
 void browse_headlines() {
-  DoorWindow* help =
-      door_window_create(55, 8, 76, 16, "Movement Keys", 0x13, 0x1C, 0x1B, 0);
+  DoorWindow* help = door_window_create(
+      55, 8, 76, 16, "Movement Keys", door_attribute(colour_cyan, colour_blue),
+      door_attribute(colour_bright_red, colour_blue),
+      door_attribute(colour_bright_cyan, colour_blue), 0);
   if (!help) {
-    report_error(5, "Cannot create help window.  You're on your own!", 0);
+    report_error(error_window,
+                 "Cannot create help window.  You're on your own!", 0);
   } else {
     for (const HelpText& h : help_texts) {
       door_set_cursor(h.row, h.column);
       door_printf("%s", h.text);
     }
   }
-  DoorWindow* list =
-      door_window_create(1, 1, 51, 23, "Headlines", 0x17, 0x17, 0x1B, 0);
+  DoorWindow* list = door_window_create(
+      1, 1, 51, 23, "Headlines", door_attribute(colour_grey, colour_blue),
+      door_attribute(colour_grey, colour_blue),
+      door_attribute(colour_bright_cyan, colour_blue), 0);
   if (!list) {
     if (help) door_window_remove(help);
-    print_at(7, 4, 2, 1, "  Error creating Window.  Hit any key  ", 0);
+    print_at(colour_grey, colour_red, 2, 1,
+             "  Error creating Window.  Hit any key  ", 0);
     door_get_key(1);
     return;
   }
-  door_set_colour(7, 1);
+  door_set_colour(colour_grey, colour_blue);
   int row = top_row;
   for (void* h = list_first(headline_list); h && row <= bottom_row;
        h = list_next(h))

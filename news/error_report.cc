@@ -20,16 +20,20 @@ const char error_titles[error_title_count][80] = {
 };
 
 void report_error(int16_t title_index, const char* message, int16_t fatal) {
-  if (title_index < 0 || title_index >= error_title_count) title_index = 6;
+  if (title_index < 0 || title_index >= error_title_count)
+    title_index = error_undefined;
   door_log("error window: %s: %s", error_titles[title_index],
            message ? message : "");
   // Rows 5 to 7 across the screen: frame and title bright white on red,
   // the message line black on grey.
-  DoorWindow* window = door_window_create(1, 5, 80, 7, error_titles[title_index],
-                                          0x4F, 0x4F, 0x7F, 0);
+  DoorWindow* window =
+      door_window_create(1, 5, 80, 7, error_titles[title_index],
+                         door_attribute(colour_bright_white, colour_red),
+                         door_attribute(colour_bright_white, colour_red),
+                         door_attribute(colour_bright_white, colour_grey), 0);
   if (window) {
     int column = (80 - int(std::strlen(message))) / 2;
-    door_set_colour(0, 7);
+    door_set_colour(colour_black, colour_grey);
     // Two line feeds from row 4 bring the message onto row 6.
     door_set_cursor(4, column);
     door_printf("\n\n%s\n\n", message);
@@ -56,14 +60,16 @@ void print_at(int16_t fore, int16_t back, int16_t row, int16_t col,
 }
 
 void report_no_news() {
-  DoorWindow* window =
-      door_window_create(24, 9, 57, 13, "Gazette", 0x13, 0x1C, 0x1B, 0);
+  DoorWindow* window = door_window_create(
+      24, 9, 57, 13, "Gazette", door_attribute(colour_cyan, colour_blue),
+      door_attribute(colour_bright_red, colour_blue),
+      door_attribute(colour_bright_cyan, colour_blue), 0);
   if (!window) {
     door_display_string("\r\nThere is no news to read.  Hit any key\r\n");
     door_get_key(1);
     return;
   }
-  door_set_colour(11, 1);
+  door_set_colour(colour_bright_cyan, colour_blue);
   door_set_cursor(10, 29);
   door_display_string("There is no news to read.");
   door_set_cursor(12, 35);

@@ -7,6 +7,15 @@
 
 // Titles of the error classes; the index is also the exit code of a fatal
 // report. Each entry is NUL-padded to 80 bytes.
+enum ErrorTitle : int16_t {
+  error_all_ok = 0,      // "All OK"
+  error_memory = 1,      // "Memory allocation error"
+  error_file = 2,        // "File error"
+  error_decompress = 3,  // "Error in decompress"
+  error_display = 4,     // "Article Display Error"
+  error_window = 5,      // "Open window error"
+  error_undefined = 6,   // "Undefined error"
+};
 constexpr int error_title_count = 7;
 extern const char error_titles[error_title_count][80];
 

@@ -40,10 +40,10 @@ void blank_controls(IndexRecord* record) {
 }  // namespace
 
 int index_load_stream(FILE* index) {
-  if (!index) report_error(2, "Cannot open index file Gazette.idx", 1);
+  if (!index) report_error(error_file, "Cannot open index file Gazette.idx", 1);
   struct stat info;
   if (fstat(fileno(index), &info) != 0)
-    report_error(2, "Cannot get number of Records!", 1);
+    report_error(error_file, "Cannot get number of Records!", 1);
   int64_t records = int64_t(info.st_size) / index_record_size;
   if (records > INT32_MAX) records = INT32_MAX;
   headline_list = list_create();

@@ -58,22 +58,24 @@ std::vector<std::string_view> instructions_pieces(std::string_view text,
 }
 
 void show_instructions() {
-  DoorWindow* window =
-      door_window_create(1, 1, 48, 21, nullptr, 0x11, 0x1B, 0x1B, 0);
+  DoorWindow* window = door_window_create(
+      1, 1, 48, 21, nullptr, door_attribute(colour_blue, colour_blue),
+      door_attribute(colour_bright_cyan, colour_blue),
+      door_attribute(colour_bright_cyan, colour_blue), 0);
   if (!window) {
-    report_error(5, "Unable to create Instruction window", 0);
+    report_error(error_window, "Unable to create Instruction window", 0);
     return;
   }
   FILE* file = files_open("instruct.txt", "rb");
   if (!file) {
-    report_error(2, "Cannot open the instruction file!", 0);
+    report_error(error_file, "Cannot open the instruction file!", 0);
     door_window_remove(window);
     return;
   }
   char text[instructions_max_bytes + 1];
   size_t length = std::fread(text, 1, instructions_max_bytes, file);
   text[length] = '\0';
-  door_set_colour(7, 1);
+  door_set_colour(colour_grey, colour_blue);
   door_set_cursor(2, 2);
   // The text ends at its first NUL, as a string does. Line ends are
   // completed in a copy, which the pieces are cut from, so a file with LF

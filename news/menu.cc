@@ -41,8 +41,10 @@ void random_reading() {
     plain_random_reading();
     return;
   }
-  DoorWindow* help =
-      door_window_create(57, 8, 74, 16, "Random Help", 0x13, 0x13, 0x1B, 0);
+  DoorWindow* help = door_window_create(
+      57, 8, 74, 16, "Random Help", door_attribute(colour_cyan, colour_blue),
+      door_attribute(colour_cyan, colour_blue),
+      door_attribute(colour_bright_cyan, colour_blue), 0);
   door_set_cursor(10, 61);
   door_printf("`bright red on blue`Any`white on blue` key to");
   door_set_cursor(12, 61);
@@ -75,7 +77,7 @@ void plain_choice(char choice) {
 
 void show_title_screens() {
   door_send_file("gazette");
-  print_at(14, 0, 23, 34, "Hit any key", 0);
+  print_at(colour_yellow, colour_black, 23, 34, "Hit any key", 0);
   door_get_key(1);
   door_send_file("gazmain");
   door_set_status_line(0);
@@ -90,7 +92,8 @@ void show_title_screens() {
     if (!data_file) note_news_failure();
   }
   index_load_stream(index);
-  if (!data_file) report_error(2, "Cannot open data file Gazette.dat", 1);
+  if (!data_file)
+    report_error(error_file, "Cannot open data file Gazette.dat", 1);
 }
 
 void main_menu() {
@@ -118,9 +121,9 @@ void shut_down() {
   }
   files_close_all();
   data_file = nullptr;
-  door_set_colour(7, 0);
+  door_set_colour(colour_grey, colour_black);
   door_clear_screen();
-  door_exit(0, 0);
+  door_exit(door_exit_quit, 0);
 }
 
 void save_screen_hook() {

@@ -199,7 +199,8 @@ int16_t plain_show_article() {
   }
   std::string bytes;
   if (!viewer_read_whole(story, &bytes))
-    report_error(1, "cannot allocate memory for uncompressed article", 1);
+    report_error(error_memory,
+                 "cannot allocate memory for uncompressed article", 1);
   files_close(&story);  // the article text is gone with its stream
   const std::string text = viewer_text_mode(bytes);
   std::string().swap(bytes);

@@ -65,10 +65,10 @@ int fetch_article(int16_t random) {
   // has renamed other news files into place, and only this one holds the
   // articles the headline list points into.
   FILE* data_stream = data_file;
-  if (!data_stream) report_error(2, "Cannot open gazette.dat!", 1);
+  if (!data_stream) report_error(error_file, "Cannot open gazette.dat!", 1);
   clearerr(data_stream);
   temp_stream = files_create_private("gazette.bin");
-  if (!temp_stream) report_error(2, "Cannot open temporary file!", 1);
+  if (!temp_stream) report_error(error_file, "Cannot open temporary file!", 1);
 
   // The whole 32-bit length is fetched; a slice that runs past the end of the
   // data file is refused before anything is allocated for it.
@@ -79,41 +79,42 @@ int fetch_article(int16_t random) {
   struct stat info;
   if (fstat(fileno(data_stream), &info) != 0 ||
       start + length > uint64_t(info.st_size))
-    report_error(2, "Error reading from data file!", 1);
+    report_error(error_file, "Error reading from data file!", 1);
   std::vector<unsigned char> block;
   try {
     block.resize(length);
   } catch (const std::bad_alloc&) {
-    report_error(1, "Error allocating memory for decompression", 1);
+    report_error(error_memory, "Error allocating memory for decompression", 1);
   }
   // The stream stays open from fetch to fetch, so a data_position of 0 (read
   // from the start of the file) also seeks, to the start.
   if (fseeko(data_stream, off_t(start), SEEK_SET) != 0) {
     std::vector<unsigned char>().swap(block);
-    report_error(2, "Cannot find place in data file!", 1);
+    report_error(error_file, "Cannot find place in data file!", 1);
   }
   // An empty slice reads and writes nothing; the decoder then finds no
   // stream in it.
   if (length > 0 && std::fread(block.data(), 1, length, data_stream) != length) {
     std::vector<unsigned char>().swap(block);
-    report_error(2, "Error reading from data file!", 1);
+    report_error(error_file, "Error reading from data file!", 1);
   }
   if ((length > 0 &&
        std::fwrite(block.data(), 1, length, temp_stream) != length) ||
       std::fflush(temp_stream) != 0) {
     std::vector<unsigned char>().swap(block);
-    report_error(2, "Error writing to temporary file!", 1);
+    report_error(error_file, "Error writing to temporary file!", 1);
   }
   std::vector<unsigned char>().swap(block);
 
   // The working file has no name any more; reading it again from its start
   // stands for closing and reopening it.
   if (std::fseek(temp_stream, 0, SEEK_SET) != 0)
-    report_error(2, "Error re-opening temporary file!", 1);
+    report_error(error_file, "Error re-opening temporary file!", 1);
   story_stream = files_create_private("story.txt");
-  if (!story_stream) report_error(2, "Error opening decompressed article file", 1);
+  if (!story_stream)
+    report_error(error_file, "Error opening decompressed article file", 1);
   if (fstat(fileno(temp_stream), &info) != 0)
-    report_error(3, "Cannot get filesize of temporary file!", 1);
+    report_error(error_decompress, "Cannot get filesize of temporary file!", 1);
 
   int16_t opened = lzw_open(read_temp_byte);
   if (opened > 0 && lzw_state.decode_stack) {
@@ -122,13 +123,15 @@ int fetch_article(int16_t random) {
     // its start. Only a real shortage of memory is reported below.
     lzw_free_tables();
     if (std::fseek(temp_stream, 0, SEEK_SET) != 0)
-      report_error(2, "Error re-opening temporary file!", 1);
+      report_error(error_file, "Error re-opening temporary file!", 1);
     opened = lzw_open(read_temp_byte);
   }
   if (opened == -1)
-    report_error(3, "Error uncompressing data! Not a compressed format?", 0);
+    report_error(error_decompress,
+                 "Error uncompressing data! Not a compressed format?", 0);
   else if (opened != 0)
-    report_error(3, "Not enough memory for decompress routine", 0);
+    report_error(error_decompress, "Not enough memory for decompress routine",
+                 0);
 
   // A failed open leaves the decoder without a stream: its first read gives
   // -1 and the article text stays empty. So does invalid data part-way: the
@@ -144,7 +147,7 @@ int fetch_article(int16_t random) {
     n = lzw_read(piece, piece_size);
     size_t take = n > 0 ? std::min(size_t(n), longest_text - written) : 0;
     if (take > 0 && !write_all(fileno(story_stream), piece, take))
-      report_error(2, "Error writing decompressed data to disk", 1);
+      report_error(error_file, "Error writing decompressed data to disk", 1);
     written += take;
   } while (n == piece_size && written < longest_text);
 

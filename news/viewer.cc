@@ -159,13 +159,14 @@ int16_t show_article(int16_t random) {
   List* lines = list_create();
   FILE* story = retrieval_take_story();
   if (!story) {
-    report_error(4, "Cannot open article file!", 0);
+    report_error(error_display, "Cannot open article file!", 0);
     list_destroy(lines, list_free_node);
     return 'q';
   }
   std::string text;
   if (!viewer_read_whole(story, &text))
-    report_error(1, "cannot allocate memory for uncompressed article", 1);
+    report_error(error_memory,
+                 "cannot allocate memory for uncompressed article", 1);
   text = viewer_text_mode(text);
 
   // An article without a body (also the empty text a failed decoding leaves)
@@ -190,8 +191,11 @@ int16_t show_article(int16_t random) {
   int right = left + width;
   int bottom = std::min(line_count + 6, 23);
   DoorWindow* window =
-      door_window_create(left, top, right, bottom, nullptr, 7, 7, 7, 0);
-  if (!window) report_error(5, "Cannot create Display window ", 0);
+      door_window_create(left, top, right, bottom, nullptr,
+                         door_attribute(colour_grey, colour_black),
+                         door_attribute(colour_grey, colour_black),
+                         door_attribute(colour_grey, colour_black), 0);
+  if (!window) report_error(error_window, "Cannot create Display window ", 0);
 
   door_set_colour(15, 0);
   door_set_cursor(top + 1, left + 3);

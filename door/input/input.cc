@@ -148,7 +148,7 @@ char door_get_answer(const char* allowed) {
   kit_start();
   input_service(0);
   if (!allowed || !*allowed) {
-    door_control.last_error = 3;
+    door_control.last_error = door_error_bad_parameter;
     return 0;
   }
   for (;;) {
@@ -164,7 +164,7 @@ int door_get_input(InputEvent* event, uint32_t timeout_ms, unsigned flags) {
   kit_start();
   input_service(0);
   if (!event) {
-    door_control.last_error = 3;
+    door_control.last_error = door_error_bad_parameter;
     return 0;
   }
   int64_t deadline =

@@ -11,14 +11,7 @@
 
 #include "door/door.h"
 
-// Extended-key codes: the PC keyboard's scan codes.
-namespace key_code {
-constexpr uint8_t f1 = 0x3B, f2 = 0x3C, f3 = 0x3D, f4 = 0x3E, f5 = 0x3F,
-                  f6 = 0x40, f7 = 0x41, f8 = 0x42, f9 = 0x43, f10 = 0x44;
-constexpr uint8_t home = 0x47, up = 0x48, page_up = 0x49, left = 0x4B,
-                  right = 0x4D, end = 0x4F, down = 0x50, page_down = 0x51,
-                  insert = 0x52, del = 0x53;
-}  // namespace key_code
+// Extended-key codes (key_code::up, ...) are in door/door.h.
 
 // One byte sequence a caller's terminal sends for a key.
 struct KeySequence {

@@ -288,13 +288,13 @@ bool door_send_file(const char* name) {
   kit_start();
   kit_service(0);
   if (!name) {
-    door_control.last_error = 3;
+    door_control.last_error = door_error_bad_parameter;
     return false;
   }
   DisplayChoice choice;
   if (!display_file_choose(name, door_control.rip, door_control.avatar,
                            door_control.ansi, &choice)) {
-    door_control.last_error = 4;
+    door_control.last_error = door_error_file_not_found;
     return false;
   }
 

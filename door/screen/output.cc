@@ -36,7 +36,8 @@ void write_described(TerminalWriter& out, std::string_view text) {
     text.remove_prefix(quote + 1);
     if (text.empty()) return;
     const ColourDescription colour = colour_parse(text);
-    if (!out.attribute(colour.attribute)) door_control.last_error = 2;
+    if (!out.attribute(colour.attribute))
+      door_control.last_error = door_error_needs_ansi;
     if (!colour.closed) return;
     text.remove_prefix(colour.length + 1);
   }
@@ -47,7 +48,7 @@ void write_described(TerminalWriter& out, std::string_view text) {
 void door_printf(const char* format, ...) {
   TerminalWriter out = begin();
   if (!format) {
-    door_control.last_error = 3;
+    door_control.last_error = door_error_bad_parameter;
     return;
   }
   va_list args;
@@ -56,7 +57,7 @@ void door_printf(const char* format, ...) {
       std::vsnprintf(format_buffer, format_buffer_size, format, args);
   va_end(args);
   if (length < 0) {
-    door_control.last_error = 3;
+    door_control.last_error = door_error_bad_parameter;
     return;
   }
   // vsnprintf cuts longer text at 511 characters and terminates it.
@@ -77,10 +78,11 @@ void door_set_attribute(int attribute) {
   TerminalWriter out = begin();
   if (attribute == -1) return;
   if (attribute < -1 || attribute > 0xFF) {
-    door_control.last_error = 3;
+    door_control.last_error = door_error_bad_parameter;
     return;
   }
-  if (!out.attribute(attribute)) door_control.last_error = 2;
+  if (!out.attribute(attribute))
+    door_control.last_error = door_error_needs_ansi;
   out.send();
 }
 
@@ -88,7 +90,7 @@ void door_set_colour(int foreground, int background) {
   if (foreground < 0 || foreground > 15 || background < 0 || background > 15) {
     kit_start();
     kit_service(0);
-    door_control.last_error = 3;
+    door_control.last_error = door_error_bad_parameter;
     return;
   }
   door_set_attribute((foreground | (background << 4)) & 0xFF);
@@ -103,10 +105,10 @@ void door_clear_screen() {
 void door_set_cursor(int row, int column) {
   TerminalWriter out = begin();
   if (row < 1 || column < 1) {
-    door_control.last_error = 3;
+    door_control.last_error = door_error_bad_parameter;
     return;
   }
-  if (!out.cursor(row, column)) door_control.last_error = 2;
+  if (!out.cursor(row, column)) door_control.last_error = door_error_needs_ansi;
   out.send();
 }
 

@@ -290,12 +290,12 @@ DoorWindow* door_window_create(int left, int top, int right, int bottom,
     window = std::make_unique<DoorWindow>();
     window->cells.resize(static_cast<std::size_t>(width) * height);
   } catch (const std::bad_alloc&) {
-    door_control.last_error = 1;
+    door_control.last_error = door_error_no_memory;
     return nullptr;
   }
   const ScreenModel& screen = kit.screen;
   if (!screen.in_area(top) || !screen.in_area(bottom)) {
-    door_control.last_error = 3;
+    door_control.last_error = door_error_bad_parameter;
     return nullptr;
   }
   window->left = static_cast<uint8_t>(left);
@@ -318,12 +318,12 @@ int door_window_remove(DoorWindow* block) {
   TerminalWriter out = begin();
   const std::unique_ptr<DoorWindow> window(block);
   if (!window) {
-    door_control.last_error = 3;
+    door_control.last_error = door_error_bad_parameter;
     return 0;
   }
   int result = 1;
   if (out.dialect() == Dialect::ascii) {
-    door_control.last_error = 2;
+    door_control.last_error = door_error_needs_ansi;
     result = 0;
   } else {
     const ScreenModel& screen = kit.screen;
@@ -337,7 +337,7 @@ int door_window_remove(DoorWindow* block) {
     const int top = std::max<int>(window->top, screen.area_top);
     const int bottom = std::min<int>(window->bottom, screen.area_bottom);
     if (top != window->top || bottom != window->bottom) {
-      door_control.last_error = 3;
+      door_control.last_error = door_error_bad_parameter;
       result = 0;
     }
     if (top <= bottom) {
@@ -357,11 +357,11 @@ int door_scroll(int left, int top, int right, int bottom, int distance,
   ScreenModel& screen = kit.screen;
   if (left < 1 || right > screen_columns || left > right || top > bottom ||
       !screen.in_area(top) || !screen.in_area(bottom)) {
-    door_control.last_error = 3;
+    door_control.last_error = door_error_bad_parameter;
     return 0;
   }
   if (out.dialect() == Dialect::ascii) {
-    door_control.last_error = 2;
+    door_control.last_error = door_error_needs_ansi;
     return 0;
   }
   if (distance == 0) return 1;
@@ -421,7 +421,7 @@ int door_save_screen(void* buffer) {
   kit_service(0);
   const ScreenModel& screen = kit.screen;
   if (!buffer) {
-    door_control.last_error = 3;
+    door_control.last_error = door_error_bad_parameter;
     return 0;
   }
   auto* block = static_cast<unsigned char*>(buffer);
@@ -447,7 +447,7 @@ int door_restore_screen(const void* buffer) {
   ScreenModel& screen = kit.screen;
   const auto* block = static_cast<const unsigned char*>(buffer);
   if (!block || block[3] > screen_rows) {
-    door_control.last_error = 3;
+    door_control.last_error = door_error_bad_parameter;
     return 0;
   }
   const int saved_rows = block[3];

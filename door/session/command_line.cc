@@ -271,7 +271,7 @@ const char* command_line_log_path() { return log_path_given.c_str(); }
 void door_parse_command_line(int argc, char** argv) {
   DoorControl& c = door_control;
   if (argv == nullptr) {
-    c.last_error = 3;
+    c.last_error = door_error_bad_parameter;
     return;
   }
   c.command_line_used = 1;

@@ -107,7 +107,7 @@ void install_signals() {
 void exit_handler() {
   if (!kit.started || kit.exiting) return;
   in_exit_handler = true;
-  door_exit(6, 0);
+  door_exit(door_exit_no_door_exit, 0);
 }
 
 // The list container's immediate end: put the terminals back.
@@ -420,11 +420,11 @@ void session_tick() {
 
   if (hangup_signal) {
     session_set_end(SessionEnd::carrier_lost);
-    door_exit(1, 0);
+    door_exit(door_exit_carrier_lost, 0);
   }
   if (terminate_signal) {
     session_set_end(SessionEnd::terminated);
-    door_exit(5, 0);
+    door_exit(door_exit_back_to_bbs, 0);
   }
 
   TimerActions actions =
@@ -440,12 +440,12 @@ void session_tick() {
   if (actions.time_up) {
     session_set_end(SessionEnd::time_up);
     door_display_string(time_up_text);
-    door_exit(3, 0);
+    door_exit(door_exit_time_up, 0);
   }
   if (actions.inactive) {
     session_set_end(SessionEnd::inactive);
     door_display_string(inactive_text);
-    door_exit(4, 1);
+    door_exit(door_exit_inactive, 1);
   }
 }
 
@@ -456,7 +456,7 @@ void session_note_input() {
 void session_carrier_lost() {
   session_set_end(kit.line && kit.line->stalled() ? SessionEnd::stopped_reading
                                                   : SessionEnd::carrier_lost);
-  door_exit(1, 0);
+  door_exit(door_exit_carrier_lost, 0);
 }
 
 void door_sysop_note(const char* text) {

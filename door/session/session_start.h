@@ -24,7 +24,7 @@ extern const char* const session_message_help_hint;
 
 // The exit code of a start-up failure: no other end of the door uses it, so
 // a BBS does not log a door that never started as a caller who quit.
-constexpr int session_start_failure_exit = 10;
+constexpr int session_start_failure_exit = door_exit_no_start;
 
 // What the start-up keeps for the exit.
 struct SessionStart {

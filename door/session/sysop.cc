@@ -66,10 +66,10 @@ void end_session(uint16_t word) {
   }
   if (word == key_alt_d) {
     session_set_end(SessionEnd::sysop_drop);
-    door_exit(5, 0);
+    door_exit(door_exit_back_to_bbs, 0);
   }
   session_set_end(SessionEnd::sysop_hang_up);
-  door_exit(2, 1);
+  door_exit(door_exit_sysop_hang_up, 1);
 }
 
 // Shows |text| on both screens in |colour|, setting the colour only when the
