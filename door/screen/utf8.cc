@@ -4,24 +4,13 @@
 #include "door/screen/utf8.h"
 
 #include "cp437/cp437.h"
+#include "door/screen/control_bytes.h"
 
 namespace {
 
-// Bytes a terminal acts on; they stay as they are.
+// Bytes a terminal acts on (NUL too: telnet's CR NUL) stay as they are.
 bool acted_on(unsigned char byte) {
-  switch (byte) {
-    case 0x00:
-    case 0x07:
-    case 0x08:
-    case 0x09:
-    case 0x0A:
-    case 0x0C:
-    case 0x0D:
-    case 0x1B:
-      return true;
-    default:
-      return false;
-  }
+  return byte == 0x00 || terminal_acts_on(byte, Dialect::ansi);
 }
 
 int encoded_length(char32_t c) {

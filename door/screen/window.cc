@@ -11,6 +11,7 @@
 
 #include "door/kit/kit.h"
 #include "door/screen/charset.h"
+#include "door/screen/control_bytes.h"
 
 namespace {
 
@@ -22,26 +23,8 @@ TerminalWriter begin() {
 
 // Bytes a terminal acts on instead of showing them; a cell never re-sends
 // one (it goes out as a blank).
-bool acts_on(unsigned char c, Dialect dialect) {
-  switch (c) {
-    case 0x07:
-    case 0x08:
-    case 0x09:
-    case 0x0A:
-    case 0x0C:
-    case 0x0D:
-    case 0x1B:
-      return true;
-    case 0x16:
-    case 0x19:
-      return dialect == Dialect::avatar;
-    default:
-      return false;
-  }
-}
-
 Cell sendable(Cell cell, Dialect dialect) {
-  if (acts_on(cell.character, dialect)) cell.character = ' ';
+  if (terminal_acts_on(cell.character, dialect)) cell.character = ' ';
   return cell;
 }
 
@@ -109,7 +92,7 @@ void repaint_changed(TerminalWriter& out, const CellBlock& block) {
           bool safe = true;
           for (int c = at_column; c < column && safe; ++c) {
             const Cell gap = block.at(row, c);
-            safe = !acts_on(gap.character, dialect);
+            safe = !terminal_acts_on(gap.character, dialect);
             cost += colour_cost(dialect, current, gap.attribute) +
                     charset_sent_size(gap.character);
             current = gap.attribute;
