@@ -209,6 +209,13 @@ void door_check_case_clash(const char* directory, const char* name,
 // A line for the sysop on standard error ("<program>: |text|"), said once at
 // exit when the local screen is handed back; the same text only once.
 void door_sysop_note(const char* text);
+// As door_sysop_note for a failure the program is about to end on: the text
+// also goes into the -LOG at once (where the exit then does not repeat it).
+void door_sysop_failure(const char* text);
+// |text| for the sysop now, as it is (no program name): on standard error,
+// or in the -LOG (syslog without one) when standard error is the caller's
+// line. For a text of fixed wording just before the program ends.
+void door_sysop_line(const char* text);
 
 // Text. door_printf formats (C printf rules) into a 512-byte buffer (longer
 // text is cut) and obeys `colour descriptions`; door_display_string writes

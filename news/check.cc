@@ -110,6 +110,19 @@ void check_news() {
   fstat(fileno(data), &data_info);
   uint64_t records = uint64_t(index_info.st_size) / index_record_size;
   uint64_t trailing = uint64_t(index_info.st_size) % index_record_size;
+  if (records > uint64_t(index_max_records)) {
+    door_check_report(door_check_problem, "news",
+                      "%s holds %llu records (%lld bytes), more than the %lld "
+                      "the door lists: callers get \"Cannot get number of "
+                      "Records!\"",
+                      files_find("gazette.idx").c_str(),
+                      static_cast<unsigned long long>(records),
+                      static_cast<long long>(index_info.st_size),
+                      static_cast<long long>(index_max_records));
+    files_close(&index);
+    files_close(&data);
+    return;
+  }
   door_check_report(door_check_finding, "news", "%s: %llu records",
                     files_find("gazette.idx").c_str(),
                     static_cast<unsigned long long>(records));

@@ -1,8 +1,12 @@
 // The error window, the no-news notice and print_at.
 #include "news/error_report.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "door/door.h"
 #include "list/list.h"
@@ -19,7 +23,10 @@ const char error_titles[error_title_count][80] = {
     "Undefined error",
 };
 
-void report_error(int16_t title_index, const char* message, int16_t fatal) {
+namespace {
+
+void report(int16_t title_index, const char* message, int16_t fatal,
+            int exit_code) {
   if (title_index < 0 || title_index >= error_title_count)
     title_index = error_undefined;
   door_log("error window: %s: %s", error_titles[title_index],
@@ -47,8 +54,27 @@ void report_error(int16_t title_index, const char* message, int16_t fatal) {
     current_headline = nullptr;
   }
   files_close_all();
-  door_exit(title_index, 0);
-  std::exit(title_index);  // door_exit does not come back once the kit runs
+  door_exit(exit_code, 0);
+  std::exit(exit_code);  // door_exit does not come back once the kit runs
+}
+
+}  // namespace
+
+void report_error(int16_t title_index, const char* message, int16_t fatal) {
+  if (title_index < 0 || title_index >= error_title_count)
+    title_index = error_undefined;
+  report(title_index, message, fatal, title_index);
+}
+
+void report_working_file_error(const char* message, const char* what) {
+  std::string note = std::string(what) + ": " +
+                     (errno ? std::strerror(errno) : "Unknown error");
+  char* cwd = getcwd(nullptr, 0);
+  if (cwd) note += std::string(" (in ") + cwd + ")";
+  std::free(cwd);
+  door_sysop_failure(note.c_str());
+  report(error_file, message, 1, error_exit_working_file);
+  std::exit(error_exit_working_file);
 }
 
 void print_at(int16_t fore, int16_t back, int16_t row, int16_t col,

@@ -27,6 +27,18 @@ extern const char error_titles[error_title_count][80];
 // is shown and no key is awaited.
 void report_error(int16_t title_index, const char* message, int16_t fatal);
 
+// The exit code of every working-file failure (gazette.bin, story.txt: made,
+// written or read back), whatever window the caller saw: the same as the
+// read error's end, so the BBS never logs a full disk as missing news.
+constexpr int error_exit_working_file = 255;
+
+// A working file failed: |what| says which file, which step and the system's
+// reason (errno is read for it here: call at once) for the sysop, on
+// standard error and in -LOG; the caller gets |message| in the error window
+// under "File error", and the door ends with error_exit_working_file.
+[[noreturn]] void report_working_file_error(const char* message,
+                                            const char* what);
+
 // Moves the cursor to (|row|, |col|) unless either is 0, sets the colour
 // |fore| on |back|, blanks the rest of the line when |clear_to_eol|, and
 // writes |text| (may be null) unchanged: no colour descriptions, no format.

@@ -2,13 +2,17 @@
 #include "news/index.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <span>
+#include <string>
 
+#include "door/door.h"
 #include "news/error_report.h"
 #include "news/files.h"
 
@@ -37,6 +41,13 @@ void blank_controls(IndexRecord* record) {
   }
 }
 
+std::string current_directory() {
+  char* cwd = getcwd(nullptr, 0);
+  std::string out = cwd ? cwd : ".";
+  std::free(cwd);
+  return out;
+}
+
 }  // namespace
 
 int index_load_stream(FILE* index) {
@@ -45,7 +56,18 @@ int index_load_stream(FILE* index) {
   if (fstat(fileno(index), &info) != 0)
     report_error(error_file, "Cannot get number of Records!", 1);
   int64_t records = int64_t(info.st_size) / index_record_size;
-  if (records > INT32_MAX) records = INT32_MAX;
+  if (records > index_max_records) {
+    char note[200];
+    std::snprintf(note, sizeof note,
+                  "%s in %s holds %lld records (%lld bytes), more than the "
+                  "%lld the door lists",
+                  files_find("gazette.idx").c_str(),
+                  current_directory().c_str(), static_cast<long long>(records),
+                  static_cast<long long>(info.st_size),
+                  static_cast<long long>(index_max_records));
+    door_sysop_failure(note);
+    report_error(error_file, "Cannot get number of Records!", 1);
+  }
   headline_list = list_create();
   record_count = 0;
   while (record_count < records) {

@@ -14,7 +14,7 @@
 extern List* headline_list;
 
 // The number of records in the index. Every record of an index is used, also
-// beyond 32,767 records.
+// beyond 32,767 records, up to index_max_records.
 extern int32_t record_count;
 
 // The headline last chosen by the browser or the random pick (or null); the
@@ -24,7 +24,9 @@ extern IndexRecord* current_headline;
 // Reads "gazette.idx" from the current directory into headline_list and sets
 // record_count; returns 0. A missing index ("Cannot open index file
 // Gazette.idx") or one whose size cannot be had ("Cannot get number of
-// Records!") is a fatal report with exit code 2. An empty index, or bytes of
+// Records!") is a fatal report with exit code 2, and so is an index of more
+// than index_max_records records (standard error names its size) before
+// anything is allocated for it. An empty index, or bytes of
 // a partial record at its end, are no error. A headline without its NUL is
 // cut at 80 characters.
 int load_index();

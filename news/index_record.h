@@ -9,6 +9,10 @@
 
 constexpr int index_record_size = 93;
 constexpr int headline_field_size = 81;  // at most 80 characters and a NUL
+// The most records the door lists: three times what gazette-tool writes
+// (32,767), a few megabytes of headlines in memory. A larger index is not
+// news but a damaged or foreign file: the door refuses it at once.
+constexpr int64_t index_max_records = 100000;
 
 struct IndexRecord {
   uint32_t reserved;

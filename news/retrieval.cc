@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "door/door.h"
@@ -68,7 +69,9 @@ int fetch_article(int16_t random) {
   if (!data_stream) report_error(error_file, "Cannot open gazette.dat!", 1);
   clearerr(data_stream);
   temp_stream = files_create_private("gazette.bin");
-  if (!temp_stream) report_error(error_file, "Cannot open temporary file!", 1);
+  if (!temp_stream)
+    report_working_file_error("Cannot open temporary file!",
+                              "cannot create the working file gazette.bin");
 
   // The whole 32-bit length is fetched; a slice that runs past the end of the
   // data file is refused before anything is allocated for it.
@@ -101,18 +104,23 @@ int fetch_article(int16_t random) {
   if ((length > 0 &&
        std::fwrite(block.data(), 1, length, temp_stream) != length) ||
       std::fflush(temp_stream) != 0) {
+    int error = errno;
     std::vector<unsigned char>().swap(block);
-    report_error(error_file, "Error writing to temporary file!", 1);
+    errno = error;
+    report_working_file_error("Error writing to temporary file!",
+                              "cannot write the working file gazette.bin");
   }
   std::vector<unsigned char>().swap(block);
 
   // The working file has no name any more; reading it again from its start
   // stands for closing and reopening it.
   if (std::fseek(temp_stream, 0, SEEK_SET) != 0)
-    report_error(error_file, "Error re-opening temporary file!", 1);
+    report_working_file_error("Error re-opening temporary file!",
+                              "cannot read the working file gazette.bin again");
   story_stream = files_create_private("story.txt");
   if (!story_stream)
-    report_error(error_file, "Error opening decompressed article file", 1);
+    report_working_file_error("Error opening decompressed article file",
+                              "cannot create the working file story.txt");
   if (fstat(fileno(temp_stream), &info) != 0)
     report_error(error_decompress, "Cannot get filesize of temporary file!", 1);
 
@@ -123,7 +131,9 @@ int fetch_article(int16_t random) {
     // its start. Only a real shortage of memory is reported below.
     lzw_free_tables();
     if (std::fseek(temp_stream, 0, SEEK_SET) != 0)
-      report_error(error_file, "Error re-opening temporary file!", 1);
+      report_working_file_error(
+          "Error re-opening temporary file!",
+          "cannot read the working file gazette.bin again");
     opened = lzw_open(read_temp_byte);
   }
   if (opened == -1)
@@ -147,7 +157,8 @@ int fetch_article(int16_t random) {
     n = lzw_read(piece, piece_size);
     size_t take = n > 0 ? std::min(size_t(n), longest_text - written) : 0;
     if (take > 0 && !write_all(fileno(story_stream), piece, take))
-      report_error(error_file, "Error writing decompressed data to disk", 1);
+      report_working_file_error("Error writing decompressed data to disk",
+                                "cannot write the working file story.txt");
     written += take;
   } while (n == piece_size && written < longest_text);
 
@@ -164,7 +175,9 @@ int read_temp_byte() {
   if (c != EOF) return c;
   if (std::ferror(temp_stream)) {
     const char* reason = errno ? std::strerror(errno) : "Unknown error";
-    std::fprintf(stderr, "Read error: %s\n", reason);
+    // The wording is the door's of old; the sysop reads it where
+    // door_sysop_line puts it (never on the caller's line).
+    door_sysop_line((std::string("Read error: ") + reason).c_str());
     door_log("read error on a working file: %s; exit code 255", reason);
     std::exit(255);
   }

@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "door/console/local_console.h"
 #include "door/console/status_line.h"
@@ -61,6 +63,8 @@ bool in_tick = false;          // session_tick is running (its texts service
                                // the line, which ticks again)
 
 SessionEnd end_reason = SessionEnd::none;
+// Notes for the sysop already in the -LOG (door_sysop_failure).
+std::vector<std::string> logged_notes;
 
 volatile sig_atomic_t hangup_signal = 0;
 volatile sig_atomic_t terminate_signal = 0;
@@ -303,6 +307,13 @@ void init_steps() {
                          work_directory_current() + ": " + work_error;
     fail_start(session_message_no_work_files, reason.c_str());
   }
+  // A full disk: the first article would fail half way.
+  unsigned long long free_bytes = 0;
+  if (work_directory_free_bytes("", &free_bytes) &&
+      free_bytes < work_directory_room_needed) {
+    std::string reason = work_directory_room_text(free_bytes);
+    fail_start(session_message_no_work_files, reason.c_str());
+  }
   // A host that runs doors on a pty and writes a serial port into the drop
   // file: opening that port would hand the caller the sysop's console.
   if (session_port_only_from_drop_file(door_control, isatty(STDIN_FILENO),
@@ -398,7 +409,11 @@ void door_exit(int errorlevel, char hangup) {
   // Said once the sysop's screen is back.
   if (end_reason == SessionEnd::stopped_reading)
     kit_sysop_note("the caller stopped reading");
-  for (const std::string& note : kit.sysop_notes) sysop_say(note);
+  for (const std::string& note : kit.sysop_notes) {
+    bool logged = std::find(logged_notes.begin(), logged_notes.end(), note) !=
+                  logged_notes.end();
+    sysop_say(note, logged ? SysopLog::already : SysopLog::instead);
+  }
   kit.sysop_notes.clear();
   sysop_say(drop_file_write_back_note(), SysopLog::also);
   if (caller_line) {
@@ -461,6 +476,17 @@ void session_carrier_lost() {
 
 void door_sysop_note(const char* text) {
   if (text && *text) kit_sysop_note(text);
+}
+
+void door_sysop_line(const char* text) {
+  if (text && *text) sysop_say_verbatim(text, SysopLog::already);
+}
+
+void door_sysop_failure(const char* text) {
+  if (!text || !*text) return;
+  session_log_event(text);
+  logged_notes.emplace_back(text);
+  kit_sysop_note(text);
 }
 
 void session_set_end(SessionEnd end) {

@@ -72,6 +72,11 @@ void report_directory() {
                     "as %s the door can create and remove its working files "
                     "here",
                     user_name().c_str());
+  unsigned long long free_bytes = 0;
+  if (work_directory_free_bytes("", &free_bytes) &&
+      free_bytes < work_directory_room_needed)
+    door_check_report(door_check_problem, "directory", "%s: the start-up fails",
+                      work_directory_room_text(free_bytes).c_str());
 }
 
 void report_drop_file(const DoorControl& c, bool file_read,

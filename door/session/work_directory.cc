@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +25,21 @@ bool work_directory_usable(const std::string& directory, std::string* err) {
     return false;
   }
   return true;
+}
+
+bool work_directory_free_bytes(const std::string& directory,
+                               unsigned long long* free_bytes) {
+  struct statvfs info;
+  if (statvfs(directory.empty() ? "." : directory.c_str(), &info) != 0)
+    return false;
+  *free_bytes = static_cast<unsigned long long>(info.f_bavail) * info.f_frsize;
+  return true;
+}
+
+std::string work_directory_room_text(unsigned long long free_bytes) {
+  return "no room for working files in " + work_directory_current() + ": " +
+         std::to_string(free_bytes) + " bytes free, " +
+         std::to_string(work_directory_room_needed) + " needed for an article";
 }
 
 std::string work_directory_current() {

@@ -2,6 +2,7 @@
 // sees them, articles numbered in the order the door lists them (the index's
 // last record first). The text is code page 437; list and cat show it as
 // UTF-8 on a UTF-8 terminal.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -12,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "tools/cli/tool.h"
 #include "tools/news/mapped_file.h"
 #include "tools/news/news_files.h"
-#include "tools/cli/tool.h"
 #include "tools/news/tool_text.h"
 
 namespace {
@@ -63,7 +64,8 @@ const char verify_help[] =
     "Checks gazette.idx and gazette.dat in DIR (default: the current\n"
     "directory) the way the door reads them: the index must be whole 93-byte\n"
     "records (the door reads every one, also beyond 32767, the most that\n"
-    "pack and import write); each article's bytes must lie inside the data\n"
+    "pack and import write, up to 100000); each article's bytes must lie "
+    "inside the data\n"
     "file and be at most 65535; each must be a .Z stream that decodes without\n"
     "an invalid code to a text the door can read, with a body; each headline\n"
     "must be NUL-terminated inside its field and not empty. Every bad article\n"
@@ -78,11 +80,27 @@ bool show_as_utf8(const ToolArgs& args) {
   return !args.has("--raw") && tool_text_utf8_terminal(stdout);
 }
 
+// True when gazette.idx holds more records than the door lists, with
+// |*err| saying so (the size named); such a file is not loaded.
+bool index_too_large(const std::string& directory, std::string* err) {
+  std::string path = news_file_path(directory, "gazette.idx");
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return false;
+  long long records = static_cast<long long>(info.st_size) / index_record_size;
+  if (records <= index_max_records) return false;
+  *err = path + " holds " + std::to_string(records) + " records (" +
+         std::to_string(static_cast<long long>(info.st_size)) +
+         " bytes), more than the " + std::to_string(index_max_records) +
+         " the door lists: the door shows \"Cannot get number of Records!\"";
+  return true;
+}
+
 // The index in file order, as raw records; |trailing| gets the bytes of a
 // partial record at its end.
 bool load_index(const std::string& directory,
                 std::vector<std::array<unsigned char, index_record_size>>* raw,
                 std::size_t* trailing, std::string* err) {
+  if (index_too_large(directory, err)) return false;
   std::string bytes;
   if (!load_file(news_file_path(directory, "gazette.idx"), &bytes, err))
     return false;
@@ -229,6 +247,10 @@ int verify_main(int argc, char** argv) {
   std::vector<std::array<unsigned char, index_record_size>> raw;
   std::size_t trailing = 0;
   std::string err;
+  if (index_too_large(directory, &err)) {
+    std::printf("%s\n", err.c_str());
+    return tool_exit_bad_data;
+  }
   if (!load_index(directory, &raw, &trailing, &err)) {
     std::fprintf(stderr, "gazette-tool verify: %s\n", err.c_str());
     return tool_exit_file_error;
