@@ -1,6 +1,8 @@
 // The CP437 glyph table, the way back from Unicode and the glyphs in UTF-8.
 #include "cp437/cp437.h"
 
+#include <algorithm>
+
 const std::array<char32_t, 256> cp437_glyphs = {
     // 0x00-0x1F: the PC screen's glyphs for control bytes.
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
@@ -37,11 +39,33 @@ const std::array<char32_t, 256> cp437_glyphs = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+namespace {
+
+struct GlyphByte {
+  char32_t glyph;
+  unsigned char byte;
+};
+
+// The glyphs of bytes 0x80-0xFF in code point order, for the way back.
+const std::array<GlyphByte, 128> glyph_bytes = [] {
+  std::array<GlyphByte, 128> rows{};
+  for (int byte = 0x80; byte < 256; ++byte)
+    rows[byte - 0x80] = {cp437_glyphs[byte], static_cast<unsigned char>(byte)};
+  std::sort(
+      rows.begin(), rows.end(),
+      [](const GlyphByte& a, const GlyphByte& b) { return a.glyph < b.glyph; });
+  return rows;
+}();
+
+}  // namespace
+
 int cp437_from_unicode(char32_t code_point) {
   if (code_point >= 0x20 && code_point < 0x7F) return int(code_point);
   if (code_point < 0x20) return int(code_point);  // control keys as typed
-  for (int byte = 0x80; byte < 256; ++byte)
-    if (cp437_glyphs[byte] == code_point) return byte;
+  auto at = std::lower_bound(
+      glyph_bytes.begin(), glyph_bytes.end(), code_point,
+      [](const GlyphByte& row, char32_t c) { return row.glyph < c; });
+  if (at != glyph_bytes.end() && at->glyph == code_point) return at->byte;
   return -1;
 }
 

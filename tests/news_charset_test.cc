@@ -141,20 +141,20 @@ TEST(NewsCharsetAvatar, AvatarCallerGetsCodePage437WhateverCharsetSays) {
 // The sysop writes an article in a Linux editor (UTF-8) and packs it; the
 // caller's code page 437 screen gets the bytes of its signs: an e acute as
 // 0x82, the rest as the stand-ins ("EUR", straight quotes, "-", "*", "..."),
-// a character code page 437 lacks as "?".
+// a character no transform knows (one for private use) as "?".
 TEST(NewsCharsetPacked, Utf8TextFileReachesTheCallerAsCodePage437) {
   ScratchDir dir;
   set_up_door_dir(dir, {});
   dir.write("cafe.txt",
             "Caf\u00E9 \u201CNews\u201D \u2014 \u20AC5 Prize\u2026\n"
             "Na\u00EFve r\u00E9sum\u00E9 \u2014 \u20AC5\u2026\n"
-            "\u2022 \u201Cquoted\u201D \u4E2D fin\n");
+            "\u2022 \u201Cquoted\u201D \uE000 fin\n");
   std::string packed =
       run_command(shell_quoted(build_path("tools/gazette-tool")) +
                   " pack --directory " + shell_quoted(dir.path()) + " " +
                   shell_quoted(dir.file("cafe.txt")) + " 2>&1");
   ASSERT_NE(packed.find("Packed 1 article"), std::string::npos) << packed;
-  EXPECT_NE(packed.find("U+4E2D"), std::string::npos) << packed;
+  EXPECT_NE(packed.find("U+E000"), std::string::npos) << packed;
   Door door(dir);
   door.to_menu();
   door.send("s");
@@ -176,6 +176,70 @@ TEST(NewsCharsetPacked, Utf8TextFileReachesTheCallerAsCodePage437) {
   door.settle();
   EXPECT_TRUE(working_files(dir).empty());
   door.quit();
+}
+
+// Headlines in six scripts code page 437 lacks, as a sysop's UTF-8 text
+// files (pack) and as a feed's items (import), and the Latin letters the
+// callers get for them.
+struct ScriptHeadline {
+  const char* utf8;
+  const char* latin;
+};
+const ScriptHeadline script_headlines[] = {
+    {"Москва: новости дня", "Moskva: novosti dna"},
+    {"Ελλάδα: νέα ημέρας", "Ellada: nea emeras"},
+    {"שלום עולם", "slwm 'wlm"},
+    {"مرحبا بالعالم", "mrhba bal'alm"},
+    {"北京欢迎你", "bei jing huan ying ni"},
+    {"ひらがなとカタカナ", "hiraganatokatakana"},
+};
+
+// Both ways into the news give the same Latin headlines, in gazette-tool
+// list and on the caller's headline list.
+TEST(NewsCharsetScripts, OtherScriptsReachListAndCallerInLatinLetters) {
+  const std::string tool = shell_quoted(build_path("tools/gazette-tool"));
+  for (const char* way : {"pack", "import"}) {
+    SCOPED_TRACE(way);
+    ScratchDir dir;
+    set_up_door_dir(dir, {});
+    std::string files, feed =
+                           "<rss version=\"2.0\"><channel><title>World"
+                           "</title>";
+    int n = 0;
+    for (const ScriptHeadline& h : script_headlines) {
+      const std::string name = std::to_string(++n) + ".txt";
+      dir.write(name, std::string(h.utf8) + "\n" + h.utf8 + "\n");
+      files += " " + shell_quoted(dir.file(name));
+      feed += "<item><title>" + std::string(h.utf8) + "</title><guid>" + name +
+              "</guid><description>" + h.utf8 + "</description></item>";
+    }
+    dir.write("feed.xml", feed + "</channel></rss>");
+    const std::string into = " --directory " + shell_quoted(dir.path());
+    std::string made = run_command(
+        tool +
+        (std::string(way) == "pack"
+             ? " pack" + into + files
+             : " import" + into + " " + shell_quoted(dir.file("feed.xml"))) +
+        " 2>&1");
+    EXPECT_EQ(made.find("?"), std::string::npos) << made;
+    std::string listed = run_command(tool + " list --raw" + into);
+    for (const ScriptHeadline& h : script_headlines)
+      EXPECT_NE(listed.find(std::string("  ") + h.latin + "\n"),
+                std::string::npos)
+          << h.latin << "\n"
+          << listed;
+    EXPECT_EQ(listed.find('?'), std::string::npos) << listed;
+    Door door(dir);
+    door.to_menu();
+    door.send("s");
+    ASSERT_TRUE(door.wait_text("Movement Keys"));
+    door.settle();
+    for (const ScriptHeadline& h : script_headlines)
+      EXPECT_NE(door.screen().text().find(h.latin), std::string::npos)
+          << h.latin << "\n"
+          << door.screen().text();
+    door.quit();
+  }
 }
 
 }  // namespace

@@ -262,12 +262,12 @@ TEST(Pack, ConvertsTextFilesToCodePage437) {
   const Case cases[] = {
       {"utf-8",
        "\xEF\xBB\xBF" "Caf\u00E9 \u201Cnews\u201D \u2014 \u20AC5\u2026\n"
-       "\u2022 Na\u00EFve \u00BD, \u2018quoted\u2019, \u02DC \u4E2D\u4E2D "
-       "\U0001F600 ~\n",
+       "\u2022 Na\u00EFve \u00BD, \u2018quoted\u2019, \u02DC \u4E2D\u6587 "
+       "\uE000\uE000 \U0001F600 ~\n",
        "", "Caf\x82 \"news\" - EUR5...",
-       "* Na\x8Bve \xAB, 'quoted', - ?? ? -",
+       "* Na\x8Bve \xAB, 'quoted', - zhong wen ?? ? -",
        {"3 characters without a form in code page 437 became \"?\": "
-        "U+4E2D \"\u4E2D\" (2), U+1F600 \"\U0001F600\" (1)",
+        "U+E000 \"\uE000\" (2), U+1F600 \"\U0001F600\" (1)",
         "replaced 1 \"~\" with \"-\""}},
       {"ascii", "Plain news\nBody, as it is.\n", "", "Plain news",
        "Body, as it is.", {}},

@@ -135,7 +135,7 @@ TEST(ImportText, Utf8BecomesCp437) {
       {"\u00E3 \u00D8 \u0141\u00F3d\u017A \u0152uvre", "a O L\xA2" "dz OEuvre"},
       {"\u03B1 \u03C0 \u00B0 \u00BD \u2591", "\xE0 \xE3 \xF8 \xAB \xB0"},
       {"\u00A9 \u2122 \u20AC5", "(c) (TM) EUR5"},
-      {"emoji \U0001F3A3 \u4E2D", "emoji ? ?"},
+      {"emoji \U0001F3A3 \uE000", "emoji ? ?"},
       {"bad \xFF byte \xC3", "bad ? byte ?"},
       {"over\xC0\xAFlong", "over??long"},
       {"back`quote~tilde", "back'quote-tilde"},
@@ -147,6 +147,39 @@ TEST(ImportText, Utf8BecomesCp437) {
     EXPECT_EQ(import_to_cp437(c.utf8, false), c.cp437) << c.utf8;
   EXPECT_EQ(import_to_cp437("one\r\ntwo\nthree", true), "one\ntwo\nthree");
   EXPECT_EQ(import_to_cp437("one\r\ntwo", false), "one two");
+}
+
+// Scripts code page 437 lacks come in Latin letters; what it has stays, a
+// lone Greek sign among them.
+TEST(ImportText, OtherScriptsInLatinLetters) {
+  struct Case {
+    const char* utf8;
+    const char* cp437;
+  } cases[] = {
+      {"\u041C\u043E\u0441\u043A\u0432\u0430: \u043D\u043E\u0432\u043E"
+       "\u0441\u0442\u0438 \u0434\u043D\u044F",
+       "Moskva: novosti dna"},         // Москва: новости дня
+      {"\u0438\u0306 \u0439", "j j"},  // й with its breve apart, and whole
+      {"\u0395\u03BB\u03BB\u03AC\u03B4\u03B1", "Ellada"},    // δ, α in CP437
+      {"\u03A3 = \u03C0, \u03B1\u03B2", "\xE4 = \xE3, ab"},  // signs; a word
+      {"\u0141\u00F3d\u017A \u0130stanbul g\u00FCne\u015F",
+       "L\xA2"
+       "dz Istanbul g\x81nes"},
+      {"\u05E9\u05DC\u05D5\u05DD \u0639\u0627\u0644\u0645",
+       "slwm 'alm"},  // Hebrew, Arabic (its ayin as an apostrophe)
+      {"\u5317\u4EAC\u6B22\u8FCE\u4F60\uFF01", "bei jing huan ying ni!"},
+      {"Olympics\u5317\u4EAC 2008\u5E74", "Olympics bei jing 2008nian"},
+      {"\u6771\u4EAC\u306E\u5929\u6C17", "dong jingno tian qi"},  // 東京の天気
+      {"\uD55C\uAD6D\uC5B4", "hangug-eo"},
+      {"caf\u00E9 \u00FC\u00F1\u00DF \u0434\xFF\u0430",
+       "caf\x82 \x81\xA4\xE1 d?a"},  // a bad byte ends a word
+      {"\u0434`~\uE000", "d'-?"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(import_to_cp437(c.utf8, false), c.cp437) << c.utf8;
+  EXPECT_EQ(import_headline("\u041C\u043E\u0441\u043A\u0432\u0430 "
+                            "\u5317\u4EAC"),
+            "Moskva bei jing");
 }
 
 TEST(ImportText, HtmlBecomesPlainText) {

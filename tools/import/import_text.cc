@@ -15,6 +15,7 @@
 
 #include "cp437/cp437_text.h"
 #include "tools/import/import_date.h"
+#include "tools/import/import_translit.h"
 
 namespace {
 
@@ -118,9 +119,85 @@ void append_cp437(char32_t c, bool keep_line_feeds, std::string* out) {
   if (!cp437_append_form(c, out)) out->push_back('?');
 }
 
+// Whether |c| (U+00A0 and above) has a byte or stand-in in code page 437.
+bool has_form(char32_t c) {
+  // Cyrillic to Mongolian, and kana, Hangul and Chinese: none there.
+  if ((c >= 0x0400 && c < 0x1680) || (c > 0x3000 && c < 0xFE00)) return false;
+  std::string scratch;
+  return cp437_append_form(c, &scratch);
+}
+
+bool is_combining(char32_t c) {
+  return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) ||
+         (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x20D0 && c <= 0x20FF) ||
+         (c >= 0xFE20 && c <= 0xFE2F);
+}
+
+// Decodes |text| (UTF-8, or Latin-1 when |latin1|) and hands each character
+// to |emit|; runs of those code page 437 lacks (a word of another script,
+// the marks on its letters with it) are put in Latin letters first, a run
+// at a time so the transforms see a word whole. A byte that is not UTF-8
+// goes to |bad| with its offset, ending the run before it.
+template <class Emit, class Bad>
+void each_character(std::string_view text, bool latin1, Emit emit, Bad bad) {
+  auto decode = [&](std::size_t* p, char32_t* c) {
+    if (!latin1) return cp437_utf8_next(text, p, c);
+    *c = static_cast<unsigned char>(text[(*p)++]);
+    return true;
+  };
+  std::u32string run, latin;
+  char32_t before = 0;  // the character before the run
+  auto flush = [&] {
+    if (run.empty()) return;
+    latin.clear();
+    import_transliterate(run, before, &latin);
+    for (char32_t c : latin) emit(c);
+    run.clear();
+  };
+  bool greek_before = false;
+  std::size_t p = 0;
+  while (p < text.size()) {
+    const std::size_t at = p;
+    char32_t c;
+    if (!decode(&p, &c)) {
+      flush();
+      bad(at);
+      greek_before = false;
+      before = 0;
+      continue;
+    }
+    const bool greek = import_is_greek(c);
+    bool to_latin;
+    if (c < 0xA0) {
+      to_latin = false;
+    } else if (!run.empty() && is_combining(c)) {
+      to_latin = true;
+    } else if (greek && !greek_before) {
+      // A Greek letter beside another is a word of Greek, not a sign.
+      std::size_t next = p;
+      char32_t after;
+      to_latin = (next < text.size() && decode(&next, &after) &&
+                  import_is_greek(after)) ||
+                 !has_form(c);
+    } else {
+      to_latin = greek || !has_form(c);
+    }
+    greek_before = greek;
+    if (to_latin) {
+      run.push_back(c);
+      continue;
+    }
+    flush();
+    emit(c);
+    before = c;
+  }
+  flush();
+}
+
 }  // namespace
 
 std::string import_html_to_text(std::string_view html) {
+  import_transliteration_ahead(html);
   if (html.empty()) return "";
   // A fragment in a document of its own; the parser decodes the entities.
   std::string document = "<html><body>";
@@ -149,14 +226,9 @@ std::string import_html_to_text(std::string_view html) {
 std::string import_to_cp437(std::string_view utf8, bool keep_line_feeds) {
   std::string out;
   out.reserve(utf8.size());
-  std::size_t p = 0;
-  while (p < utf8.size()) {
-    char32_t c;
-    if (cp437_utf8_next(utf8, &p, &c))
-      append_cp437(c, keep_line_feeds, &out);
-    else
-      out.push_back('?');
-  }
+  each_character(
+      utf8, false, [&](char32_t c) { append_cp437(c, keep_line_feeds, &out); },
+      [&](std::size_t) { out.push_back('?'); });
   return out;
 }
 
@@ -169,24 +241,20 @@ std::string import_text_to_cp437(std::string_view text, TextEncoding encoding,
   if (encoding == TextEncoding::cp437) return std::string(text);
   std::string out;
   out.reserve(text.size());
-  std::size_t p = 0;
-  while (p < text.size()) {
-    const std::size_t at = p;
-    char32_t c = static_cast<unsigned char>(text[p]);
-    if (encoding == TextEncoding::latin1) {
-      ++p;
-    } else if (!cp437_utf8_next(text, &p, &c)) {
-      if (misses->bad_bytes++ == 0) misses->first_bad = at;
-      out.push_back('?');
-      continue;
-    }
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (!cp437_append_form(c, &out)) {
-      ++misses->characters[c];
-      out.push_back('?');
-    }
-  }
+  each_character(
+      text, encoding == TextEncoding::latin1,
+      [&](char32_t c) {
+        if (c < 0x80) {
+          out.push_back(static_cast<char>(c));
+        } else if (!cp437_append_form(c, &out)) {
+          ++misses->characters[c];
+          out.push_back('?');
+        }
+      },
+      [&](std::size_t at) {
+        if (misses->bad_bytes++ == 0) misses->first_bad = at;
+        out.push_back('?');
+      });
   return out;
 }
 

@@ -1,7 +1,7 @@
 // Feed text made fit for the door's callers: HTML reduced to plain text,
 // UTF-8 turned into code page 437 (with transliteration for what CP437
-// lacks; pack converts its text files with it too), headlines and bodies cut
-// to what the door shows well. [import_text.cc]
+// lacks, other scripts included; pack converts its text files with it too),
+// headlines and bodies cut to what the door shows well. [import_text.cc]
 #pragma once
 
 #include <cstdint>
@@ -24,10 +24,13 @@ std::string import_html_to_text(std::string_view html);
 
 // |utf8| in code page 437. Letters CP437 has keep their byte; curly quotes,
 // dashes, ellipses, accented letters CP437 lacks and the like become their
-// nearest ASCII; zero-width and combining marks vanish; anything else, and
-// bytes that are not UTF-8, become "?". Control characters and odd spaces
-// become blanks, line feeds stay when |keep_line_feeds|. A backquote (which
-// would start a colour description in the door) becomes an apostrophe and
+// nearest ASCII; zero-width and combining marks vanish; words in other
+// scripts are transliterated (import_transliterate: "Москва" as "Moskva",
+// a Greek word whole, though CP437 has some of its letters as signs);
+// what no transform knows, and bytes that are not UTF-8, become "?". Control
+// characters and odd spaces become blanks, line feeds stay when
+// |keep_line_feeds|. A backquote (which would start a colour description in the
+// door) becomes an apostrophe and
 // "~" (which separates the parts of an article) becomes "-".
 std::string import_to_cp437(std::string_view utf8, bool keep_line_feeds);
 
@@ -51,7 +54,8 @@ struct Cp437Misses {
 std::size_t import_utf8_fault(std::string_view text);
 
 // |text| in |encoding| as code page 437, each character beyond ASCII
-// transliterated as import_to_cp437 does it (the same byte or stand-in).
+// transliterated as import_to_cp437 does it (the same byte, stand-in or
+// Latin letters).
 // ASCII stays as it is, control characters, "~" and backquotes included:
 // the caller applies its own rules to those, and no stand-in holds one of
 // them. A character without a byte or stand-in (C1 controls among them) and
