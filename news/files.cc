@@ -16,6 +16,8 @@
 #include <cstring>
 #include <memory>
 
+#include "os/fd.h"
+
 namespace {
 
 // A handful of streams at most are open at once: the session's data file,
@@ -44,15 +46,11 @@ void untrack(FILE* file) {
     if (slot == file) slot = nullptr;
 }
 
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
-
 }  // namespace
 
 std::string files_find(const char* name) {
   if (access(name, F_OK) == 0) return name;
-  std::unique_ptr<DIR, DirCloser> dir(opendir("."));
+  UniqueDir dir(opendir("."));
   if (!dir) return name;
   // Several spellings of one name: the first in byte order, so the choice
   // does not depend on the directory's order (as for display files).
@@ -68,14 +66,6 @@ std::string files_find(const char* name) {
 namespace {
 
 std::string open_failure;
-
-std::string current_directory() {
-  char* cwd = getcwd(nullptr, 0);
-  if (!cwd) return ".";
-  std::string out = cwd;
-  free(cwd);
-  return out;
-}
 
 const char* kind_of(mode_t mode) {
   if (S_ISDIR(mode)) return "a directory";
@@ -131,7 +121,7 @@ FILE* files_open(const char* name, const char* mode) {
   }
   if (!file) {
     int saved = errno;
-    open_failure = path + " in " + current_directory() + why;
+    open_failure = path + " in " + os_current_directory() + why;
     errno = saved;
     return nullptr;
   }

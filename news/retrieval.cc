@@ -20,6 +20,7 @@
 #include "news/index.h"
 #include "news/menu.h"
 #include "news/random_pick.h"
+#include "os/fd.h"
 
 namespace {
 
@@ -31,14 +32,8 @@ constexpr size_t longest_text = 65535;  // the longest text the tools write
 
 // Writes |count| bytes to |fd| in as many writes as it takes; false on error.
 bool write_all(int fd, const unsigned char* bytes, size_t count) {
-  while (count > 0) {
-    ssize_t n = write(fd, bytes, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    count -= size_t(n);
-  }
-  return true;
+  return os_write_all(
+      fd, std::string_view(reinterpret_cast<const char*>(bytes), count));
 }
 
 }  // namespace

@@ -13,19 +13,9 @@
 #include <memory>
 
 #include "door/drop_files/text_fields.h"
+#include "os/fd.h"
 
 namespace {
-
-struct FdCloser {
-  int fd;
-  ~FdCloser() {
-    if (fd >= 0) close(fd);
-  }
-};
-
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
 
 std::string error_text(const char* what, const std::string& path) {
   return std::string(what) + " " + path + ": " + std::strerror(errno);
@@ -43,18 +33,6 @@ std::optional<DropDiskFile> usable_file(const std::string& path) {
   if (fd < 0) return {};
   close(fd);
   return DropDiskFile{path, st.st_mtim};
-}
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(std::size_t(n));
-  }
-  return true;
 }
 
 }  // namespace
@@ -77,8 +55,7 @@ std::string drop_directory_of(std::string_view path) {
 std::vector<std::optional<DropDiskFile>> drop_find_files(
     const std::string& directory, std::span<const std::string> names) {
   std::vector<std::optional<DropDiskFile>> found(names.size());
-  std::unique_ptr<DIR, DirCloser> dir(
-      opendir(directory.empty() ? "." : directory.c_str()));
+  UniqueDir dir(opendir(directory.empty() ? "." : directory.c_str()));
   if (!dir) return found;
   while (dirent* entry = readdir(dir.get())) {
     std::string_view entry_name(entry->d_name);
@@ -110,15 +87,15 @@ std::optional<DropDiskFile> drop_find_path(const std::string& path) {
 
 bool drop_read_file(const std::string& path, std::string* bytes,
                     std::string* err, std::size_t limit) {
-  FdCloser fd{open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC)};
-  if (fd.fd < 0) {
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) {
     *err = error_text("cannot open", path);
     return false;
   }
   bytes->clear();
   char buffer[8192];
   for (;;) {
-    ssize_t n = read(fd.fd, buffer, sizeof buffer);
+    ssize_t n = read(fd.get(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
       *err = error_text("cannot read", path);
@@ -169,7 +146,7 @@ bool drop_replace_file(const std::string& path, std::string_view bytes,
     // with the same mode bits.
     (void)!fchown(fd, old.st_uid, old.st_gid);
   }
-  ok = ok && write_all(fd, bytes) && fsync(fd) == 0;
+  ok = ok && os_write_all(fd, bytes) && fsync(fd) == 0;
   if (!ok) *err = error_text("cannot write back", target);
   if (close(fd) != 0 && ok) {
     *err = error_text("cannot write back", target);
@@ -183,8 +160,8 @@ bool drop_replace_file(const std::string& path, std::string_view bytes,
     unlink(temp.c_str());
     return false;
   }
-  FdCloser dir{open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (dir.fd >= 0) fsync(dir.fd);
+  UniqueFd dir(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) fsync(dir.get());
   return true;
 }
 
@@ -204,8 +181,7 @@ bool drop_is_leftover_name(std::string_view name, std::string_view base) {
 
 int drop_remove_leftovers(const std::string& directory, std::string_view base,
                           time_t now) {
-  std::unique_ptr<DIR, DirCloser> dir(
-      opendir(directory.empty() ? "." : directory.c_str()));
+  UniqueDir dir(opendir(directory.empty() ? "." : directory.c_str()));
   if (!dir) return 0;
   int removed = 0;
   while (dirent* entry = readdir(dir.get())) {

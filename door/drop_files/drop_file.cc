@@ -17,6 +17,7 @@
 #include "door/drop_files/drop_formats.h"
 #include "door/drop_files/text_fields.h"
 #include "door/kit/kit.h"
+#include "os/fd.h"
 
 int16_t drop_file_time_left = 0;
 uint32_t drop_file_baud_rate = 0;
@@ -151,10 +152,8 @@ std::optional<Choice> choose_in(
 // A directory for the sysop: absolute, and "." as the directory it is.
 std::string shown_directory(const std::string& directory) {
   if (!directory.empty() && directory[0] == '/') return directory;
-  char* cwd = getcwd(nullptr, 0);
-  if (!cwd) return directory;
-  std::string out = cwd;
-  free(cwd);
+  std::string out = os_current_directory();
+  if (out == ".") return directory;
   if (directory.empty() || directory == ".") return out;
   return out + "/" + directory;
 }

@@ -237,14 +237,13 @@ std::vector<std::string> display_file_spellings(std::string_view name) {
   const std::string file(
       slash == std::string_view::npos ? name : name.substr(slash + 1));
   const std::string prefix = slash == std::string_view::npos ? "" : directory;
-  DIR* dir = opendir(directory.c_str());
+  UniqueDir dir(opendir(directory.c_str()));
   if (!dir) return found;
-  while (dirent* entry = readdir(dir)) {
+  while (dirent* entry = readdir(dir.get())) {
     if (strcasecmp(entry->d_name, file.c_str()) != 0) continue;
     const std::string candidate = prefix + entry->d_name;
     if (is_regular_file(candidate)) found.push_back(candidate);
   }
-  closedir(dir);
   std::sort(found.begin(), found.end());
   return found;
 }

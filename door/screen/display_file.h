@@ -10,13 +10,10 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
+#include "os/fd.h"
 
 // The pause prompt and its colour (bright white on black).
 constexpr std::string_view pause_prompt = "Continue? [Y/n/=]";

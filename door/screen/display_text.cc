@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "cp437/cp437_text.h"
+#include "os/fd.h"
 
 namespace {
 
@@ -21,10 +22,6 @@ constexpr unsigned char ctrl_y = 0x19;  // AVATAR repeat: <character> <count>
 // repeats a pattern: <length> <pattern> <count>.
 constexpr int avatar_arguments[15] = {0, 1, 0, 0, 0, 0, 0, 0, 2, 0, 5, 5, 3, 4, 0};
 constexpr unsigned char avatar_repeat_pattern = 25;
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 // Follows a file's bytes through AVATAR/0+ commands: which bytes belong to a
 // command (its introducer and arguments) and which are text.
@@ -164,7 +161,7 @@ const char* display_encoding_name(DisplayEncoding encoding) {
 
 bool display_file_encoding(const std::string& path, DisplayEncoding* encoding,
                            std::string* err) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  UniqueFile file(std::fopen(path.c_str(), "rb"));
   if (!file) {
     *err = path + ": " + std::strerror(errno);
     return false;

@@ -22,12 +22,13 @@
 #include <vector>
 
 #include "door/console/local_console.h"
+#include "door/drop_files/drop_file.h"
 #include "door/screen/display_file.h"
 #include "door/screen/display_text.h"
-#include "door/drop_files/drop_file.h"
 #include "door/session/session_log.h"
 #include "door/session/session_start.h"
 #include "door/session/work_directory.h"
+#include "os/fd.h"
 
 namespace {
 
@@ -316,15 +317,14 @@ void report_display_spellings(const std::string& name) {
 void door_check_case_clash(const char* directory, const char* name,
                            const char* choice) {
   std::vector<std::string> names;
-  if (DIR* dir = opendir(*directory ? directory : ".")) {
-    while (dirent* entry = readdir(dir)) {
+  if (UniqueDir dir{opendir(*directory ? directory : ".")}) {
+    while (dirent* entry = readdir(dir.get())) {
       struct stat info;
       std::string path = directory + std::string(entry->d_name);
       if (strcasecmp(entry->d_name, name) == 0 &&
           stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
         names.push_back(path);
     }
-    closedir(dir);
   }
   if (names.size() < 2) return;
   std::sort(names.begin(), names.end());
@@ -423,10 +423,10 @@ std::string session_line_description(const DoorControl& control) {
 std::string session_drop_file_path() {
   std::string path = drop_file_read_path();
   if (path.empty() || path[0] == '/') return path;
-  char directory[4096];
-  if (!getcwd(directory, sizeof directory)) return path;
+  std::string directory = os_current_directory();
+  if (directory == ".") return path;
   if (path.starts_with("./")) path.erase(0, 2);
-  return std::string(directory) + "/" + path;
+  return directory + "/" + path;
 }
 
 const char* session_dialect_name(const DoorControl& control) {

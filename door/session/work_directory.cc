@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "os/fd.h"
+
 bool work_directory_usable(const std::string& directory, std::string* err) {
   std::string path = directory.empty() ? std::string() : directory + "/";
   path += work_directory_probe_stem;
@@ -42,10 +44,4 @@ std::string work_directory_room_text(unsigned long long free_bytes) {
          std::to_string(work_directory_room_needed) + " needed for an article";
 }
 
-std::string work_directory_current() {
-  char* cwd = getcwd(nullptr, 0);
-  if (!cwd) return ".";
-  std::string out = cwd;
-  free(cwd);
-  return out;
-}
+std::string work_directory_current() { return os_current_directory(); }

@@ -63,6 +63,7 @@
 #include <vector>
 
 #include "tools/import/import_text.h"
+#include "tools/import/import_xml.h"
 
 namespace {
 
@@ -189,10 +190,6 @@ constexpr int deepest = 250;  // elements deeper than this are not read
 
 // ---------------------------------------------------------------------------
 // Elements
-
-struct DocFree {
-  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
 
 char lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -752,7 +749,7 @@ std::string import_extract_story(std::string_view html,
   if (html.empty() || html.size() > static_cast<std::size_t>(INT32_MAX))
     return "";
   std::string charset = import_extract_charset(html, content_type);
-  std::unique_ptr<xmlDoc, DocFree> doc(htmlReadMemory(
+  UniqueXmlDoc doc(htmlReadMemory(
       html.data(), static_cast<int>(html.size()), nullptr, charset.c_str(),
       HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
           HTML_PARSE_RECOVER | HTML_PARSE_IGNORE_ENC));

@@ -15,6 +15,7 @@
 
 #include "tools/import/import_date.h"
 #include "tools/import/import_text.h"
+#include "tools/import/import_xml.h"
 #include "tools/news/tool_files.h"
 
 namespace {
@@ -31,9 +32,6 @@ constexpr const char* rdf_ns = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
 // entities that expand to billions of bytes).
 constexpr std::size_t largest_field = 1u << 20;
 
-struct DocFree {
-  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
 struct ContextFree {
   void operator()(xmlParserCtxt* ctxt) const { xmlFreeParserCtxt(ctxt); }
 };
@@ -255,8 +253,7 @@ namespace {
 
 // Parses |document| as XML with the guards every feed gets; null with |err|
 // when it is not well-formed.
-std::unique_ptr<xmlDoc, DocFree> read_xml(std::string_view document,
-                                          std::string* err) {
+UniqueXmlDoc read_xml(std::string_view document, std::string* err) {
   if (document.size() > import_largest_document) {
     char text[96];
     snprintf(text, sizeof text, "the feed is larger than %zu MiB",
@@ -275,7 +272,7 @@ std::unique_ptr<xmlDoc, DocFree> read_xml(std::string_view document,
   // DTD loading, no network.
   FirstError first;
   xmlSetStructuredErrorFunc(&first, keep_first_error);
-  std::unique_ptr<xmlDoc, DocFree> doc(xmlCtxtReadMemory(
+  UniqueXmlDoc doc(xmlCtxtReadMemory(
       ctxt.get(), document.data(), static_cast<int>(document.size()), nullptr,
       nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
   xmlSetStructuredErrorFunc(nullptr, nullptr);
@@ -309,7 +306,7 @@ void collect_outlines(const xmlNode* node, int depth,
 bool import_parse_opml(std::string_view document,
                        std::vector<std::string>* urls, std::string* err) {
   urls->clear();
-  std::unique_ptr<xmlDoc, DocFree> doc = read_xml(document, err);
+  UniqueXmlDoc doc = read_xml(document, err);
   if (doc == nullptr) return false;
   const xmlNode* root = xmlDocGetRootElement(doc.get());
   if (root->type != XML_ELEMENT_NODE || !same(root->name, "opml")) {
@@ -423,7 +420,7 @@ bool import_parse_feed(std::string_view document, Feed* feed, std::string* err,
   }
   if (is_json_feed(document))
     return parse_json_feed(document, feed, err, most_items);
-  std::unique_ptr<xmlDoc, DocFree> doc = read_xml(document, err);
+  UniqueXmlDoc doc = read_xml(document, err);
   if (doc == nullptr) return false;
   const xmlNode* root = xmlDocGetRootElement(doc.get());
   if (is_core(root, "rss")) {

@@ -453,13 +453,7 @@ bool import_write_state(const std::string& directory, const ImportState& state,
            tool_system_reason();
     return false;
   }
-  bool ok = true;
-  for (std::string_view rest = text; ok && !rest.empty();) {
-    ssize_t n = write(fd.get(), rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else rest.remove_prefix(static_cast<std::size_t>(n));
-  }
+  bool ok = os_write_all(fd.get(), text);
   if (ok) {
     mode_t mode = had ? st.st_mode & 07777 : 0644 & ~[] {
       mode_t mask = umask(0);

@@ -16,15 +16,12 @@
 #include "cp437/cp437_text.h"
 #include "tools/import/import_date.h"
 #include "tools/import/import_translit.h"
+#include "tools/import/import_xml.h"
 
 namespace {
 
 // ---------------------------------------------------------------------------
 // HTML to text
-
-struct DocFree {
-  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
 
 bool name_is(const xmlNode* node, const char* name) {
   return node->name != nullptr &&
@@ -203,7 +200,7 @@ std::string import_html_to_text(std::string_view html) {
   std::string document = "<html><body>";
   document.append(html);
   document += "</body></html>";
-  std::unique_ptr<xmlDoc, DocFree> doc(htmlReadMemory(
+  UniqueXmlDoc doc(htmlReadMemory(
       document.data(), static_cast<int>(document.size()), nullptr, "UTF-8",
       HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
           HTML_PARSE_RECOVER));

@@ -98,9 +98,8 @@ std::string_view headline_of(const unsigned char* bytes) {
 std::string news_file_path(const std::string& directory,
                            const std::string& name) {
   std::string found;
-  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-  if (dir) {
-    while (dirent* entry = readdir(dir)) {
+  if (UniqueDir dir{opendir(directory.empty() ? "." : directory.c_str())}) {
+    while (dirent* entry = readdir(dir.get())) {
       if (std::strcmp(entry->d_name, name.c_str()) == 0) {
         found = name;
         break;
@@ -108,7 +107,6 @@ std::string news_file_path(const std::string& directory,
       if (found.empty() && strcasecmp(entry->d_name, name.c_str()) == 0)
         found = entry->d_name;
     }
-    closedir(dir);
   }
   return tool_join_path(directory, found.empty() ? name : found);
 }
@@ -127,16 +125,9 @@ bool load_file(const std::string& path, std::string* bytes, std::string* err) {
   }
   if (fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode))
     bytes->reserve(std::size_t(st.st_size));
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *err = "cannot read " + path + ": " + tool_system_reason();
-      return false;
-    }
-    if (n == 0) break;
-    bytes->append(buffer, std::size_t(n));
+  if (!os_read_all(fd.get(), bytes)) {
+    *err = "cannot read " + path + ": " + tool_system_reason();
+    return false;
   }
   return true;
 }

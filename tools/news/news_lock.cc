@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "os/fd.h"
 #include "tools/news/tool_files.h"
 
 namespace {
@@ -103,21 +104,21 @@ bool NewsLock::take(const std::string& directory, int wait_seconds,
 
 void news_lock_remove_leftovers(const std::string& directory) {
   const std::string shown = directory.empty() ? "." : directory;
-  DIR* dir = opendir(shown.c_str());
+  UniqueDir dir(opendir(shown.c_str()));
   if (!dir) return;
   time_t now = time(nullptr);
-  while (dirent* entry = readdir(dir)) {
+  while (dirent* entry = readdir(dir.get())) {
     bool held = false;
     if (!leftover_name(entry->d_name, &held)) continue;
     struct stat st;
-    if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (fstatat(dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) !=
+            0 ||
         !S_ISREG(st.st_mode))
       continue;
     // A second name of the old news keeps the news's time of change; its
     // making changed the inode (ctime).
     time_t changed = held ? std::max(st.st_mtime, st.st_ctime) : st.st_mtime;
     if (now - changed < leftover_age_seconds) continue;
-    unlinkat(dirfd(dir), entry->d_name, 0);
+    unlinkat(dirfd(dir.get()), entry->d_name, 0);
   }
-  closedir(dir);
 }

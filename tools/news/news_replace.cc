@@ -33,12 +33,8 @@ bool copy_all(int from, int to) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) return true;
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = write(to, buffer + done, std::size_t(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return false;
-      done += w;
-    }
+    if (!os_write_all(to, std::string_view(buffer, std::size_t(n))))
+      return false;
     at += n;
   }
 }

@@ -63,16 +63,9 @@ class TempFile {
   }
 
   bool write_all(std::string_view bytes, std::string* err) {
-    while (!bytes.empty()) {
-      ssize_t n = write(fd_, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        *err = "cannot write " + path_ + ": " + tool_system_reason();
-        return false;
-      }
-      bytes.remove_prefix(std::size_t(n));
-    }
-    return true;
+    if (os_write_all(fd_, bytes)) return true;
+    *err = "cannot write " + path_ + ": " + tool_system_reason();
+    return false;
   }
 
   // Appends |length| bytes of the file |from| (named |from_path|) from

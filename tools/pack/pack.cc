@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "os/fd.h"
 #include "tools/cli/tool.h"
 #include "tools/import/import_text.h"
 #include "tools/news/news_files.h"
@@ -240,7 +241,7 @@ bool collect_inputs(const std::vector<std::string>& operands,
       inputs->push_back({operand, st});
       continue;
     }
-    DIR* dir = opendir(operand.c_str());
+    UniqueDir dir(opendir(operand.c_str()));
     if (!dir) {
       std::fprintf(stderr, "gazette-tool pack: cannot read %s: %s\n",
                    operand.c_str(), std::strerror(errno));
@@ -248,12 +249,11 @@ bool collect_inputs(const std::vector<std::string>& operands,
       continue;
     }
     std::vector<std::string> names;
-    while (dirent* entry = readdir(dir)) {
+    while (dirent* entry = readdir(dir.get())) {
       std::size_t n = std::strlen(entry->d_name);
       if (n > 4 && strcasecmp(entry->d_name + n - 4, ".txt") == 0)
         names.emplace_back(entry->d_name);
     }
-    closedir(dir);
     std::sort(names.begin(), names.end());
     std::string prefix = operand.back() == '/' ? operand : operand + "/";
     std::size_t found = 0;

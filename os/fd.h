@@ -1,0 +1,66 @@
+// Owned descriptors, FILE and DIR handles, and whole reads and writes: one of
+// each for the door, its news reader and gazette-tool.
+#pragma once
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// An open descriptor, closed when it goes out of scope.
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd = -1) : fd_(fd) {}
+  ~UniqueFd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  int get() const { return fd_; }
+  // Closes the descriptor held, if any, and holds |fd| instead.
+  void reset(int fd = -1) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+  // Gives the descriptor up without closing it.
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  // Closes now, so that a failing close can be reported.
+  bool close_now() {
+    int fd = fd_;
+    fd_ = -1;
+    return close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+using UniqueDir = std::unique_ptr<DIR, DirCloser>;
+
+// Writes all of |bytes| to |fd|, again after a short write or EINTR. False
+// with errno set when a write fails (EAGAIN included: a non-blocking
+// descriptor that is full fails).
+bool os_write_all(int fd, std::string_view bytes);
+
+// Appends what |fd| holds from here to its end to |out|, again after EINTR.
+// False with errno set when a read fails; |out| then holds what was read.
+bool os_read_all(int fd, std::string* out);
+
+// The current directory's path, or "." when it cannot be told (removed, or
+// too long).
+std::string os_current_directory();
