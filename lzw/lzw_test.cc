@@ -384,6 +384,20 @@ Decoded decode_fresh(std::string_view stream, int count,
 // walking every string.
 const std::size_t both_decoders[] = {std::size_t{2} << 20, 0};
 
+// Damaged input goes to both decoders, a byte at a time and in large pieces.
+struct DecoderRun {
+  int count;
+  std::size_t window_bytes;
+  std::string name() const {
+    return std::string(window_bytes ? "window" : "walked") + ", pieces of " +
+           std::to_string(count);
+  }
+};
+const DecoderRun damaged_input_runs[] = {{1, both_decoders[0]},
+                                         {1024, both_decoders[0]},
+                                         {1, both_decoders[1]},
+                                         {1024, both_decoders[1]}};
+
 bool no_blocks_held() {
   const LzwState& s = lzw_state;
   if (s.decode_stack || s.window) return false;
@@ -775,12 +789,9 @@ TEST_F(LzwMalformed, InvalidCodes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string stream = packed(16, c.block_mode, c.codes);
-    for (auto [count, window_bytes] :
-         {std::pair{1, both_decoders[0]}, std::pair{1024, both_decoders[0]},
-          std::pair{1, both_decoders[1]}, std::pair{1024, both_decoders[1]}}) {
-      SCOPED_TRACE(std::string(window_bytes ? "window" : "walked") +
-                   ", pieces of " + std::to_string(count));
-      Decoded d = decode_fresh(stream, count, window_bytes);
+    for (const DecoderRun& run : damaged_input_runs) {
+      SCOPED_TRACE(run.name());
+      Decoded d = decode_fresh(stream, run.count, run.window_bytes);
       ASSERT_EQ(d.open, 0);
       EXPECT_TRUE(d.failed());
       EXPECT_EQ(d.text, c.before.substr(0, d.text.size()));
@@ -801,12 +812,9 @@ TEST_F(LzwMalformed, SelfDefiningCodeInAFullDictionary) {
   codes.push_back(512);
   codes.push_back(512);
   std::string stream = packed(9, false, codes);
-  for (auto [count, window_bytes] :
-       {std::pair{1, both_decoders[0]}, std::pair{1024, both_decoders[0]},
-        std::pair{1, both_decoders[1]}, std::pair{1024, both_decoders[1]}}) {
-    SCOPED_TRACE(std::string(window_bytes ? "window" : "walked") +
-                 ", pieces of " + std::to_string(count));
-    Decoded d = decode_fresh(stream, count, window_bytes);
+  for (const DecoderRun& run : damaged_input_runs) {
+    SCOPED_TRACE(run.name());
+    Decoded d = decode_fresh(stream, run.count, run.window_bytes);
     ASSERT_EQ(d.open, 0);
     EXPECT_TRUE(d.failed());
     EXPECT_EQ(d.text, std::string(d.text.size(), 'a'));
