@@ -1,11 +1,14 @@
 // The door's command line: options from the BBS (or the sysop trying the door)
 // recorded in door_control before the kit starts. Only the help screen and a
 // missing option argument print anything, and both end the program.
+#include "door/session/command_line.h"
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/door.h"
 #include "door/drop_files/drop_file.h"
@@ -16,6 +19,8 @@
 namespace {
 
 std::string log_path_given;
+std::vector<std::string> unknown_options;
+std::string unknown_charset;
 
 enum class Option {
   config,
@@ -177,9 +182,35 @@ bool takes_words(Option option) {
   std::exit(1);
 }
 
-[[noreturn]] void show_help() {
+// What -HELP adds after the help screen: the options of the Linux door.
+constexpr const char* linux_help_text =
+    "\n"
+    "On Linux also (see gazette(1) and the README):\n"
+    " -HANDLE n        - The caller's line is descriptor n (0: standard\n"
+    "                    input and output), as the BBS handed it down.\n"
+    " -CHARSET name    - The caller's character set: cp437 (default) or\n"
+    "                    utf-8.\n"
+    " -TELNET          - The line carries telnet: commands removed, 0xFF\n"
+    "                    doubled.\n"
+    " -CHECK           - Reports what a session would meet, sends nothing.\n"
+    " -LOG file        - Appends a line for each session event to file.\n"
+    " -ALLOWSHELL      - Lets the sysop's Alt-J start a shell.\n"
+    " -MAXTIME x       - The most minutes a caller may stay (1 to 1440);\n"
+    "                    also the time when the drop file's is no number.\n"
+    " --version        - Prints the version and exits.\n";
+
+// -?, -H and -HELP print the help screen as it always was; -HELP, the name
+// the start-up failure's hint gives, also lists the Linux options.
+[[noreturn]] void show_help(const char* typed) {
   for (const char* text : help_text) std::fputs(text, stdout);
+  if (equal_ignore_case(std::string_view(typed + 1), "HELP"))
+    std::fputs(linux_help_text, stdout);
   std::exit(1);
+}
+
+[[noreturn]] void show_version() {
+  std::puts("gazette " GAZETTE_VERSION);
+  std::exit(0);
 }
 
 // Joins the words from |argv[*i + 1]| up to the next recognised option into
@@ -249,11 +280,7 @@ void apply(Option option, const char* value) {
         c.charset = charset_utf8;
       } else {
         c.charset = charset_cp437;
-        if (!equal_ignore_case(text, "cp437"))
-          std::fprintf(stderr,
-                       "%s: unknown character set \"%s\" for -CHARSET, "
-                       "using cp437\n",
-                       c.program_name, value);
+        unknown_charset = equal_ignore_case(text, "cp437") ? "" : value;
       }
       break;
     case Option::log:
@@ -268,6 +295,28 @@ void apply(Option option, const char* value) {
 
 const char* command_line_log_path() { return log_path_given.c_str(); }
 
+const std::vector<std::string>& command_line_unknown_options() {
+  return unknown_options;
+}
+
+const std::string& command_line_unknown_charset() { return unknown_charset; }
+
+std::vector<std::string> command_line_notes() {
+  std::vector<std::string> notes;
+  if (!unknown_options.empty()) {
+    std::string line = unknown_options.size() == 1
+                           ? "unknown option ignored: "
+                           : "unknown options ignored: ";
+    for (std::size_t i = 0; i < unknown_options.size(); ++i)
+      line += (i ? " " : "") + unknown_options[i];
+    notes.push_back(line);
+  }
+  if (!unknown_charset.empty())
+    notes.push_back("unknown character set \"" + unknown_charset +
+                    "\" for -CHARSET, using cp437");
+  return notes;
+}
+
 void door_parse_command_line(int argc, char** argv) {
   DoorControl& c = door_control;
   if (argv == nullptr) {
@@ -275,13 +324,20 @@ void door_parse_command_line(int argc, char** argv) {
     return;
   }
   c.command_line_used = 1;
+  unknown_options.clear();
+  unknown_charset.clear();
   c.ansi = 1;
   c.time_left = 60;
 
   for (int i = 1; i < argc; ++i) {
     if (argv[i] == nullptr) break;
     Option option;
-    if (!find_option(argv[i], &option)) continue;
+    if (!find_option(argv[i], &option)) {
+      if (std::string_view(argv[i]) == "--version") show_version();
+      if (argv[i][0] == '-' || argv[i][0] == '/')
+        unknown_options.emplace_back(argv[i]);
+      continue;
+    }
     const char* typed = argv[i];
 
     if (takes_one_argument(option)) {
@@ -305,7 +361,7 @@ void door_parse_command_line(int argc, char** argv) {
         c.force_local = 1;
         break;
       case Option::help:
-        show_help();
+        show_help(typed);
       case Option::no_fossil:
         c.no_fossil = 1;
         break;

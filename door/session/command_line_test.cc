@@ -1,5 +1,7 @@
 // The command line as BBS hosts and sysops type it: each case is the literal
 // argument text (split at blanks) and what it must leave in door_control.
+#include "door/session/command_line.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -278,9 +280,22 @@ TEST_F(CommandLineTest, HelpScreen) {
       " -LOCATION x      - Location from which user is calling.\n"
       " -?, -H or -HELP  - Displays command-line help and exits.\n";
   // The help option ends the scan: -? -B shows no missing-parameter text.
-  for (const char* args : {"-?", "/h", "-HELP", "-? -B", "-B 2400 -help -L"}) {
+  // -? and -H show the screen alone; -HELP (the name the start-up failure's
+  // hint gives) adds the Linux options after it.
+  for (const char* args : {"-?", "/h", "-? -B"}) {
     int status = 0;
     EXPECT_EQ(ParseInChild(args, &status), help) << args;
+    EXPECT_EQ(status, 1) << args;
+  }
+  for (const char* args : {"-HELP", "-B 2400 -help -L"}) {
+    int status = 0;
+    std::string out = ParseInChild(args, &status);
+    EXPECT_EQ(out.substr(0, help.size()), help) << args;
+    for (const char* option :
+         {"\n -HANDLE n ", "\n -CHARSET name ", "\n -TELNET ", "\n -CHECK ",
+          "\n -LOG file ", "\n -ALLOWSHELL ", "\n -MAXTIME x ",
+          "\n --version "})
+      EXPECT_NE(out.find(option, help.size() - 1), std::string::npos) << option;
     EXPECT_EQ(status, 1) << args;
   }
   // Options before it have been recorded when the program ends.
@@ -288,6 +303,31 @@ TEST_F(CommandLineTest, HelpScreen) {
   std::string out = ParseInChild("-B 2400 -? -N 5", &status, true);
   EXPECT_EQ(out, help + "[baud 2400 node 0]");
   EXPECT_EQ(status, 1);
+}
+
+TEST_F(CommandLineTest, UnknownOptionsAreNamedNotActedOn) {
+  // The scan skips them as before; the session names them to the sysop.
+  const DoorControl& d = Parse(
+      "-HANDEL 0 --LOCAL -USERNAME Jo -L /bbs/door.sys 12 -CHARSET latin1");
+  EXPECT_EQ(d.comm_handle, 0);
+  EXPECT_EQ(d.handle_given, 0);
+  EXPECT_EQ(d.force_local, 1);
+  EXPECT_STREQ(d.user_name, "Jo");
+  EXPECT_EQ(command_line_unknown_options(),
+            (std::vector<std::string>{"-HANDEL", "--LOCAL", "/bbs/door.sys"}));
+  EXPECT_EQ(command_line_notes(),
+            (std::vector<std::string>{
+                "unknown options ignored: -HANDEL --LOCAL /bbs/door.sys",
+                "unknown character set \"latin1\" for -CHARSET, using cp437"}));
+  Parse("-D /bbs/door.sys -USERNAME -X Y -CHARSET utf-8");
+  EXPECT_TRUE(command_line_notes().empty());
+}
+
+TEST_F(CommandLineTest, Version) {
+  int status = 0;
+  EXPECT_EQ(ParseInChild("-L --version -?", &status),
+            "gazette " GAZETTE_VERSION "\n");
+  EXPECT_EQ(status, 0);
 }
 
 TEST_F(CommandLineTest, MissingParameter) {

@@ -22,6 +22,7 @@
 #include "door/input/input.h"
 #include "door/kit/kit.h"
 #include "door/line/line.h"
+#include "door/session/command_line.h"
 #include "door/session/session_check.h"
 #include "door/session/session_log.h"
 #include "door/session/session_start.h"
@@ -73,6 +74,20 @@ int64_t session_now() { return kit_clock() * clock_scale; }
 
 // The two start-up failure lines on standard output and, when |reason| is
 // given, a third on standard error that tells the sysop what was wrong.
+// The command line's notes (unknown options, an unknown -CHARSET), once;
+// kept for the exit while the sysop's screen is drawn.
+void say_command_line_notes() {
+  static bool said = false;
+  if (said) return;
+  said = true;
+  for (const std::string& note : command_line_notes()) {
+    if (kit.local_display)
+      kit_sysop_note(note);
+    else
+      sysop_say(note);
+  }
+}
+
 [[noreturn]] void fail_start(const char* message, const char* reason = "") {
   if (caller_line) {
     caller_line->restore();
@@ -91,6 +106,7 @@ int64_t session_now() { return kit_clock() * clock_scale; }
     std::fputs(session_message_help_hint, stdout);
   std::fflush(stdout);
   sysop_say(reason, SysopLog::already);
+  say_command_line_notes();
   std::exit(session_start_failure_exit);
 }
 
@@ -330,6 +346,7 @@ void init_steps() {
   session_log_open();
   log_start();
   sysop_say(drop_file_read_note(), SysopLog::also);
+  say_command_line_notes();
 
   kit.started = true;
   kit_hooks_install();
