@@ -193,7 +193,10 @@ TEST(Pack, RoundTripsThroughListCatAndVerify) {
       "Council Weighs a Plan for the Ferry Road Crossing That Would Need "
       "Federal Funds And More";  // 88 characters
   std::filesystem::create_directory(dir.file("news"));
-  dir.write("news/b.txt", "Second Story\n\nBody of the\nsecond story.\n");
+  // Empty lines (also of blanks, or of CR LF line ends) part paragraphs.
+  dir.write("news/b.txt",
+            "Second Story\n\nBody of the\nsecond story.\n\nIts second "
+            "paragraph.\r\n \r\nThird.\n");
   // A tab and an escape (which would reach the caller's terminal) in a.txt.
   dir.write("news/a.txt", "First Story\r\nCR LF body\r\nline\ttwo\x1B[2J\r\n");
   dir.write("news/c.TXT", long_headline + "\nThird body with ~ and `tick`.\n");
@@ -234,7 +237,8 @@ TEST(Pack, RoundTripsThroughListCatAndVerify) {
 
   const char* want[] = {
       "Mon 1 Jan 2024, Test~Third body with - and 'tick'.~",
-      "Mon 1 Jan 2024, Test~Body of the\nsecond story.~",
+      "Mon 1 Jan 2024, Test~Body of the\nsecond story.\n\nIts second "
+      "paragraph.\n \nThird.~",
       "Mon 1 Jan 2024, Test~CR LF body\nline two [2J~",
   };
   for (int n = 1; n <= 3; ++n) {

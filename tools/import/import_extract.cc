@@ -35,10 +35,12 @@
 //    story. A story's body widens to the <article> around it when that
 //    holds at most a half more text: the rest is the story's header, with
 //    its standfirst and byline (share bars, related links and figures in it
-//    are gone by then).
+//    are gone by then). <main> and role="main" (rank 1) mark the page's
+//    main part rather than its story: when the scored story (3.) lies
+//    inside it, that is taken instead.
 // 3. Scoring, for pages that mark nothing (or too little). Each paragraph
-//    of at least paragraph_shortest bytes (a <p>, <pre>, <td>,
-//    <blockquote>, or a <div> or <section> with no block inside) is worth a
+//    of at least paragraph_shortest bytes (a <p>, <pre>, <blockquote>, or
+//    a <td>, <div> or <section> with no block inside) is worth a
 //    point, another per comma and one per 100 bytes up to three; its parent
 //    gets the points, its grandparent half, the one above a third. A
 //    container starts from the weight of its tag (tag_weights) and of the
@@ -342,9 +344,13 @@ std::size_t prose(const Measure& m) { return m.text - m.links; }
 // <section> with no block inside.
 bool paragraph_like(const xmlNode* node, const Measure& m) {
   std::string_view tag = tag_of(node);
-  for (std::string_view t : {"p", "pre", "td", "blockquote"})
+  for (std::string_view t : {"p", "pre", "blockquote"})
     if (same_nocase(tag, t)) return true;
-  return (same_nocase(tag, "div") || same_nocase(tag, "section")) && !m.blocks;
+  // A cell of a layout table holds paragraphs; one of a table in the story
+  // holds a bit of text.
+  return (same_nocase(tag, "td") || same_nocase(tag, "div") ||
+          same_nocase(tag, "section")) &&
+         !m.blocks;
 }
 
 class Page {
@@ -758,10 +764,22 @@ std::string import_extract_story(std::string_view html,
   if (root == nullptr) return "";
   Page page(root);
   std::vector<xmlNode*> story;
-  if (xmlNode* marked = marked_story(page); marked != nullptr)
+  xmlNode* marked = marked_story(page);
+  if (marked != nullptr && mark_rank(marked) > 1) {
     story.push_back(marked);
-  else
+  } else {
+    // <main> and role="main" mark the page's main part, which holds the
+    // story but often its share bar and related links too: the story
+    // scored within it is taken when there is one.
     story = scored_story(page);
+    bool inside = !story.empty();
+    for (const xmlNode* node : story) {
+      const xmlNode* up = node;
+      while (up != nullptr && up != marked) up = up->parent;
+      inside = inside && up != nullptr;
+    }
+    if (marked != nullptr && !inside) story = {marked};
+  }
   Layout layout(page);
   for (const xmlNode* node : story) layout.element(node, true, 0);
   // A page that is not the UTF-8 it says it is keeps its stray bytes in

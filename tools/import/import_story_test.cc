@@ -255,6 +255,28 @@ TEST(ImportExtract, Layout) {
        "A sentence long enough to read as prose, with a comma, and more words "
        "after it, so that it counts as a paragraph of the story.\n\n"
        "Read the report in full.\n\na b\n\nc"},
+      // "has-sidebar" names what a layout holds: the wrapper stays, the
+      // sidebar goes.
+      {"<body><div class='wrap has-sidebar'>" + prose +
+           "<div class='sidebar'><p>Sidebar text long enough to count, with a "
+           "comma.</p></div></div></body>",
+       "A sentence long enough to read as prose, with a comma, and more words "
+       "after it, so that it counts as a paragraph of the story."},
+      // A layout table's cells and a <main> hold more than the story.
+      {"<table><tr><td><h3>About us</h3><p>We are a small team, and we "
+           "report on the valley, its towns and villages.</p></td><td><font>"
+           "<b>Title</b><br>" + prose + prose + "</font></td></tr></table>",
+       "Title\n\nA sentence long enough to read as prose, with a comma, and "
+       "more words after it, so that it counts as a paragraph of the story."
+       "\n\nA sentence long enough to read as prose, with a comma, and more "
+       "words after it, so that it counts as a paragraph of the story."},
+      {"<main><div class='text'>" + prose + prose + "</div><div class='more'>"
+           "<p>We are a small team, and we report on the valley, its towns and "
+           "villages.</p></div></main>",
+       "A sentence long enough to read as prose, with a comma, and more words "
+       "after it, so that it counts as a paragraph of the story.\n\nA "
+       "sentence long enough to read as prose, with a comma, and more words "
+       "after it, so that it counts as a paragraph of the story."},
       // A teaser <article> among related ones does not beat the story.
       {"<body><article><p>Teaser one, short.</p></article><div "
            "class='content'>" + prose + prose + prose + "</div><article><p>"
