@@ -61,6 +61,19 @@ bool os_write_all(int fd, std::string_view bytes);
 // False with errno set when a read fails; |out| then holds what was read.
 bool os_read_all(int fd, std::string* out);
 
+// The step at which os_replace_file failed.
+enum class OsReplaceStep { none, create, write, rename };
+
+// Replaces |path| by a file holding |bytes|, never leaving a half-written
+// one: the bytes go to ".NAME.XXXXXX" beside it, take the mode and owner of
+// the regular file |path| names (where the owner is allowed; a new file gets
+// 0644 less the umask), reach the disk, and are renamed over |path|; the
+// directory is synced after. A symbolic link at |path| is replaced, never
+// written through: callers that must keep a link refuse it first. False with
+// errno set and |*failed| the step, the temporary file removed.
+bool os_replace_file(const std::string& path, std::string_view bytes,
+                     OsReplaceStep* failed);
+
 // The current directory's path, or "." when it cannot be told (removed, or
 // too long).
 std::string os_current_directory();

@@ -133,36 +133,14 @@ bool drop_replace_file(const std::string& path, std::string_view bytes,
   std::string base =
       slash == std::string::npos ? target : target.substr(slash + 1);
   drop_remove_leftovers(directory, base, time(nullptr));
-  std::string temp = drop_join(directory, "." + base + ".XXXXXX");
-  int fd = mkstemp(temp.data());
-  if (fd < 0) {
-    *err = error_text("cannot write back", target + ": no new file beside it");
-    return false;
-  }
-  bool ok = true;
-  if (have_old) {
-    ok = fchmod(fd, old.st_mode & 07777) == 0;
-    // Keeps the BBS's ownership where allowed; otherwise the file is ours,
-    // with the same mode bits.
-    (void)!fchown(fd, old.st_uid, old.st_gid);
-  }
-  ok = ok && os_write_all(fd, bytes) && fsync(fd) == 0;
-  if (!ok) *err = error_text("cannot write back", target);
-  if (close(fd) != 0 && ok) {
-    *err = error_text("cannot write back", target);
-    ok = false;
-  }
-  if (ok && rename(temp.c_str(), target.c_str()) != 0) {
-    *err = error_text("cannot write back", target);
-    ok = false;
-  }
-  if (!ok) {
-    unlink(temp.c_str());
-    return false;
-  }
-  UniqueFd dir(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) fsync(dir.get());
-  return true;
+  // The BBS's mode and, where allowed, its ownership are kept.
+  OsReplaceStep failed;
+  if (os_replace_file(target, bytes, &failed)) return true;
+  *err =
+      error_text("cannot write back", failed == OsReplaceStep::create
+                                          ? target + ": no new file beside it"
+                                          : target);
+  return false;
 }
 
 bool drop_is_leftover_name(std::string_view name, std::string_view base) {

@@ -445,30 +445,11 @@ bool import_write_state(const std::string& directory, const ImportState& state,
   if (had && static_cast<std::size_t>(st.st_size) == text.size() &&
       load_file(path, &old, &ignored) && old == text)
     return true;
-  std::string temp = tool_join_path(
-      directory, "." + std::string(import_state_name) + ".XXXXXX");
-  UniqueFd fd(mkstemp(temp.data()));
-  if (fd.get() < 0) {
-    *err = "cannot create a temporary file beside " + path + ": " +
-           tool_system_reason();
-    return false;
-  }
-  bool ok = os_write_all(fd.get(), text);
-  if (ok) {
-    mode_t mode = had ? st.st_mode & 07777 : 0644 & ~[] {
-      mode_t mask = umask(0);
-      umask(mask);
-      return mask;
-    }();
-    ok = fchmod(fd.get(), mode) == 0;
-    if (ok && had) (void)!fchown(fd.get(), st.st_uid, st.st_gid);
-  }
-  if (ok) ok = fsync(fd.get()) == 0;
-  if (!fd.close_now()) ok = false;
-  if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
-    *err = "cannot write " + path + ": " + tool_system_reason();
-    unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  OsReplaceStep failed;
+  if (os_replace_file(path, text, &failed)) return true;
+  *err = (failed == OsReplaceStep::create
+              ? "cannot create a temporary file beside "
+              : "cannot write ") +
+         path + ": " + tool_system_reason();
+  return false;
 }
