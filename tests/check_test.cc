@@ -213,7 +213,10 @@ TEST(Check, ReportsFindingsAndExitCodeWithoutTouchingTheLine) {
 // A host that runs its doors on a pty and writes COM1: into DOOR.SYS, with
 // the entry missing -HANDLE 0: the door would open /dev/ttyS0 and make the
 // caller's pty the sysop's console. -CHECK says so and fails; the pty gets
-// the report and nothing else (no screen, no mode change).
+// the report and nothing else (no screen, no mode change). Run by the host
+// (the door leads the pty's session, as forkpty makes it), it leaves the
+// report in gazette-check.txt too, where the sysop finds it after the host
+// has wiped the screen; nothing else changes.
 TEST(Check, PtyWithTheDropFilesPortAndNoHandle) {
   unset_drop_file_variables();
   ScratchDir dir;
@@ -242,7 +245,122 @@ TEST(Check, PtyWithTheDropFilesPortAndNoHandle) {
   EXPECT_NE(shown.find("result: no caller could be served: 1 problem above"),
             std::string::npos)
       << shown;
+  std::string kept = dir.read("gazette-check.txt");
+  EXPECT_EQ(text_lines(kept), text_lines(shown));
+  unlink(dir.file("gazette-check.txt").c_str());
   EXPECT_EQ(snapshot(dir), before) << "the drop file or the directory changed";
+}
+
+}  // namespace
+
+namespace {
+
+// What -CHECK finds in the traps a host's entry can set, one case each: the
+// line it must print and the exit code (10 when a caller could not be
+// served safely, 0 when the finding is a warning).
+TEST(Check, TrapsAHostsEntryCanSet) {
+  unset_drop_file_variables();
+  struct Case {
+    const char* name;
+    std::function<void(const ScratchDir&)> set_up;  // after the good setup
+    LineKind kind;
+    std::string shell;  // the door's command line, run by /bin/sh; @DOOR@
+                        // is the program, @DIR@ the directory
+    int exit_code;
+    std::string line;  // the report holds this whole line
+  };
+  auto door32 = [](const char* type, const char* handle, const char* time) {
+    return [=](const ScratchDir& d) {
+      unlink(d.file("DOOR.SYS").c_str());
+      std::string text;
+      for (const char* line : {type, handle, "38400", "Gazette BBS", "1",
+                               "Jane Caller", "jcaller", "20", time, "1", "1"})
+        text += std::string(line) + "\r\n";
+      d.write("DOOR32.SYS", text);
+    };
+  };
+  const Case cases[] = {
+      {"a local drop file on a pty, with -ALLOWSHELL", door32("0", "0", "45"),
+       LineKind::pty, "exec @DOOR@ -CHECK -ALLOWSHELL", 10,
+       "line: problem: a host that runs doors on a pty writes a local drop "
+       "file for a caller on that pty, and with -ALLOWSHELL the caller's ESC "
+       "j would start a shell as this user: give -HANDLE 0 and leave out "
+       "-ALLOWSHELL"},
+      {"a local drop file on a pty", door32("0", "0", "45"), LineKind::pty,
+       "exec @DOOR@ -CHECK", 0,
+       "line: warning: a host that runs doors on a pty writes a local drop "
+       "file for a caller on that pty, who would then hold the sysop's keys "
+       "(more or less time, the keyboard, hang-up): give -HANDLE 0 there"},
+      {"an unknown option", [](const ScratchDir&) {}, LineKind::socket,
+       "exec @DOOR@ -HANDLE 3 -HANDEL 0 -CHECK", 0,
+       "options: warning: -HANDEL is no option the door knows: it is "
+       "ignored"},
+      {"a -D path that does not exist", [](const ScratchDir&) {},
+       LineKind::socket, "exec @DOOR@ -HANDLE 3 -D /no/node7/door.sys -CHECK",
+       10,
+       "drop file: problem: -D /no/node7/door.sys does not exist, so the "
+       "session reads @DIR@/DOOR.SYS instead (another caller's, or an old "
+       "one): give the path the host writes"},
+      {"seconds where minutes belong", door32("2", "3", "15060"),
+       LineKind::socket, "exec @DOOR@ -CHECK", 0,
+       "time: warning: 15060 minutes is more than a day: hosts such as WWIV "
+       "write seconds there; give -MAXTIME with the minutes (WWIV's %T)"},
+      {"an unknown -CHARSET", [](const ScratchDir&) {}, LineKind::socket,
+       "exec @DOOR@ -HANDLE 3 -CHARSET latin1 -CHECK", 0,
+       "charset: warning: -CHARSET latin1 is no character set the door "
+       "knows: callers get code page 437 (give cp437 or utf-8)"},
+      {"-HANDLE n on /dev/null", [](const ScratchDir&) {}, LineKind::socket,
+       "exec 5</dev/null; exec @DOOR@ -HANDLE 5 -CHECK", 10,
+       "line: problem: descriptor 5 is /dev/null: no caller is there, and the "
+       "session ends at once (carrier lost); name the caller's socket or "
+       "pty"},
+      {"a drop file of a kind the door does not read",
+       [](const ScratchDir& d) {
+         unlink(d.file("DOOR.SYS").c_str());
+         d.write("PCBOARD.SYS", std::string(128, ' '));
+       },
+       LineKind::socket, "exec @DOOR@ -HANDLE 3 -CHECK", 10,
+       "drop file: problem: Unable to read door information (drop) file. (no "
+       "door information file found: @DIR@/PCBOARD.SYS is a kind the door "
+       "does not read (have the host write DOOR32.SYS, DOOR.SYS, "
+       "DORINFO1.DEF, CHAIN.TXT, SFDOORS.DAT, EXITINFO.BBS or CALLINFO.BBS); "
+       "searched @DIR@)"},
+      {"-CHECK -L into a pipe", [](const ScratchDir&) {}, LineKind::pty,
+       "@DOOR@ -CHECK -L | cat; exit 0", 0,
+       "line: standard output is a pipe here, not the terminal: checked as "
+       "the session would run, on the terminal of standard input"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    set_up_door_dir(dir, three_stories());
+    c.set_up(dir);
+    auto fill = [&](std::string text) {
+      for (auto [mark, value] : {std::pair<std::string, std::string>{
+                                     "@DOOR@", build_path("news/gazette")},
+                                 {"@DIR@", dir.path()}})
+        for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
+          text.replace(at, mark.size(), value);
+      return text;
+    };
+    DoorProcess door({"/bin/sh", "-c", fill(c.shell)}, dir.path(), c.kind,
+                     {"TERM=xterm"});
+    if (c.kind == LineKind::pty) door.settle(300, 5000);
+    int status = door.wait_exit();
+    std::string report =
+        c.kind == LineKind::pty ? door.output() : door.child_stdout();
+    if (c.shell.find("| cat") == std::string::npos)
+      EXPECT_EQ(status, c.exit_code) << report;
+    else
+      EXPECT_NE(report.find(c.exit_code == 0 ? "result: a caller could be "
+                                               "served"
+                                             : "result: no caller"),
+                std::string::npos)
+          << report;
+    EXPECT_TRUE(has_line(report, fill(c.line)))
+        << "no line \"" << fill(c.line) << "\" in:\n"
+        << report;
+  }
 }
 
 }  // namespace

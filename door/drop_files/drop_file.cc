@@ -160,9 +160,31 @@ std::string shown_directory(const std::string& directory) {
 
 // Why the search found nothing: the -D path when it names nothing there,
 // then every directory searched.
+// Drop files of kinds the door does not read, which a host may have written
+// in its place.
+constexpr const char* foreign_kinds[] = {
+    "PCBOARD.SYS",  "USERS.SYS",    "TRIBBS.SYS", "DOORFILE.SR",
+    "USERINFO.DAT", "CURRUSER.BBS", "INFO.BBS",   "JUMPER.DAT",
+};
+
 std::string nothing_found(const std::string& given,
                           const std::vector<std::string>& directories) {
   std::string out = "no door information file found";
+  // A host writing a kind the door does not read is told so by name.
+  std::vector<std::string> names(std::begin(foreign_kinds),
+                                 std::end(foreign_kinds));
+  bool foreign = false;
+  for (const std::string& directory : directories) {
+    for (const std::optional<DropDiskFile>& file :
+         drop_find_files(directory, names)) {
+      if (!file || foreign) continue;
+      foreign = true;
+      out += ": " + shown_directory(file->path) +
+             " is a kind the door does not read (have the host write "
+             "DOOR32.SYS, DOOR.SYS, DORINFO1.DEF, CHAIN.TXT, SFDOORS.DAT, "
+             "EXITINFO.BBS or CALLINFO.BBS)";
+    }
+  }
   struct stat info;
   if (!given.empty() && stat(given.c_str(), &info) != 0) {
     out += ": -D " + given + ": " + std::strerror(errno);

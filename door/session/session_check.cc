@@ -23,8 +23,10 @@
 
 #include "door/console/local_console.h"
 #include "door/drop_files/drop_file.h"
+#include "door/kit/kit.h"
 #include "door/screen/display_file.h"
 #include "door/screen/display_text.h"
+#include "door/session/command_line.h"
 #include "door/session/session_log.h"
 #include "door/session/session_start.h"
 #include "door/session/work_directory.h"
@@ -34,6 +36,7 @@ namespace {
 
 int problems = 0;
 int warnings = 0;
+std::string report;  // every line printed, for a host's entry (below)
 
 std::string format(const char* fmt, auto... args) {
   char text[1024];
@@ -99,6 +102,17 @@ void report_drop_file(const DoorControl& c, bool file_read,
     door_check_report(door_check_finding, "drop file", "%s (%s)",
                       session_drop_file_path().c_str(),
                       drop_file_kind(c.info_type));
+    const std::string& given = kit.drop_file_path;
+    struct stat info;
+    if (!given.empty() && stat(given.c_str(), &info) != 0)
+      door_check_report(door_check_problem, "drop file",
+                        "-D %s does not exist, so the session reads %s "
+                        "instead (another caller's, or an old one): give the "
+                        "path the host writes",
+                        given.c_str(), session_drop_file_path().c_str());
+    if (drop_file_write_back_refusal()[0] != '\0')
+      door_check_report(door_check_warning, "drop file", "%s",
+                        drop_file_write_back_refusal());
   }
   std::string name = session_log_text(c.user_name);
   door_check_report(door_check_finding, "caller", "%s, node %u, security %u",
@@ -115,6 +129,12 @@ void report_drop_file(const DoorControl& c, bool file_read,
   if (c.time_left <= 0)
     door_check_report(door_check_warning, "time",
                       "the caller has no time left: the session ends at once");
+  if (c.time_left > 1440 && !(c.max_time >= 1 && c.max_time <= 1440))
+    door_check_report(door_check_warning, "time",
+                      "%d minutes is more than a day: hosts such as WWIV write "
+                      "seconds there; give -MAXTIME with the minutes (WWIV's "
+                      "%%T)",
+                      int(c.time_left));
   door_check_report(door_check_finding, "dialect", "%s, a screen of %u lines",
                     session_dialect_name(c), unsigned(c.screen_length));
 }
@@ -125,16 +145,23 @@ void report_local_line(const DoorControl& c) {
                       "local: the drop file names no line (DOOR32.SYS line "
                       "type 0, DOOR.SYS COM0:), so the session is the "
                       "sysop's at this terminal");
-    if (terminal_on_stdio() >= 0)
+    if (terminal_on_stdio() >= 0 && c.allow_shell)
+      door_check_report(door_check_problem, "line",
+                        "a host that runs doors on a pty writes a local drop "
+                        "file for a caller on that pty, and with -ALLOWSHELL "
+                        "the caller's ESC j would start a shell as this user: "
+                        "give -HANDLE 0 and leave out -ALLOWSHELL");
+    else if (terminal_on_stdio() >= 0)
       door_check_report(door_check_warning, "line",
                         "a host that runs doors on a pty writes a local drop "
                         "file for a caller on that pty, who would then hold "
-                        "the sysop's keys: give -HANDLE 0 there");
+                        "the sysop's keys (more or less time, the keyboard, "
+                        "hang-up): give -HANDLE 0 there");
   } else {
     door_check_report(door_check_finding, "line",
                       "local: the sysop at this terminal (-L)");
   }
-  if (!is_terminal(STDIN_FILENO) || !is_terminal(STDOUT_FILENO)) {
+  if (!is_terminal(STDIN_FILENO)) {
     door_check_report(door_check_problem, "line", "%s",
                       session_message_no_terminal);
   } else if (!console_terminal_known()) {
@@ -143,6 +170,14 @@ void report_local_line(const DoorControl& c) {
                       "%s (TERM \"%s\" is not known to terminfo)",
                       session_message_no_terminal, term ? term : "");
   }
+  // The report piped to a pager or a file: the session would have this
+  // terminal on standard output too; the pipe is -CHECK's own.
+  if (is_terminal(STDIN_FILENO) && !is_terminal(STDOUT_FILENO))
+    door_check_report(door_check_finding, "line",
+                      "standard output is %s here, not the terminal: checked "
+                      "as the session would run, on the terminal of standard "
+                      "input",
+                      session_describe_fd(STDOUT_FILENO).c_str());
 }
 
 void report_line(const DoorControl& c) {
@@ -166,6 +201,13 @@ void report_line(const DoorControl& c) {
       door_check_report(door_check_finding, "line", "%s%s",
                         session_line_description(c).c_str(),
                         c.handle_given ? " (-HANDLE)" : " (DOOR32.SYS line 2)");
+      std::string what = session_describe_fd(fd);
+      if (what == "/dev/null" || what == "a file" || what == "a directory")
+        door_check_report(door_check_problem, "line",
+                          "descriptor %d is %s: no caller is there, and the "
+                          "session ends at once (carrier lost); name the "
+                          "caller's socket or pty",
+                          fd, what.c_str());
       return;
     }
     case LineChoice::stdio:
@@ -180,12 +222,13 @@ void report_line(const DoorControl& c) {
       for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
         std::string what = session_describe_fd(fd);
         if (what == "/dev/null" || what == "a file" || what == "a directory")
-          door_check_report(door_check_warning, "line",
-                            "standard %s is %s: no caller is there (a host "
-                            "that hands its doors a socket names it with "
-                            "-HANDLE n)",
-                            fd == STDIN_FILENO ? "input" : "output",
-                            what.c_str());
+          door_check_report(
+              fd == STDIN_FILENO ? door_check_problem : door_check_warning,
+              "line",
+              "standard %s is %s: no caller is there (a host "
+              "that hands its doors a socket names it with "
+              "-HANDLE n)",
+              fd == STDIN_FILENO ? "input" : "output", what.c_str());
       }
       return;
     case LineChoice::serial: {
@@ -220,6 +263,11 @@ void report_line(const DoorControl& c) {
 
 void report_terminal_settings(const DoorControl& c) {
   bool utf8_asked = c.charset == charset_utf8;
+  if (!command_line_unknown_charset().empty())
+    door_check_report(door_check_warning, "charset",
+                      "-CHARSET %s is no character set the door knows: "
+                      "callers get code page 437 (give cp437 or utf-8)",
+                      command_line_unknown_charset().c_str());
   door_check_report(door_check_finding, "charset", "%s%s",
                     session_charset_name(c),
                     utf8_asked ? " (-CHARSET utf-8)" : " (code page 437)");
@@ -310,6 +358,45 @@ void report_display_spellings(const std::string& name) {
     std::string choice = "the door shows " + display_file_find(prefix + wanted);
     door_check_case_clash(prefix.c_str(), wanted.c_str(), choice.c_str());
   }
+}
+
+// Whether -CHECK runs inside a host's door entry rather than at a sysop's
+// shell: its standard output is then the caller's line or nowhere (ENiGMA½
+// and WWIV wipe or cut what a door prints; Synchronet's socket entries give
+// /dev/null). A pty counts when the door leads its session, as a host's
+// forkpty makes it (a shell keeps the session itself).
+bool inside_host_entry(const DoorControl& c) {
+  std::string out = session_describe_fd(STDOUT_FILENO);
+  if (out == "/dev/null" || out == "a socket") return true;
+  if (session_line_choice(c) == LineChoice::inherited) {
+    struct stat a, b;
+    int fd = int(session_line_handle(c));
+    if (fstat(fd, &a) == 0 && fstat(STDOUT_FILENO, &b) == 0 &&
+        a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+      return true;
+  }
+  return !c.force_local && is_terminal(STDOUT_FILENO) && getsid(0) == getpid();
+}
+
+// The report for the sysop where a host's entry leaves it: the -LOG (one
+// event a line), else gazette-check.txt in the door's directory (replaced,
+// never through a link).
+void keep_report(const DoorControl& c) {
+  if (!inside_host_entry(c)) return;
+  if (command_line_log_path()[0] != '\0') {
+    session_log_open();
+    std::size_t start = 0;
+    for (std::size_t end; (end = report.find('\n', start)) != std::string::npos;
+         start = end + 1)
+      session_log_event("check: " + report.substr(start, end - start));
+    return;
+  }
+  int fd = open(
+      check_report_name,
+      O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+  if (fd < 0) return;
+  (void)!write(fd, report.data(), report.size());
+  close(fd);
 }
 
 }  // namespace
@@ -457,10 +544,15 @@ void door_check_report(int level, const char* topic, const char* format, ...) {
     ++warnings;
   }
   std::printf("%s: %s%s\n", topic, mark, text);
+  report += std::string(topic) + ": " + mark + text + "\n";
 }
 
 void door_check_session() {
   DoorControl& c = door_control;
+  for (const std::string& option : command_line_unknown_options())
+    door_check_report(door_check_warning, "options",
+                      "%s is no option the door knows: it is ignored",
+                      option.c_str());
   SessionStart start;
   session_start_prepare(c, std::getenv("TASK"), start);
   bool file_read = false;
@@ -476,16 +568,22 @@ void door_check_session() {
 }
 
 void door_check_end() {
+  char result[120];
   if (problems == 0) {
     if (warnings == 0)
-      std::printf("result: a caller could be served\n");
+      std::snprintf(result, sizeof result, "result: a caller could be served");
     else
-      std::printf("result: a caller could be served; %d warning%s above\n",
-                  warnings, warnings == 1 ? "" : "s");
+      std::snprintf(result, sizeof result,
+                    "result: a caller could be served; %d warning%s above",
+                    warnings, warnings == 1 ? "" : "s");
   } else {
-    std::printf("result: no caller could be served: %d problem%s above\n",
-                problems, problems == 1 ? "" : "s");
+    std::snprintf(result, sizeof result,
+                  "result: no caller could be served: %d problem%s above",
+                  problems, problems == 1 ? "" : "s");
   }
+  std::printf("%s\n", result);
   std::fflush(stdout);
+  report += std::string(result) + "\n";
+  keep_report(door_control);
   std::exit(problems == 0 ? 0 : session_start_failure_exit);
 }

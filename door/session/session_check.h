@@ -7,6 +7,10 @@
 
 #include "door/door.h"
 
+// Where -CHECK run inside a host's door entry without -LOG leaves its
+// report, in the door's directory.
+constexpr const char* check_report_name = "gazette-check.txt";
+
 // What descriptor |fd| is, in words: "a socket", "a pty (/dev/pts/3)", "a tty
 // (/dev/ttyS1)", "a pipe", "/dev/null", "a file", ... or "not open". Looks
 // with fstat and ttyname only; reads and writes nothing.
