@@ -99,7 +99,7 @@ int overview(std::FILE* out) {
       "a command's options.\n\n",
       out);
   std::fputs(tool_exit_help, out);
-  return 0;
+  return tool_exit_ok;
 }
 
 const char help_help[] =
