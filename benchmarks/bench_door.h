@@ -16,7 +16,7 @@
 #include <sstream>
 #include <string>
 
-#include "news/index_record.h"
+#include "newsfile/index_record.h"
 
 inline void bench_write_file(const std::filesystem::path& path,
                              const std::string& bytes) {

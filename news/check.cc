@@ -17,9 +17,9 @@
 #include "door/door.h"
 #include "lzw/lzw.h"
 #include "news/files.h"
-#include "news/index_record.h"
 #include "news/instructions.h"
 #include "news/viewer.h"
+#include "newsfile/index_record.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "list/list.h"
-#include "news/index_record.h"
+#include "newsfile/index_record.h"
 
 // The headline list: IndexRecord elements, file order reversed. Null until
 // load_index runs.

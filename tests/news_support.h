@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "news/index_record.h"
+#include "newsfile/index_record.h"
 #include "tests/testlib/testlib.h"
 
 namespace news_test {

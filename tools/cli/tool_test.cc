@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "news/index_record.h"
+#include "newsfile/index_record.h"
 #include "tests/testlib/testlib.h"
 #include "tools/import/http_test_server.h"
 #include "tools/news/news_files.h"

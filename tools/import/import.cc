@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "news/index_record.h"
+#include "newsfile/index_record.h"
 #include "tools/cli/tool.h"
 #include "tools/import/import_entry.h"
 #include "tools/import/import_feed_run.h"

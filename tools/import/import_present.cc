@@ -1,7 +1,7 @@
 // The articles of the news there, for the merge.
 #include "tools/import/import_present.h"
 
-#include "news/index_record.h"
+#include "newsfile/index_record.h"
 
 bool import_read_present(const OldNews& old, const ImportState& state,
                          const std::set<uint64_t>& wanted,

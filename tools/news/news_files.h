@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "news/index_record.h"
+#include "newsfile/index_record.h"
 #include "tools/news/mapped_file.h"
 #include "tools/news/tool_files.h"
 

@@ -9,7 +9,7 @@
 
 #include <cerrno>
 
-#include "news/index_record.h"
+#include "newsfile/index_record.h"
 #include "tools/news/news_files.h"
 #include "tools/news/tool_files.h"
 

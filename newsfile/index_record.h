@@ -41,9 +41,9 @@ inline void index_record_decode(std::span<const unsigned char, 93> bytes,
   record->compressed_length = index_read_u32(&bytes[4]);
   record->data_position = index_read_u32(&bytes[8]);
   const void* nul = std::memchr(&bytes[12], 0, headline_field_size - 1);
-  std::size_t n = nul ? std::size_t(static_cast<const unsigned char*>(nul) -
-                                    &bytes[12])
-                      : headline_field_size - 1;
+  std::size_t n =
+      nul ? std::size_t(static_cast<const unsigned char*>(nul) - &bytes[12])
+          : headline_field_size - 1;
   std::memcpy(record->headline, &bytes[12], n);
   std::memset(record->headline + n, 0, headline_field_size - n);
 }
@@ -68,6 +68,7 @@ inline std::string index_record_bytes(uint32_t length, uint32_t position,
   record.data_position = position;
   std::strncpy(record.headline, headline.c_str(), headline_field_size - 1);
   unsigned char bytes[index_record_size];
-  index_record_encode(record, std::span<unsigned char, index_record_size>(bytes));
+  index_record_encode(record,
+                      std::span<unsigned char, index_record_size>(bytes));
   return std::string(reinterpret_cast<char*>(bytes), sizeof bytes);
 }
