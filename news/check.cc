@@ -19,14 +19,10 @@
 #include "news/files.h"
 #include "news/instructions.h"
 #include "news/viewer.h"
+#include "newsfile/article_slice.h"
 #include "newsfile/index_record.h"
 
 namespace {
-
-// The most an article holds that the door fetches and shows: its compressed
-// bytes and its text (what gazette-tool writes and verify passes).
-constexpr uint32_t max_fetched_length = 65535;
-constexpr std::size_t max_text_length = 65535;
 
 // |cp437| as the sysop's UTF-8 terminal shows it, control bytes as blanks.
 std::string shown(std::string_view cp437) {
@@ -78,18 +74,30 @@ std::string check_record(const unsigned char* raw, FILE* data,
   index_record_decode(std::span<const unsigned char, index_record_size>(
                           raw, index_record_size),
                       &record);
-  if (std::memchr(raw + 12, 0, headline_field_size) == nullptr)
+  if (!index_headline_terminated(raw))
     return "the headline has no NUL within its 81 bytes";
   if (record.headline[0] == '\0') return "the headline is empty";
-  uint64_t length = record.compressed_length;
-  uint64_t start = record.data_position ? record.data_position - 1ull : 0;
-  if (length == 0) return "its stream is empty";
-  if (length > max_fetched_length)
-    return "its stream of " + std::to_string(length) +
-           " bytes is longer than the 65535 the door fetches";
-  if (start + length > data_size)
-    return "its bytes lie outside gazette.dat (\"Error reading from data "
-           "file!\" ends the session)";
+  uint32_t length = record.compressed_length;
+  uint64_t start = article_stream_offset(record.data_position);
+  ArticleSlice slice =
+      article_slice_check(length, record.data_position, data_size);
+  std::string ends = std::string(" (\"") + article_slice_message(slice) +
+                     "\" ends the session)";
+  switch (slice) {
+    case ArticleSlice::empty:
+      return std::string("its stream is empty (\"") +
+             article_slice_message(slice) + "\")";
+    case ArticleSlice::unallocatable:
+    case ArticleSlice::too_long:
+      return "its stream of " + std::to_string(length) +
+             " bytes is longer than the " +
+             std::to_string(article_max_stream_length) + " the door fetches" +
+             ends;
+    case ArticleSlice::outside:
+      return "its bytes lie outside gazette.dat" + ends;
+    case ArticleSlice::ok:
+      break;
+  }
   std::vector<unsigned char> stream(length);
   if (pread(fileno(data), stream.data(), length, off_t(start)) !=
       ssize_t(length))
@@ -108,8 +116,8 @@ void check_news() {
   struct stat index_info, data_info;
   fstat(fileno(index), &index_info);
   fstat(fileno(data), &data_info);
-  uint64_t records = uint64_t(index_info.st_size) / index_record_size;
-  uint64_t trailing = uint64_t(index_info.st_size) % index_record_size;
+  uint64_t records = index_record_count(uint64_t(index_info.st_size));
+  uint64_t trailing = index_trailing_bytes(uint64_t(index_info.st_size));
   if (records > uint64_t(index_max_records)) {
     door_check_report(door_check_problem, "news",
                       "%s holds %llu records (%lld bytes), more than the %lld "
@@ -264,8 +272,10 @@ CheckedArticle check_article_stream(std::span<const unsigned char> stream) {
       return result;
     }
     result.text.append(reinterpret_cast<const char*>(piece), std::size_t(n));
-    if (result.text.size() > max_text_length) {
-      result.problem = "its text is longer than the 65535 bytes the door reads";
+    if (result.text.size() > article_max_text_length) {
+      result.problem = "its text is longer than the " +
+                       std::to_string(article_max_text_length) +
+                       " bytes the door reads";
       return result;
     }
     if (n < int16_t(sizeof piece)) break;

@@ -20,6 +20,7 @@
 #include "news/index.h"
 #include "news/menu.h"
 #include "news/random_pick.h"
+#include "newsfile/article_slice.h"
 #include "os/fd.h"
 
 namespace {
@@ -28,7 +29,6 @@ FILE* temp_stream = nullptr;   // the article's compressed bytes
 FILE* story_stream = nullptr;  // the decoded article text
 
 constexpr int piece_size = 1024;
-constexpr size_t longest_text = 65535;  // the longest text the tools write
 
 // Writes |count| bytes to |fd| in as many writes as it takes; false on error.
 bool write_all(int fd, const unsigned char* bytes, size_t count) {
@@ -68,16 +68,28 @@ int fetch_article(int16_t random) {
     report_working_file_error("Cannot open temporary file!",
                               "cannot create the working file gazette.bin");
 
-  // The whole 32-bit length is fetched; a slice that runs past the end of the
-  // data file is refused before anything is allocated for it.
-  uint64_t length = current_headline->compressed_length;
-  uint64_t start = current_headline->data_position
-                       ? uint64_t(current_headline->data_position) - 1
-                       : 0;
+  // A stream the door cannot fetch (longer than 65,535 bytes, or running
+  // past the end of the data file) is refused before anything is allocated
+  // for it; an empty one reads nothing, and the decoder finds no stream.
+  uint32_t length = current_headline->compressed_length;
+  uint64_t start = article_stream_offset(current_headline->data_position);
   struct stat info;
-  if (fstat(fileno(data_stream), &info) != 0 ||
-      start + length > uint64_t(info.st_size))
+  if (fstat(fileno(data_stream), &info) != 0)
     report_error(error_file, "Error reading from data file!", 1);
+  switch (ArticleSlice slice =
+              article_slice_check(length, current_headline->data_position,
+                                  uint64_t(info.st_size))) {
+    case ArticleSlice::unallocatable:
+      report_error(error_memory, article_slice_message(slice), 1);
+      break;
+    case ArticleSlice::too_long:
+    case ArticleSlice::outside:
+      report_error(error_file, article_slice_message(slice), 1);
+      break;
+    case ArticleSlice::ok:
+    case ArticleSlice::empty:
+      break;
+  }
   std::vector<unsigned char> block;
   try {
     block.resize(length);
@@ -141,21 +153,22 @@ int fetch_article(int16_t random) {
   // A failed open leaves the decoder without a stream: its first read gives
   // -1 and the article text stays empty. So does invalid data part-way: the
   // text then holds what decoded before it.
-  // The tools write no text longer than 65,535 bytes (the index records
-  // each text's length in 16 bits): a stream that decodes to more is not
-  // theirs, and its text stops there. A few kilobytes of crafted stream
-  // could otherwise decode to hundreds of megabytes of working file.
+  // The tools write no text longer than article_max_text_length: a stream
+  // that decodes to more is not theirs, and its text stops there. A few
+  // kilobytes of crafted stream could otherwise decode to hundreds of megabytes
+  // of working file.
   unsigned char piece[piece_size];
   int16_t n;
   size_t written = 0;
   do {
     n = lzw_read(piece, piece_size);
-    size_t take = n > 0 ? std::min(size_t(n), longest_text - written) : 0;
+    size_t take =
+        n > 0 ? std::min(size_t(n), article_max_text_length - written) : 0;
     if (take > 0 && !write_all(fileno(story_stream), piece, take))
       report_working_file_error("Error writing decompressed data to disk",
                                 "cannot write the working file story.txt");
     written += take;
-  } while (n == piece_size && written < longest_text);
+  } while (n == piece_size && written < article_max_text_length);
 
   files_close(&temp_stream);
   return 0;

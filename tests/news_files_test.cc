@@ -82,6 +82,68 @@ TEST(NewsFiles, FatalDataFileErrors) {
   }
 }
 
+// A stream longer than the 65,535 bytes the door fetches, its bytes all in
+// the data file: the door refuses it as a caller opens it, -CHECK warns of
+// just that and verify calls it bad.
+TEST(NewsFiles, AStreamLongerThanTheDoorFetchesIsRefusedByDoorCheckAndVerify) {
+  unset_drop_file_variables();
+  std::string good = compress_text("Day~A story.~");
+  std::string big = compress_text("Day~" + random_words(160000, 72, 7) + "~");
+  ASSERT_GT(big.size(), 65536u);
+  struct Case {
+    uint32_t length;
+    const char* title;
+    const char* message;
+    int exit_code;
+  } cases[] = {
+      {uint32_t(big.size()), " File error ", "Error reading from data file!",
+       2},
+      {65536, " Memory allocation error ",
+       "Error allocating memory for decompression", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ScratchDir dir;
+    set_up_door_dir(dir, {});
+    dir.write(
+        "gazette.idx",
+        index_record_bytes(uint32_t(good.size()), 1, "Good") +
+            index_record_bytes(c.length, uint32_t(good.size() + 1), "Long"));
+    dir.write("gazette.dat", good + big);
+
+    auto door = at_browser(dir);  // "Long", the file's last, marked
+    door->send("\r");
+    ASSERT_TRUE(door->wait_row(6, c.message));
+    EXPECT_NE(door->screen().row_text(5).find(c.title), std::string::npos);
+    door->send("x");
+    EXPECT_EQ(door->exit_code(), c.exit_code);
+
+    DoorProcess check({build_path("news/gazette"), "-D", dir.file("DOOR.SYS"),
+                       "-HANDLE", "3", "-CHECK"},
+                      dir.path(), LineKind::socket, {"TERM=xterm"});
+    EXPECT_EQ(check.wait_exit(), 0);
+    std::string length = std::to_string(c.length);
+    EXPECT_NE(
+        check.child_stdout().find(
+            "news: warning: article 1 (\"Long\"): its stream of " + length +
+            " bytes is longer than the 65535 the door fetches (\"" + c.message +
+            "\" ends the session)\n"),
+        std::string::npos)
+        << check.child_stdout();
+
+    std::string verify =
+        run_command(shell_quoted(build_path("tools/gazette-tool")) +
+                    " verify --directory " + shell_quoted(dir.path()) +
+                    "; echo \"[exit $?]\"");
+    EXPECT_NE(verify.find("article 1 (\"Long\"): compressed length " + length +
+                          " is more than the door fetches (65535)\n"),
+              std::string::npos)
+        << verify;
+    EXPECT_NE(verify.find("2 articles, 1 bad\n[exit 1]"), std::string::npos)
+        << verify;
+  }
+}
+
 TEST(NewsFiles, StreamsThatDoNotDecodeAreReportedAndReadingGoesOn) {
   const char* message = "Error uncompressing data! Not a compressed format?";
   struct Case {

@@ -9,8 +9,9 @@
 
 namespace {
 
-// The most articles a news index takes (see max_articles).
-constexpr std::size_t most_articles = static_cast<std::size_t>(max_articles);
+// The most articles a news index takes (see index_max_records_written).
+constexpr std::size_t most_articles =
+    static_cast<std::size_t>(index_max_records_written);
 
 }  // namespace
 

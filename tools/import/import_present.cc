@@ -22,7 +22,8 @@ bool import_read_present(const OldNews& old, const ImportState& state,
         Article article;
         article.headline = old.headline(i);
         article.mark = index_read_u32(
-            reinterpret_cast<const unsigned char*>(old.record_bytes(i).data()));
+            reinterpret_cast<const unsigned char*>(old.record_bytes(i).data()) +
+            index_reserved_offset);
         article.kept = p.kept;
         std::string why;
         agree = read_first_part(old, i, &article.first_part, &why);

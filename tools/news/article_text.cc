@@ -138,7 +138,7 @@ bool split_article_text(const std::string& text, Article* article) {
 std::string cut_headline(std::string_view headline) {
   std::size_t end = headline.find_last_not_of(' ');
   headline = headline.substr(0, end == std::string_view::npos ? 0 : end + 1);
-  if (headline.size() <= std::size_t(max_headline_length))
+  if (headline.size() <= std::size_t(index_max_headline_length))
     return std::string(headline);
   // The whole of a cut headline is seen on the article's page.
   for (std::size_t i = page_headline_length; i > 0; --i) {
@@ -194,7 +194,7 @@ bool clean_article(Article* article, std::vector<std::string>* notes,
     return false;
   }
   std::size_t length = headline.size();
-  if (length > std::size_t(max_headline_length)) {
+  if (length > std::size_t(index_max_headline_length)) {
     headline = cut_headline(headline);
     if (notes)
       notes->push_back(tool_format(

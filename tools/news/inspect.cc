@@ -104,12 +104,12 @@ bool load_index(const std::string& directory,
   std::string bytes;
   if (!load_file(news_file_path(directory, "gazette.idx"), &bytes, err))
     return false;
-  std::size_t count = bytes.size() / index_record_size;
+  std::size_t count = index_record_count(bytes.size());
   raw->resize(count);
   for (std::size_t i = 0; i < count; ++i)
     std::memcpy((*raw)[i].data(), bytes.data() + i * index_record_size,
                 index_record_size);
-  *trailing = bytes.size() % index_record_size;
+  *trailing = index_trailing_bytes(bytes.size());
   return true;
 }
 
@@ -275,8 +275,7 @@ int verify_main(int argc, char** argv) {
     ++number;
     IndexRecord record = decode(*it);
     std::vector<std::string> reasons;
-    const unsigned char* field = it->data() + 12;
-    if (std::memchr(field, 0, headline_field_size) == nullptr)
+    if (!index_headline_terminated(it->data()))
       reasons.push_back("the headline has no NUL within its 81 bytes");
     else if (record.headline[0] == '\0')
       reasons.push_back("the headline is empty");

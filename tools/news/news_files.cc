@@ -40,27 +40,39 @@ int16_t open_stream(std::span<const unsigned char> stream) {
   return lzw_open(memory_source);
 }
 
-// Where the door takes an article's bytes from, or false when they lie
-// outside a data file of |file_size| bytes.
+// Where the door takes an article's bytes from, or false with |err| when it
+// would not fetch them: none, more than it fetches, or outside a data file
+// of |file_size| bytes.
 bool article_slice(const IndexRecord& record, uint64_t file_size,
                    uint64_t* position, std::string* err) {
-  *position = record.data_position ? uint64_t(record.data_position) - 1 : 0;
+  *position = article_stream_offset(record.data_position);
   uint64_t end = *position + record.compressed_length;
-  if (record.compressed_length == 0) {
-    *err = "compressed length is 0";
-    return false;
+  switch (article_slice_check(record.compressed_length, record.data_position,
+                              file_size)) {
+    case ArticleSlice::ok:
+      return true;
+    case ArticleSlice::empty:
+      *err = "compressed length is 0";
+      return false;
+    case ArticleSlice::unallocatable:
+    case ArticleSlice::too_long:
+      *err = tool_format("compressed length %" PRIu32
+                         " is more than the door fetches (%" PRIu32 ")",
+                         record.compressed_length, article_max_stream_length);
+      return false;
+    case ArticleSlice::outside:
+      *err = tool_format("its bytes %" PRIu64 " to %" PRIu64
+                         " lie outside the data file (%" PRIu64 " bytes)",
+                         *position, end - 1, file_size);
+      return false;
   }
-  if (end > file_size) {
-    *err = tool_format("its bytes %" PRIu64 " to %" PRIu64
-                       " lie outside the data file (%" PRIu64 " bytes)",
-                       *position, end - 1, file_size);
-    return false;
-  }
-  return true;
+  return false;
 }
 
-bool decode_slice(std::span<const unsigned char> slice,
-                  const IndexRecord& record, std::string* text,
+// Decodes the stream |slice| that article_slice passed into |text|; false
+// with |err| when it does not decode or its text is longer than the door
+// reads.
+bool decode_slice(std::span<const unsigned char> slice, std::string* text,
                   std::string* err) {
   text->clear();
   DecodeStatus status = decode_stream(
@@ -72,25 +84,12 @@ bool decode_slice(std::span<const unsigned char> slice,
       },
       err);
   if (status != DecodeStatus::ok) return false;
-  if (record.compressed_length > max_compressed_length) {
-    *err = tool_format("compressed length %" PRIu32
-                       " is more than the door fetches (%" PRIu32 ")",
-                       record.compressed_length, max_compressed_length);
-    return false;
-  }
-  if (text->size() > max_text_length) {
+  if (text->size() > article_max_text_length) {
     *err = tool_format("its text is %zu bytes, more than the door reads (%zu)",
-                       text->size(), max_text_length);
+                       text->size(), article_max_text_length);
     return false;
   }
   return true;
-}
-
-// The headline of the index record at |bytes|, as index_record_decode
-// reads it: up to its NUL, at most 80 characters.
-std::string_view headline_of(const unsigned char* bytes) {
-  const char* field = reinterpret_cast<const char*>(bytes + 12);
-  return std::string_view(field, strnlen(field, headline_field_size - 1));
 }
 
 }  // namespace
@@ -138,7 +137,7 @@ bool read_index(const std::string& directory, std::vector<IndexRecord>* records,
   std::string bytes;
   if (!load_file(news_file_path(directory, "gazette.idx"), &bytes, err))
     return false;
-  std::size_t count = bytes.size() / index_record_size;
+  std::size_t count = index_record_count(bytes.size());
   records->resize(count);
   for (std::size_t i = 0; i < count; ++i) {
     std::span<const unsigned char, index_record_size> record(
@@ -229,9 +228,9 @@ bool decode_article(std::span<const unsigned char> data_file,
   text->clear();
   uint64_t position;
   if (!article_slice(record, data_file.size(), &position, err)) return false;
-  return decode_slice(data_file.subspan(std::size_t(position),
-                                        record.compressed_length),
-                      record, text, err);
+  return decode_slice(
+      data_file.subspan(std::size_t(position), record.compressed_length), text,
+      err);
 }
 
 bool read_article_text(const std::string& directory, const IndexRecord& record,
@@ -260,7 +259,7 @@ bool read_article_text(const std::string& directory, const IndexRecord& record,
     }
     got += std::size_t(n);
   }
-  return decode_slice(slice, record, text, err);
+  return decode_slice(slice, text, err);
 }
 
 bool OldNews::open(const std::string& directory, std::string* err) {
@@ -277,24 +276,18 @@ bool OldNews::open(const std::string& directory, std::string* err) {
     *err = "cannot open " + data_path_ + ": " + tool_system_reason();
     return false;
   }
-  std::size_t count = index_.bytes().size() / index_record_size;
+  std::size_t count = index_record_count(index_.bytes().size());
   for (std::size_t i = 0; i < count; ++i) {
     IndexRecord record{};
     const unsigned char* bytes = index_.bytes().data() + i * index_record_size;
-    record.compressed_length = index_read_u32(bytes + 4);
-    record.data_position = index_read_u32(bytes + 8);
+    record.compressed_length = index_read_u32(bytes + index_length_offset);
+    record.data_position = index_read_u32(bytes + index_position_offset);
     uint64_t position;
     std::string why;
     bool ok = article_slice(record, uint64_t(st.st_size), &position, &why);
-    if (ok && record.compressed_length > max_compressed_length) {
-      why = tool_format("compressed length %" PRIu32
-                        " is more than the door fetches (%" PRIu32 ")",
-                        record.compressed_length, max_compressed_length);
-      ok = false;
-    }
     if (!ok) {
       *err = tool_format("article %zu of %zu (\"", i + 1, count) +
-             std::string(headline_of(bytes)) + "\") cannot be read: " + why;
+             std::string(index_headline(bytes)) + "\") cannot be read: " + why;
       return false;
     }
   }
@@ -326,17 +319,17 @@ IndexRecord OldNews::record(std::size_t i) const {
 }
 
 std::string_view OldNews::headline(std::size_t i) const {
-  return headline_of(index_.bytes().data() + i * index_record_size);
+  return index_headline(index_.bytes().data() + i * index_record_size);
 }
 
 uint64_t OldNews::stream_offset(std::size_t i) const {
-  uint32_t position =
-      index_read_u32(index_.bytes().data() + i * index_record_size + 8);
-  return position ? uint64_t(position) - 1 : 0;
+  return article_stream_offset(index_read_u32(
+      index_.bytes().data() + i * index_record_size + index_position_offset));
 }
 
 uint32_t OldNews::stream_length(std::size_t i) const {
-  return index_read_u32(index_.bytes().data() + i * index_record_size + 4);
+  return index_read_u32(index_.bytes().data() + i * index_record_size +
+                        index_length_offset);
 }
 
 namespace {
@@ -441,7 +434,8 @@ bool read_first_parts(const OldNews& news, std::vector<Article>* articles,
     }
     article.headline = news.headline(i);
     article.mark = index_read_u32(
-        reinterpret_cast<const unsigned char*>(news.record_bytes(i).data()));
+        reinterpret_cast<const unsigned char*>(news.record_bytes(i).data()) +
+        index_reserved_offset);
     article.kept = long(i);
     articles->push_back(std::move(article));
   }
@@ -456,7 +450,7 @@ bool same_article(const OldNews& news, std::size_t i, const Article& article) {
     return true;
   // Made by another compressor (or an older one): the same text counts.
   std::string text, err;
-  if (!decode_slice(stream, news.record(i), &text, &err)) return false;
+  if (!decode_slice(stream, &text, &err)) return false;
   Article old;
   return split_article_text(text, &old) &&
          old.first_part == article.first_part && old.body == article.body;
@@ -492,7 +486,7 @@ bool read_news(const std::string& directory, std::vector<Article>* articles,
     }
     article.headline = record.headline;
     article.mark = record.reserved;
-    uint64_t position = record.data_position ? record.data_position - 1 : 0;
+    uint64_t position = article_stream_offset(record.data_position);
     article.stream =
         data.substr(std::size_t(position), record.compressed_length);
     articles->push_back(std::move(article));

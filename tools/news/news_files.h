@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "newsfile/article_slice.h"
 #include "newsfile/index_record.h"
 #include "tools/news/mapped_file.h"
 #include "tools/news/tool_files.h"
@@ -195,15 +196,9 @@ bool read_article_text(const std::string& directory, const IndexRecord& record,
 // when it has no body.
 bool split_article_text(const std::string& text, Article* article);
 
-// What the door can take: it fetches at most 65535 compressed bytes of an
-// article and reads at most 65535 bytes of its text; data positions are
-// 32-bit. It reads every record of an index, but pack and import write at
-// most 32767, the count a signed 16-bit number holds, as readers of the
-// index that count that way expect.
-constexpr int max_articles = 32767;
-constexpr uint32_t max_compressed_length = 65535;
-constexpr std::size_t max_text_length = 65535;
-constexpr int max_headline_length = headline_field_size - 1;
+// What the door can take (the longest stream it fetches and text it reads,
+// the most records the tools write) is newsfile/'s: article_slice.h and
+// index_record.h.
 
 // The path of |name| inside |directory|. The door finds its files without
 // regard to case, so an existing file whose name differs only in case (such

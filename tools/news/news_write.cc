@@ -236,16 +236,16 @@ bool write_news_files(const std::string& directory,
 bool prepare_article(Article* article, std::string* why) {
   if (!clean_article(article, nullptr, why)) return false;
   std::string text = article_text(*article);
-  if (text.size() > max_text_length) {
+  if (text.size() > article_max_text_length) {
     *why = tool_format("its text is %zu bytes, more than the door reads (%zu)",
-                       text.size(), max_text_length);
+                       text.size(), article_max_text_length);
     return false;
   }
   if (!compress_article(text, &article->stream, why)) return false;
-  if (article->stream.size() > max_compressed_length) {
+  if (article->stream.size() > article_max_stream_length) {
     *why = tool_format(
         "it compresses to %zu bytes, more than the door fetches (%" PRIu32 ")",
-        article->stream.size(), max_compressed_length);
+        article->stream.size(), article_max_stream_length);
     return false;
   }
   return true;
@@ -271,9 +271,9 @@ bool write_news_entries(
     std::vector<std::string>* notes,
     const std::function<void(std::string_view)>& index_piece) {
   *bad_input = true;
-  if (entries.size() > std::size_t(max_articles)) {
+  if (entries.size() > std::size_t(index_max_records_written)) {
     *err = tool_format("%zu articles are more than a news index takes (%d)",
-                       entries.size(), max_articles);
+                       entries.size(), index_max_records_written);
     return false;
   }
   *bad_input = false;
@@ -334,8 +334,9 @@ bool write_news_entries(
       } else {
         std::array<char, index_record_size> moved;
         std::copy(bytes.begin(), bytes.end(), moved.begin());
-        index_write_u32(reinterpret_cast<unsigned char*>(&moved[8]),
-                        uint32_t(offset + 1));
+        index_write_u32(
+            reinterpret_cast<unsigned char*>(&moved[index_position_offset]),
+            article_data_position(offset));
         ok = add_record(std::string_view(moved.data(), moved.size()));
       }
       if (!ok) return false;
@@ -351,11 +352,11 @@ bool write_news_entries(
       prepared = given;
       article = &prepared;
       ok = prepare_article(&prepared, &why);
-    } else if (given.stream.size() > max_compressed_length) {
+    } else if (given.stream.size() > article_max_stream_length) {
       why = tool_format(
           "it compresses to %zu bytes, more than the door fetches "
           "(%" PRIu32 ")",
-          given.stream.size(), max_compressed_length);
+          given.stream.size(), article_max_stream_length);
       ok = false;
     }
     if (!ok) {
@@ -373,10 +374,10 @@ bool write_news_entries(
     IndexRecord record{};
     record.reserved = article->mark;
     record.compressed_length = uint32_t(stream.size());
-    record.data_position = uint32_t(offset + 1);
-    std::memcpy(
-        record.headline, article->headline.data(),
-        std::min(article->headline.size(), std::size_t(max_headline_length)));
+    record.data_position = article_data_position(offset);
+    std::memcpy(record.headline, article->headline.data(),
+                std::min(article->headline.size(),
+                         std::size_t(index_max_headline_length)));
     std::array<unsigned char, index_record_size> bytes;
     index_record_encode(record, bytes);
     if (!add_record(std::string_view(reinterpret_cast<const char*>(bytes.data()),

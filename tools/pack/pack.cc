@@ -315,11 +315,11 @@ bool parse_article(std::string bytes, std::optional<TextEncoding> encoding,
   }
   if (!clean_article(article, notes, err)) return false;
   std::string text = article_text(*article);
-  if (text.size() > max_text_length) {
+  if (text.size() > article_max_text_length) {
     char message[128];
     std::snprintf(message, sizeof message,
                   "the article text is %zu bytes; the door reads at most %zu",
-                  text.size(), max_text_length);
+                  text.size(), article_max_text_length);
     *err = message;
     return false;
   }
@@ -500,11 +500,11 @@ int pack_main(int argc, char** argv) {
                 news_file_path(directory, "gazette.idx").c_str());
     return tool_exit_ok;
   }
-  if (entries.size() > std::size_t(max_articles)) {
+  if (entries.size() > std::size_t(index_max_records_written)) {
     std::fprintf(stderr,
                  "gazette-tool pack: %zu articles are more than a news index "
                  "takes (%d); nothing written\n",
-                 entries.size(), max_articles);
+                 entries.size(), index_max_records_written);
     return tool_exit_bad_data;
   }
   bool bad_input = false;
