@@ -1,6 +1,7 @@
-// RSS 2.0, RSS 1.0 (RDF), Atom and JSON Feed 1.0/1.1 read into plain
-// items, with libxml2 set up so that a hostile feed cannot reach the network
-// or local files (no DTD loading, no external entities). [import_feed.cc]
+// RSS 2.0, 0.9x and 1.0 (RDF), Atom 1.0 and 0.3 and JSON Feed 1.0/1.1
+// read into plain items, with libxml2 set up so that a hostile feed cannot
+// reach the network or local files (no DTD loading, no external entities)
+// and reads what feed readers read (import_xml.h). [import_feed.cc]
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,9 @@ struct Feed {
   std::string title;  // the channel's or feed's title, plain text
   std::vector<FeedItem> items;  // in document order
   std::size_t ignored_items = 0;  // beyond the most items taken
+  // What was wrong with a document read only by repairing it ("malformed
+  // XML at line 3: ..."); "" when it was well-formed.
+  std::string repaired;
 };
 
 // How reading a local feed, list or OPML file went.
@@ -38,13 +42,18 @@ enum class ImportFileRead { done, cannot_open, cannot_read, too_large };
 ImportFileRead import_read_file(const std::string& path, std::string* bytes,
                                 int* error);
 
-// Parses |document|: JSON Feed when it starts with "{", else XML in any
-// encoding its declaration names. False with |err| ("malformed XML at line
-// 3: ...", "not an RSS or Atom feed ...", "malformed JSON: ...", "not a
-// JSON Feed ...") when it is not a feed.
+// Parses |document|: JSON Feed when it starts with "{", else XML in the
+// encoding its byte order mark or declaration names, else the charset of
+// |content_type| (the HTTP Content-Type it came with), else UTF-8 (see
+// import_read_xml). A document with slips feed readers forgive is read as
+// far as it goes, |feed|->repaired saying what was wrong. False with |err|
+// ("malformed XML at line 3: ...", "not an RSS or Atom feed ...",
+// "malformed JSON: ...", "not a JSON Feed ...") when it is not a feed, or a
+// repaired one without a single item.
 // At most max(|most_items|, import_most_items) items are taken.
 bool import_parse_feed(std::string_view document, Feed* feed, std::string* err,
-                       std::size_t most_items = import_most_items);
+                       std::size_t most_items = import_most_items,
+                       std::string_view content_type = "");
 
 // The feeds of an OPML file (as feed readers export their subscriptions):
 // the xmlUrl attribute of every <outline> in its <body>, nested ones too, in

@@ -119,7 +119,7 @@ void import_fetch_feed(const ImportOptions& options,
                        const FeedState* conditions, int64_t now,
                        ImportFeedRun* run, ImportReport* report) {
   const std::string& location = run->entry.location;
-  std::string document;
+  std::string document, content_type;
   bool ok;
   if (import_is_url(location)) {
     FetchRequest request;
@@ -139,6 +139,7 @@ void import_fetch_feed(const ImportOptions& options,
     }
     run->etag = result.etag;
     run->last_modified = result.last_modified;
+    content_type = result.content_type;
     document = std::move(result.body);
   } else {
     ok = read_feed_file(location, &document, &run->error, &run->unreadable);
@@ -146,9 +147,14 @@ void import_fetch_feed(const ImportOptions& options,
   Feed feed;
   if (ok)
     ok = import_parse_feed(document, &feed, &run->error,
-                           run->settings.max_items);
+                           run->settings.max_items, content_type);
   if (!ok) return;
   run->outcome = ImportOutcome::read;
+  if (!feed.repaired.empty())
+    report->note(tool_format("%s: %s; repaired as feed readers do, %zu %s read",
+                             location.c_str(), feed.repaired.c_str(),
+                             feed.items.size(),
+                             feed.items.size() == 1 ? "item" : "items"));
   if (feed.ignored_items > 0)
     report->note(
         tool_format("%s: only the first %zu items are taken, %zu "
