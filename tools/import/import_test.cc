@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "tests/testlib/testlib.h"
 #include "tools/import/http_test_server.h"
 #include "tools/import/import_date.h"
+#include "tools/import/import_feed.h"
 #include "tools/import/import_list.h"
 #include "tools/import/import_state.h"
 #include "tools/import/import_text.h"
@@ -1257,4 +1259,179 @@ TEST(Import, JsonFeeds) {
   ImportRun r = import({"--directory", dir.path(), "--quiet", dir.file("deep.json")});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(headlines(read_news(dir)), (std::vector<std::string>{"Deep"}));
+}
+
+// ---------------------------------------------------------------------------
+// Feeds as feed readers read them
+
+namespace {
+
+// The articles of |news| as tests/feedparser_check.py reads them: id,
+// headline, date line and text, each ended by 0x1F, an article by 0x1E.
+std::string feedparser_dump(const std::vector<Article>& news) {
+  std::string out;
+  for (const Article& a : news) {
+    std::size_t id = a.first_part.find("\nid: ");
+    std::string key =
+        id == std::string::npos ? "" : a.first_part.substr(id + 5);
+    out += key + "\x1f" + a.headline + "\x1f" +
+           a.first_part.substr(0, a.first_part.find(" - ")) + "\x1f" + a.body +
+           "\x1f\x1e";
+  }
+  return out;
+}
+
+// The lines of |err| before the summary.
+std::vector<std::string> warnings(const std::string& err) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < err.size();) {
+    std::size_t end = err.find('\n', at);
+    if (end == std::string::npos) end = err.size();
+    std::string line = err.substr(at, end - at);
+    const std::string tool = "gazette-tool import: ";
+    if (line.compare(0, tool.size(), tool) == 0) line.erase(0, tool.size());
+    if (line.find(" read, ") == std::string::npos) lines.push_back(line);
+    at = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+// Each kind of feed that feed readers read, from its file and over HTTP:
+// titles, texts and dates as python3-feedparser reads them, and the one
+// warning a feed read by repairing it gets.
+TEST(ImportFeed, ReadAsFeedReadersReadThem) {
+  constexpr const char* atom = "application/atom+xml";
+  struct Case {
+    const char* file;  // under tests/fixtures/feeds/readers/
+    const char* type;  // its Content-Type over HTTP
+    std::size_t articles;
+    const char* warning;                 // after "LOCATION: "; "" none
+    const char* http_warning = nullptr;  // when not |warning|
+  } cases[] = {
+      // Entities and encodings
+      {"entities.xml", rss_type, 2, ""},
+      {"rss091.xml", rss_type, 1, ""},  // its DTD's entities, never loaded
+      {"windows1252.xml", rss_type, 1, ""},
+      {"charset_header.xml", "application/rss+xml; charset=ISO-8859-1", 1,
+       "7 bytes not UTF-8 (the first, 0x92, at line 2) read as windows-1252; "
+       "repaired as feed readers do, 1 item read",
+       ""},
+      // Elements beyond the core ones
+      {"dublin_core.rdf", "application/rdf+xml", 2, ""},
+      {"itunes.xml", rss_type, 2, ""},
+      {"media.xml", rss_type, 3, ""},
+      {"fullitem.xml", rss_type, 2, ""},
+      {"atom_xhtml.xml", atom, 2, ""},
+      {"other_dates.xml", rss_type, 2, ""},
+      // Older and namespaced forms
+      {"atom03.xml", atom, 3, ""},
+      {"userland.xml", rss_type, 1, ""},
+      {"rss090.rdf", "application/rdf+xml", 1, ""},
+      {"dates.xml", rss_type, 28, ""},
+      // Slips feed readers forgive
+      {"stray_ampersand.xml", rss_type, 2,
+       "malformed XML at line 2: xmlParseEntityRef: no name (and 2 more); "
+       "repaired as feed readers do, 2 items read"},
+      {"undeclared_prefix.xml", rss_type, 2,
+       "malformed XML at line 5: Namespace prefix dc on date is not defined "
+       "(and 2 more); repaired as feed readers do, 2 items read"},
+      {"bad_byte.xml", rss_type, 1,
+       "6 bytes not UTF-8 (the first, 0xE9, at line 3) read as windows-1252; "
+       "repaired as feed readers do, 1 item read"},
+      {"truncated.xml", rss_type, 2,
+       "malformed XML at line 4: Premature end of data in tag description "
+       "line 4; repaired as feed readers do, 2 items read"},
+  };
+  for (const Case& c : cases) {
+    for (bool over_http : {false, true}) {
+      SCOPED_TRACE(std::string(c.file) + (over_http ? " over HTTP" : ""));
+      const std::string path =
+          source_path(std::string("tests/fixtures/feeds/readers/") + c.file);
+      ScratchDir dir;
+      HttpTestServer server;
+      std::string bytes;
+      int error = 0;
+      ASSERT_EQ(import_read_file(path, &bytes, &error), ImportFileRead::done);
+      server.add("/feed", Reply::ok(c.type, bytes));
+      const std::string location = over_http ? server.url("/feed") : path;
+      ImportRun run =
+          import({"--directory", dir.path(), "--no-from-line", location});
+      ASSERT_EQ(run.status, 0) << run.err;
+      const char* warning =
+          over_http && c.http_warning != nullptr ? c.http_warning : c.warning;
+      EXPECT_EQ(warnings(run.err),
+                *warning == '\0'
+                    ? std::vector<std::string>{}
+                    : std::vector<std::string>{location + ": " + warning});
+      std::vector<Article> news = read_news(dir);
+      EXPECT_EQ(news.size(), c.articles);
+      dir.write("ours", feedparser_dump(news));
+      EXPECT_EQ(
+          run_command("/usr/bin/python3 " +
+                      shell_quoted(source_path("tests/feedparser_check.py")) +
+                      " " + shell_quoted(path) + " " +
+                      shell_quoted(over_http ? c.type : "") + " " +
+                      shell_quoted(dir.file("ours"))),
+          "checked " + std::to_string(c.articles) + "\n");
+    }
+  }
+}
+
+// The real binary over feeds whose slips libxml2 has much to say about:
+// standard error holds one line a feed and the summary, nothing of
+// libxml2's own. A UTF-8 feed's stray bytes are read as windows-1252 while
+// its UTF-8 stays UTF-8; a feed with an encoding nobody knows, or UTF-16
+// declared over ASCII bytes, is read as UTF-8.
+TEST(ImportFeed, SlipsAreOneLineEachAndTheRestIsRead) {
+  ScratchDir dir;
+  auto rss = [](const std::string& declaration, const std::string& title) {
+    return declaration +
+           "<rss version=\"2.0\"><channel><title>T</title>"
+           "<item><title>" +
+           title + "</title><guid>" + title +
+           "</guid><description>Text.</description></item>"
+           "</channel></rss>\n";
+  };
+  dir.write("mixed.xml", rss("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n",
+                             "Na\xC3\xAFve \xE2\x80\x94 stray \x93quote\x94"));
+  dir.write("unknown.xml",
+            rss("<?xml version=\"1.0\" encoding=\"x-nobody\"?>\n",
+                "Caf\xC3\xA9 unknown"));
+  dir.write("utf16.xml", rss("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n",
+                             "Caf\xC3\xA9 sixteen"));
+  std::string feeds;
+  for (const char* name : {"mixed.xml", "unknown.xml", "utf16.xml"})
+    feeds += " " + shell_quoted(dir.file(name));
+  for (const char* name :
+       {"bad_byte.xml", "truncated.xml", "stray_ampersand.xml"})
+    feeds += " " + shell_quoted(source_path(
+                       std::string("tests/fixtures/feeds/readers/") + name));
+  feeds +=
+      " " + shell_quoted(source_path("tests/fixtures/feeds/malformed.xml"));
+  std::string err = run_command(
+      shell_quoted(build_path("tools/gazette-tool")) + " import --directory " +
+      shell_quoted(dir.path()) + feeds + " 2>&1 >/dev/null");
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < err.size();) {
+    std::size_t end = err.find('\n', at);
+    lines.push_back(err.substr(at, end - at));
+    at = end == std::string::npos ? err.size() : end + 1;
+  }
+  ASSERT_EQ(lines.size(), 8u) << err;
+  for (const std::string& line : lines)
+    EXPECT_EQ(line.compare(0, 21, "gazette-tool import: "), 0) << line;
+  EXPECT_NE(
+      lines[1].find("unknown.xml: its encoding \"x-nobody\" read as UTF-8; "
+                    "repaired as feed readers do, 1 item read"),
+      std::string::npos);
+  EXPECT_NE(lines[6].find("malformed.xml: malformed XML at line 3: Opening and "
+                          "ending tag mismatch: guid line 3 and item"),
+            std::string::npos);
+  std::vector<std::string> titles = headlines(read_news(dir));
+  for (const char* title :
+       {"Na\x8Bve - stray \"quote\"", "Caf\x82 unknown", "Caf\x82 sixteen"})
+    EXPECT_NE(std::find(titles.begin(), titles.end(), title), titles.end())
+        << title;
 }
