@@ -267,22 +267,32 @@ TEST_F(EnigmaCaller, WithHandle0SysopKeysAreTheCallersKeys) {
 
 // scripts/gazette-door, copied beside the door, starts it in its own
 // directory whatever directory the host runs it from, also when the host's
-// entry names a symbolic link to it.
+// entry names a symbolic link to it, and when the door's directory holds a
+// link to the installed script (as the README links gazette itself).
 TEST(DoorWrapper, StartsTheDoorInItsOwnDirectory) {
-  for (bool through_link : {false, true}) {
-    SCOPED_TRACE(through_link ? "through a link" : "the script itself");
-    ScratchDir door_dir, elsewhere;
+  enum class Way { script, link_elsewhere, link_to_installed };
+  for (Way way : {Way::script, Way::link_elsewhere, Way::link_to_installed}) {
+    SCOPED_TRACE(way == Way::script           ? "the script itself"
+                 : way == Way::link_elsewhere ? "through a link"
+                                              : "a link to the installed one");
+    ScratchDir door_dir, elsewhere, installed;
     set_up_door_dir(door_dir, numbered_stories(2));
-    door_dir.write("gazette-door",
-                   news_test::read_file(source_path("scripts/gazette-door")));
-    ASSERT_EQ(chmod(door_dir.file("gazette-door").c_str(), 0755), 0);
+    ScratchDir& script_dir =
+        way == Way::link_to_installed ? installed : door_dir;
+    script_dir.write("gazette-door",
+                     news_test::read_file(source_path("scripts/gazette-door")));
+    ASSERT_EQ(chmod(script_dir.file("gazette-door").c_str(), 0755), 0);
     ASSERT_EQ(symlink(build_path("news/gazette").c_str(),
                       door_dir.file("gazette").c_str()),
               0);
     std::string launcher = door_dir.file("gazette-door");
-    if (through_link) {
+    if (way == Way::link_elsewhere) {
       ASSERT_EQ(symlink(launcher.c_str(), elsewhere.file("news").c_str()), 0);
       launcher = elsewhere.file("news");
+    }
+    if (way == Way::link_to_installed) {
+      ASSERT_EQ(
+          symlink(installed.file("gazette-door").c_str(), launcher.c_str()), 0);
     }
     // The drop file lies elsewhere too; the title and news are found in the
     // door's directory.
