@@ -150,6 +150,7 @@ constexpr uint8_t f1 = 0x3B, f2 = 0x3C, f3 = 0x3D, f4 = 0x3E, f5 = 0x3F,
 constexpr uint8_t home = 0x47, up = 0x48, page_up = 0x49, left = 0x4B,
                   right = 0x4D, end = 0x4F, down = 0x50, page_down = 0x51,
                   insert = 0x52, del = 0x53;
+constexpr uint8_t f11 = 0x85, f12 = 0x86;  // the enhanced keyboard's
 constexpr uint8_t enter = 0x0D, ctrl_u = 0x15;
 }  // namespace key_code
 
@@ -270,11 +271,20 @@ int door_restore_screen(const void* buffer);
 // Local status line page 0-7, or 8 for none (ignored while not enabled).
 void door_set_status_line(int page);
 
-// Keys. door_get_key returns the next raw byte (0 at once when |wait| is 0 and
-// nothing is queued); door_get_answer waits for one of |allowed| (either case)
-// and returns it as written; door_get_input translates escape sequences into
-// extended keys: 1 with |event| filled, 0 on time-out (0xFFFFFFFF waits for
-// ever). Flags bit 0: no translation; bit 1: leave out the control keys.
+// Keys. door_get_key returns the next key (0 at once when |wait| is 0 and
+// nothing is queued): a plain byte as it is; a caller's escape sequence the
+// key table knows (or a 0 and a scan code from the caller) whole, as one ESC,
+// so the letters inside it never count; a lone ESC as ESC once the sequence
+// time-out has passed; a local extended key as its scan code.
+// door_get_answer waits for one of |allowed| (either case) and returns it as
+// written, reading keys as door_get_key does (so a caller's F2, ESC O Q, is
+// no "q", while the local PgDn is); door_get_input translates escape
+// sequences into extended keys: 1 with |event| filled, 0 on time-out
+// (0xFFFFFFFF waits for ever). Flags bit 0: no translation; bit 1: leave out
+// the control keys.
 char door_get_key(int wait);
 char door_get_answer(const char* allowed);
 int door_get_input(InputEvent* event, uint32_t timeout_ms, unsigned flags);
+// Throws away every key waiting from the caller or the local keyboard (the
+// line feed of the Enter a host's menu took before it started the door).
+void door_discard_input();

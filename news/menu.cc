@@ -76,9 +76,16 @@ void plain_choice(char choice) {
 }  // namespace
 
 void show_title_screens() {
+  // What waits from before the door started (the line feed of the Enter
+  // that chose the door) is no answer to the title.
+  door_discard_input();
   door_send_file("gazette");
   print_at(colour_yellow, colour_black, 23, 34, "Hit any key", 0);
   door_get_key(1);
+  // A plain caller's prompt stands where the title ended: it is taken back
+  // and the main screen starts on a line of its own, whatever the terminal
+  // does with the form feed at its start.
+  if (plain_caller()) plain_take_back("Hit any key");
   door_send_file("gazmain");
   door_set_status_line(0);
   // The lock is held for the opening alone: the reports below wait for a

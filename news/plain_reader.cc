@@ -255,3 +255,8 @@ void plain_instructions() {
   }
   key_at_end();
 }
+
+void plain_take_back(std::string_view prompt) {
+  erase(prompt);
+  say("\r\n");
+}

@@ -38,6 +38,10 @@ void plain_random_reading();
 // key".
 void plain_instructions();
 
+// Takes |prompt| back with backspaces and ends the line, so what follows
+// starts in column 1 whatever the terminal does with a form feed.
+void plain_take_back(std::string_view prompt);
+
 // |text| fit for a plain terminal: control bytes (an escape code's ESC
 // among them) become blanks.
 std::string plain_text(std::string_view text);

@@ -38,6 +38,8 @@ WALKS = {
         ("article", b"\r", [b" Hit any key ", ARTICLE_END]),
     ],
     "random": [
+        # Keys typed before the door starts are not taken: the title first.
+        ("random-title", b"", [b"Hit any key"]),
         ("random", b" r", [b" Hit any key ", ARTICLE_END]),
     ],
 }

@@ -40,6 +40,7 @@ TEST(NewsMenu, TitleMenuAndQuit) {
   std::string menu = door.screen().text();
   // Keys outside r, s, i, q do nothing and show nothing.
   door.send("xz1\r\x1b");
+  door.process().read_for(350);  // a lone ESC is a key once its time is out
   door.settle();
   EXPECT_EQ(door.screen().text(), menu);
   door.send("Q");

@@ -9,6 +9,7 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "door/console/local_console.h"
 #include "door/input/input_queue.h"
@@ -21,6 +22,15 @@ namespace {
 
 InputQueue input_queue;
 KeyDecoder sequence_state;
+// door_get_key's own decoder: a caller's escape sequence is one key there.
+KeyDecoder key_state;
+unsigned char key_first = 0;  // the first byte of the key under way
+
+// A caller's escape sequence on its way into the queue, so that the letters
+// inside one (ESC O S is F4, ESC O P F1) neither stop nor pause a display
+// file; and a caller's 0 byte, whose next byte is a scan code.
+std::string queued_sequence;
+bool queued_scan_code = false;
 
 // How long one idle wait lasts while an operation waits for ever; the
 // session's timers are looked at after each.
@@ -34,6 +44,33 @@ bool is_stop_key(unsigned char byte) {
 }
 
 bool is_pause_key(unsigned char byte) { return byte == 'P' || byte == 'p'; }
+
+// True when the caller's |byte| is part of an escape sequence (or the scan
+// code after a 0), not a key of its own.
+bool inside_caller_sequence(unsigned char byte) {
+  if (queued_scan_code) {
+    queued_scan_code = false;
+    return true;
+  }
+  if (!queued_sequence.empty()) {
+    queued_sequence += char(byte);
+    if (key_sequence_begins(queued_sequence)) return true;
+    queued_sequence.clear();
+  }
+  if (byte == 0) queued_scan_code = true;
+  if (byte == 0x1b) queued_sequence = "\x1b";
+  return byte == 0 || byte == 0x1b;
+}
+
+// The byte door_get_key hands out for a key the decoder completed: a plain
+// byte as it is; a caller's escape sequence (or 0 and scan code) as ESC, a
+// key that is no letter; a local extended key as its scan code, which the
+// menu reads as a letter (PgDn as Q, PgUp as I); DEL as itself.
+char key_of(const InputEvent& event) {
+  if (event.event_type == 0) return char(event.key_code);
+  if (key_first == 0) return event.from_remote ? 0x1b : char(event.key_code);
+  return char(key_first);
+}
 
 void read_line() {
   if (!kit.line) return;
@@ -88,14 +125,17 @@ void input_queue_byte(unsigned char byte, bool from_remote) {
   if (from_remote && kit.keyboard_off) return;  // the sysop switched it off
   // A stop or pause key counts even when the ring is full: a caller who typed
   // ahead during a long display file can still stop it.
-  if (is_stop_key(byte)) kit.stop_requested = true;
-  if (is_pause_key(byte)) kit.pause_requested = true;
+  const bool in_sequence = from_remote && inside_caller_sequence(byte);
+  if (is_stop_key(byte) && !in_sequence) kit.stop_requested = true;
+  if (is_pause_key(byte) && !in_sequence) kit.pause_requested = true;
   input_queue.push(byte, from_remote);
   if (kit.note_input) kit.note_input();
 }
 
 void input_flush() {
   input_queue.clear();
+  queued_sequence.clear();
+  queued_scan_code = false;
   charset_forget_input();
   if (kit.line) kit.line->discard_input();
 }
@@ -138,10 +178,39 @@ char door_get_key(int wait) {
   kit_start();
   input_service(0);
   for (;;) {
-    if (auto event = input_queue.pop()) return char(event->key_code);
+    const bool under_way =
+        key_decoder_collecting(key_state) || key_state.extended_pending;
+    if (auto byte = input_queue.pop()) {
+      if (!under_way) key_first = byte->key_code;
+      auto done =
+          key_decoder_feed(key_state, *byte, key_flag_no_control, kit_ticks());
+      if (done) return key_of(*done);
+      // Nine bytes of no known sequence: thrown away, still one key.
+      if (under_way && !key_decoder_collecting(key_state) &&
+          !key_state.extended_pending)
+        return 0x1b;
+      continue;
+    }
+    if (key_decoder_collecting(key_state)) {
+      const int64_t left = key_decoder_wait_ms(key_state, kit_clock());
+      if (left == 0 && key_decoder_run_out(key_state, kit_ticks())) {
+        // A lone ESC, the exact entry kept waiting, or bytes of a sequence
+        // nobody knows (ESC x): one key either way.
+        auto done = key_decoder_time_out(key_state);
+        return done ? key_of(*done) : char(0x1b);
+      }
+      kit_service(slice(left));
+      continue;
+    }
     if (!wait) return 0;
     input_service(idle_slice_ms);
   }
+}
+
+void door_discard_input() {
+  kit_start();
+  kit_service(0);
+  kit_flush_input();
 }
 
 char door_get_answer(const char* allowed) {

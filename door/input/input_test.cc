@@ -57,24 +57,79 @@ class KeyOperations : public ::testing::Test {
   int64_t (*saved_clock_)() = nullptr;
 };
 
-TEST_F(KeyOperations, GetKeyIsRawGetInputTranslates) {
-  const std::string page_down("\0Q", 2);
-  queue(page_down, false);
-  EXPECT_EQ(door_get_key(1), 0);
-  EXPECT_EQ(door_get_key(1), 'Q');
-  EXPECT_EQ(door_get_key(0), 0);  // nothing left: no wait
+// A key the caller's terminal sends as a sequence is one key to
+// door_get_key: the letters inside it never arrive as keys of their own.
+TEST_F(KeyOperations, GetKeyTakesASequenceAsOneKey) {
+  const std::string esc = "\x1b";
+  struct GetKeyCase {
+    const char* name;
+    std::string keys;
+    bool remote;
+    bool timed_out;        // the sequence timer runs out before the end
+    std::string expected;  // door_get_key's results, one byte each
+  };
+  const GetKeyCase cases[] = {
+      {"caller's Up, then x", esc + "[Ax", true, false, esc + "x"},
+      {"caller's F2 (SS3)", esc + "OQq", true, false, esc + "q"},
+      {"caller's PgDn of two parts", esc + "[H" + esc + "[2Jr", true, false,
+       esc + "r"},
+      {"caller's F5 (VT220)", esc + "[15~s", true, false, esc + "s"},
+      {"caller's PgDn (doorway 0 pair)", std::string("\0Qi", 3), true, false,
+       esc + "i"},
+      {"local PgDn is its scan code", std::string("\0Qi", 3), false, false,
+       "Qi"},
+      {"DEL is itself", "\x7f", true, false, "\x7f"},
+      {"control keys are plain", "\x05\x16\t", true, false, "\x05\x16\t"},
+      {"lone ESC after the time-out", esc, true, true, esc},
+      {"Home, kept waiting for PgDn", esc + "[H", true, true, esc},
+      {"an unknown sequence is one key", esc + "x", true, true, esc},
+  };
+  for (const GetKeyCase& c : cases) {
+    kit_flush_input();
+    drain_decoder();
+    kit_clock = c.timed_out ? jumping_clock : creeping_clock;
+    queue(c.keys, c.remote);
+    std::string got;
+    for (std::size_t i = 0; i < c.expected.size(); ++i) got += door_get_key(1);
+    EXPECT_EQ(got, c.expected) << c.name;
+    EXPECT_EQ(door_get_key(0), 0) << c.name << ": nothing is left over";
+  }
+  kit_clock = creeping_clock;
 
+  const std::string page_down("\0Q", 2);
   queue(page_down, false);
   InputEvent event{};
   ASSERT_EQ(door_get_input(&event, 0xFFFFFFFFu, 0), 1);
   EXPECT_EQ(event.event_type, 1);
   EXPECT_EQ(event.from_remote, 0);
   EXPECT_EQ(event.key_code, 0x51);
+}
 
-  queue("\x1b[A", true);
-  EXPECT_EQ(door_get_key(1), 0x1b);
-  EXPECT_EQ(door_get_key(1), '[');
-  EXPECT_EQ(door_get_key(1), 'A');
+// The stop and pause keys a display file looks at: the letters of a caller's
+// sequence are none; a local extended key's scan code still is (local Delete
+// stops the file as S does).
+TEST_F(KeyOperations, StopAndPauseKeysOutsideSequences) {
+  struct StopCase {
+    std::string keys;
+    bool remote;
+    bool stop, pause;
+  };
+  const StopCase cases[] = {
+      {"\x1bOS", true, false, false},  // F4
+      {"\x1bOP", true, false, false},  // F1
+      {std::string("\0S", 2), true, false, false},
+      {"\x1bOSs", true, true, false},  // F4, then a real s
+      {"p", true, false, true},
+      {std::string("\0S", 2), false, true, false},  // local Delete
+  };
+  for (const StopCase& c : cases) {
+    kit_flush_input();
+    kit.stop_requested = kit.pause_requested = false;
+    queue(c.keys, c.remote);
+    EXPECT_EQ(kit.stop_requested, c.stop) << c.keys;
+    EXPECT_EQ(kit.pause_requested, c.pause) << c.keys;
+  }
+  kit.stop_requested = kit.pause_requested = false;
 }
 
 TEST_F(KeyOperations, GetAnswerMatchesEitherCaseAndIgnoresTheRest) {
@@ -87,7 +142,7 @@ TEST_F(KeyOperations, GetAnswerMatchesEitherCaseAndIgnoresTheRest) {
   const AnswerCase cases[] = {
       {std::string("\0Q", 2), false, "rsiq", 'q'},  // local PgDn
       {std::string("\0I", 2), false, "rsiq", 'i'},  // local PgUp
-      {"\x1bOQ", true, "rsiq", 'q'},                // caller's F2
+      {"\x1bOQ\x1bORs", true, "rsiq", 's'},         // caller's F2, F3: no q, r
       {"R", true, "rsiq", 'r'},
       {"xyz!s", true, "rsiq", 's'},
       {"y", false, "YN", 'Y'},  // returned as written

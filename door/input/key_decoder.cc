@@ -94,6 +94,11 @@ std::optional<InputEvent> key_decoder_feed(KeyDecoder& d, InputEvent byte,
   return std::nullopt;
 }
 
+bool key_sequence_begins(std::string_view bytes) {
+  return find_exact(bytes, key_flag_no_control) != key_sequence_count ||
+         begins_longer(bytes, key_flag_no_control);
+}
+
 bool key_decoder_collecting(const KeyDecoder& d) { return d.count > 0; }
 
 bool key_decoder_run_out(const KeyDecoder& d, int64_t now) {

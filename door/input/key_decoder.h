@@ -33,7 +33,8 @@ constexpr int64_t sequence_timeout_ticks = sequence_timeout_ms / tick_ms;
 // that share a beginning). The keys of today's terminal programs come after
 // the BBS terminals' own, and none of them begins or extends an earlier
 // entry, so they change nothing the earlier entries deliver.
-constexpr std::size_t key_sequence_count = 64;
+constexpr std::size_t key_sequence_count = 79;
+// clang-format off
 constexpr std::array<KeySequence, key_sequence_count> key_sequence_table = {{
     // VT52 and ANSI-BBS cursor and function keys.
     {"\x1b" "A", key_code::up, false},             // 0
@@ -106,7 +107,26 @@ constexpr std::array<KeySequence, key_sequence_count> key_sequence_table = {{
     {"\x1b[8~", key_code::end, false},             // 61 rxvt
     {"\x1b[F", key_code::end, false},              // 62 xterm
     {"\x1bOF", key_code::end, false},              // 63 xterm, cursor-key mode
+    // The function and editing keys the rows above lack: VT220 and xterm
+    // F5, F11 and F12, PuTTY's and rxvt's F1-F4, the Linux console's F1-F5,
+    // the VT220 Insert and Delete, and ANSI-BBS's (SyncTERM's) Insert.
+    {"\x1b[15~", key_code::f5, false},            // 64 VT220, xterm
+    {"\x1b[23~", key_code::f11, false},           // 65
+    {"\x1b[24~", key_code::f12, false},           // 66
+    {"\x1b[11~", key_code::f1, false},            // 67 PuTTY, rxvt
+    {"\x1b[12~", key_code::f2, false},            // 68
+    {"\x1b[13~", key_code::f3, false},            // 69
+    {"\x1b[14~", key_code::f4, false},            // 70
+    {"\x1b[[A", key_code::f1, false},             // 71 Linux console
+    {"\x1b[[B", key_code::f2, false},             // 72
+    {"\x1b[[C", key_code::f3, false},             // 73
+    {"\x1b[[D", key_code::f4, false},             // 74
+    {"\x1b[[E", key_code::f5, false},             // 75
+    {"\x1b[2~", key_code::insert, false},         // 76 VT220, xterm
+    {"\x1b[3~", key_code::del, false},            // 77
+    {"\x1b[@", key_code::insert, false},          // 78 ANSI-BBS, SyncTERM
 }};
+// clang-format on
 
 // The sequence state kept between calls.
 struct KeyDecoder {
@@ -138,6 +158,10 @@ bool key_decoder_run_out(const KeyDecoder& decoder, int64_t now);
 // Milliseconds of the kit clock (|now_ms|) left until the timer runs out on a
 // 55 ms tick boundary; 0 when it already has.
 int64_t key_decoder_wait_ms(const KeyDecoder& decoder, int64_t now_ms);
+
+// True when |bytes| are the whole or the beginning of an entry other than the
+// control-key ones: a caller's escape sequence under way.
+bool key_sequence_begins(std::string_view bytes);
 
 // Resolves collected bytes once the timer has run out: the exact entry kept
 // waiting for a longer one, a lone ESC as a plain character, or nothing (the

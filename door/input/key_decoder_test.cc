@@ -134,6 +134,7 @@ TEST(KeyDecoder, CallerKeysArriveAsScanCodes) {
     std::string bytes;
     int code;
   };
+  // clang-format off
   const KeyCase keys[] = {
       {esc + "[A", 0x48}, {esc + "OA", 0x48}, {esc + "A", 0x48},
       {esc + "[B", 0x50}, {esc + "OB", 0x50}, {esc + "B", 0x50},
@@ -157,7 +158,14 @@ TEST(KeyDecoder, CallerKeysArriveAsScanCodes) {
       {esc + "[U", 0x51},   {esc + "[1~", 0x47},  {esc + "[7~", 0x47},
       {esc + "[4~", 0x4f},  {esc + "[8~", 0x4f},  {esc + "[F", 0x4f},
       {esc + "OF", 0x4f},
+      // F5, F11, F12 of VT220 and xterm, F1-F4 of PuTTY and rxvt, F1-F5 of
+      // the Linux console, Insert and Delete of VT220 and ANSI-BBS.
+      {esc + "[15~", 0x3f}, {esc + "[23~", 0x85}, {esc + "[24~", 0x86},
+      {esc + "[11~", 0x3b}, {esc + "[12~", 0x3c}, {esc + "[13~", 0x3d},
+      {esc + "[14~", 0x3e}, {esc + "[[A", 0x3b},  {esc + "[[E", 0x3f},
+      {esc + "[2~", 0x52},  {esc + "[3~", 0x53},  {esc + "[@", 0x52},
   };
+  // clang-format on
   for (const KeyCase& k : keys) {
     EXPECT_EQ(run({{0, k.bytes}}), (std::vector<Event>{{1, 1, k.code}}))
         << "bytes after ESC: " << k.bytes.substr(1);
