@@ -55,7 +55,7 @@ int index_load_stream(FILE* index) {
   struct stat info;
   if (fstat(fileno(index), &info) != 0)
     report_error(error_file, "Cannot get number of Records!", 1);
-  int64_t records = int64_t(info.st_size) / index_record_size;
+  int64_t records = int64_t(index_record_count(uint64_t(info.st_size)));
   if (records > index_max_records) {
     char note[200];
     std::snprintf(note, sizeof note,

@@ -86,7 +86,8 @@ bool index_too_large(const std::string& directory, std::string* err) {
   std::string path = news_file_path(directory, "gazette.idx");
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return false;
-  long long records = static_cast<long long>(info.st_size) / index_record_size;
+  long long records =
+      static_cast<long long>(index_record_count(uint64_t(info.st_size)));
   if (records <= index_max_records) return false;
   *err = path + " holds " + std::to_string(records) + " records (" +
          std::to_string(static_cast<long long>(info.st_size)) +
