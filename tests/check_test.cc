@@ -249,6 +249,19 @@ TEST(Check, PtyWithTheDropFilesPortAndNoHandle) {
   EXPECT_EQ(text_lines(kept), text_lines(shown));
   unlink(dir.file("gazette-check.txt").c_str());
   EXPECT_EQ(snapshot(dir), before) << "the drop file or the directory changed";
+
+  // With -LOG the report goes there instead, one "check:" event a line.
+  ScratchDir logs;
+  DoorProcess logged({build_path("news/gazette"), "-D", dir.file("DOOR.SYS"),
+                      "-CHECK", "-LOG", logs.file("gazette.log")},
+                     dir.path(), LineKind::pty, {"TERM=xterm"});
+  logged.settle(300, 5000);
+  EXPECT_EQ(logged.wait_exit(), 10);
+  std::vector<std::string> events;
+  for (const std::string& line : text_lines(logs.read("gazette.log")))
+    events.push_back(line.substr(line.find(": check: ") + 9));
+  EXPECT_EQ(events, text_lines(logged.output()));
+  EXPECT_EQ(snapshot(dir), before) << "no gazette-check.txt beside a log";
 }
 
 }  // namespace
