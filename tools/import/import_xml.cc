@@ -272,6 +272,16 @@ UniqueXmlDoc import_read_xml(std::string_view document,
   std::vector<std::string> notes;
   if (!encoding.note.empty()) notes.push_back(encoding.note);
   std::string repaired_bytes;
+  // "&#X41;", which HTML reads and XML does not, as "&#x41;" (in encodings
+  // over ASCII, where those bytes can mean nothing else).
+  if ((encoding.utf8 || encoding.forced == "windows-1252") &&
+      document.find("&#X") != std::string_view::npos) {
+    repaired_bytes.assign(document);
+    for (std::size_t at = 0;
+         (at = repaired_bytes.find("&#X", at)) != std::string::npos; at += 3)
+      repaired_bytes[at + 2] = 'x';
+    document = repaired_bytes;
+  }
   if (encoding.utf8) {
     std::size_t fault = cp437_utf8_fault(document);
     if (fault != std::string_view::npos) {

@@ -22,13 +22,14 @@ using UniqueXmlDoc = std::unique_ptr<xmlDoc, XmlDocFree>;
 // read as windows-1252, as browsers read them; so is each byte of a UTF-8
 // document that is not UTF-8. An encoding libxml2 does not know is read as
 // UTF-8, UTF-16 declared in a document of ASCII bytes too. Entities the
-// document does not declare are looked up among HTML's named references. Null
-// with |err| ("malformed XML at line 3: ...", "empty document") when there is
-// no document, when an entity expands without end, or, unless |recover|, when
-// it is not well-formed. With |recover| a document with slips (an undeclared
-// entity HTML does not know, a stray "&", an undeclared prefix, a byte its
-// encoding lacks, a missing end) is read as far as libxml2's recovery gets and
-// |*repaired| names the first slip
+// document does not declare are looked up among HTML's named references,
+// and "&#X41;" is read as HTML reads it.
+// Null with |err| ("malformed XML at line 3: ...", "empty document") when
+// there is no document, when an entity expands without end, or, unless
+// |recover|, when it is not well-formed. With |recover| a document with
+// slips (an undeclared entity HTML does not know, a stray "&", an
+// undeclared prefix, a byte its encoding lacks, a missing end) is read as
+// far as libxml2's recovery gets, and |*repaired| names the first slip
 // ("malformed XML at line 3: ... (and 2 more)") and the bytes read as
 // windows-1252 or the encoding replaced; "" when there was none.
 // libxml2 writes nothing to standard error.
