@@ -139,7 +139,27 @@ TEST(Check, ReportsFindingsAndExitCodeWithoutTouchingTheLine) {
        false,
        0,
        {"display: gazette.ANS: RIP, ANSI callers, 14 bytes, UTF-8",
-        "result: a caller could be served"}},
+        "display: warning: gazette.ANS neither clears the screen nor moves "
+        "the cursor home before it draws: it is drawn over what the BBS left "
+        "on the screen",
+        "result: a caller could be served; 1 warning above"}},
+      {"a title drawn over the BBS's screen, too wide and too tall",
+       [](const ScratchDir& d) {
+         std::string art;
+         for (int i = 0; i < 22; ++i) art += std::string(81, '#') + "\r\n";
+         d.write("gazette.ANS", art);
+       },
+       false,
+       0,
+       {"display: warning: gazette.ANS neither clears the screen nor moves "
+        "the cursor home before it draws: it is drawn over what the BBS left "
+        "on the screen",
+        "display: warning: gazette.ANS is 81 columns wide: the caller's "
+        "terminal wraps what passes column 80",
+        "display: warning: gazette.ANS has 22 line ends: for a caller with a "
+        "23-line screen the pause prompt \"Continue? [Y/n/=]\" interrupts it "
+        "after 20 lines",
+        "result: a caller could be served; 3 warnings above"}},
       {"two spellings of gazette.idx, neither the exact name",
        [](const ScratchDir& d) {
          std::string index = d.read("gazette.idx");

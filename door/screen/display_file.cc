@@ -122,6 +122,19 @@ class DisplaySource {
     return next_ < text_.pieces.size() ? &text_.pieces[next_++] : nullptr;
   }
 
+  // True when a piece from the next one on ends a line (CR or LF): the
+  // line about to go out is a whole one, which the line counter counts.
+  bool line_ends_ahead() const {
+    for (std::size_t i = next_; i < text_.pieces.size(); ++i)
+      if (ends_line(text_.pieces[i])) return true;
+    return false;
+  }
+
+  static bool ends_line(const DisplayPiece& piece) {
+    const char last = piece.raw.back();
+    return last == '\r' || last == '\n';
+  }
+
   DisplayEncoding encoding() const { return text_.encoding; }
 
  private:
@@ -318,6 +331,12 @@ bool door_send_file(const char* name) {
   bool companion_left = choice.companion != nullptr;
   int lines = 2;
   bool stopped = false;
+  // The pause prompt goes out where a line has ended, before the first piece
+  // of the line whose end brings the counter to the screen's length (a line
+  // of art with many colour changes is several pieces, and the prompt must
+  // not land inside it or inside one of its escape sequences).
+  bool line_start = true;
+  bool asked_for_line = false;
   for (;;) {
     kit_service(0);
     if (kit.pause_requested) {
@@ -334,20 +353,23 @@ bool door_send_file(const char* name) {
       stopped = true;
       break;
     }
+    if (line_start && pausing && lines + 1 >= screen_length &&
+        source.line_ends_ahead()) {
+      const PromptAnswer answer = pause_prompt_ask();
+      if (answer == PromptAnswer::stop) {
+        stopped = true;
+        break;
+      }
+      if (answer == PromptAnswer::no_more_pauses) pausing = false;
+      asked_for_line = true;
+    }
     const DisplayPiece* piece = source.next();
     if (!piece) break;
-    const char last = piece->raw.back();
-    if (last == '\r' || last == '\n') {
+    line_start = DisplaySource::ends_line(*piece);
+    if (line_start) {
       ++lines;
-      if (lines >= screen_length && pausing) {
-        const PromptAnswer answer = pause_prompt_ask();
-        if (answer == PromptAnswer::stop) {
-          stopped = true;
-          break;
-        }
-        if (answer == PromptAnswer::no_more_pauses) pausing = false;
-        lines = 2;
-      }
+      if (asked_for_line) lines = 2;
+      asked_for_line = false;
     }
     if (choice.rip) {
       // The companion, a piece at a time, while it lasts.

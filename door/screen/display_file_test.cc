@@ -218,6 +218,78 @@ TEST_F(DisplayFileSending, PausePromptEveryScreenAndItsKeys) {
   }
 }
 
+// The 21st line of a piece of art changes colour at every character, so it
+// goes out in several pieces: the prompt goes out before all of them, where
+// line 20 ended, and the line reaches the caller whole.
+TEST_F(DisplayFileSending, PausePromptWaitsForTheEndOfALongLine) {
+  struct Case {
+    const char* name;
+    Dialect dialect;
+    const char* file;
+    std::string clear;
+    std::string (*colour)(int attribute);  // the file's colour change
+    int characters;
+  };
+  const Case cases[] = {
+      // Six bytes a character: the first piece ends inside ESC [ 3 x m.
+      {"ANSI", Dialect::ansi, "art.ans", "\x1b[2J\x1b[H",
+       [](int a) { return "\x1b[3" + std::to_string(a & 7) + "m"; }, 70},
+      // Four bytes a character after one plain one: the first piece ends
+      // inside the colour command.
+      {"AVATAR", Dialect::avatar, "art.avt", "\x0c",
+       [](int a) { return std::string("\x16\x01") + char(a); }, 70},
+  };
+  const int ansi_to_pc[] = {0, 4, 2, 6, 1, 5, 3, 7};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CallerLine caller(c.dialect);
+    REQUIRE_LINE(caller);
+    door_control.page_pausing = 1;
+    door_control.screen_length = 23;
+    std::string line = c.dialect == Dialect::avatar ? "X" : "";
+    std::string shown = line;
+    std::vector<int> attributes(shown.size(), -1);
+    for (int i = 0; i < c.characters; ++i) {
+      const int colour = 1 + i % 7;
+      line += c.colour(colour);
+      line += char('A' + i % 26);
+      shown += char('A' + i % 26);
+      attributes.push_back(c.dialect == Dialect::ansi ? ansi_to_pc[colour]
+                                                      : colour);
+    }
+    ASSERT_GT(line.size(), 255u);
+    dir_.write(c.file, c.clear + numbered_lines(20) + line + "\r\n");
+    kit_queue_byte('y', true);
+    ASSERT_TRUE(door_send_file("art"));
+    const std::string sent = caller.take();
+    EXPECT_NE(sent.find(line + "\r\n"), std::string::npos)
+        << "the line in one run: " << visible(sent);
+    const std::size_t prompt = sent.find("Continue? [Y/n/=]");
+    ASSERT_NE(prompt, std::string::npos);
+    EXPECT_LT(sent.rfind("L20\r\n", prompt), prompt);
+    EXPECT_EQ(sent.find(line.substr(0, 8)), sent.rfind(line.substr(0, 8)));
+    EXPECT_GT(sent.find(line.substr(0, 8)), prompt);
+    // The line on the local screen, each character in its colour; for ANSI
+    // also on the caller's terminal.
+    EXPECT_EQ(rows_text(kit.screen, 21, 21), shown + "\n");
+    VtScreen terminal;
+    if (c.dialect == Dialect::ansi) {
+      terminal.feed(sent);
+      EXPECT_EQ(terminal.row_text(21).substr(0, shown.size()), shown);
+    }
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      if (attributes[i] < 0) continue;
+      const int column = int(i) + 1;
+      ASSERT_EQ(kit.screen.at(21, column).attribute & 0x0F, attributes[i])
+          << "column " << column;
+      if (c.dialect == Dialect::ansi) {
+        ASSERT_EQ(terminal.attribute(21, column) & 0x0F, attributes[i])
+            << "column " << column;
+      }
+    }
+  }
+}
+
 TEST_F(DisplayFileSending, PausePromptColourStartsFromTheFilesColour) {
   CallerLine caller(Dialect::ansi);
   REQUIRE_LINE(caller);

@@ -25,6 +25,7 @@
 #include "door/drop_files/drop_file.h"
 #include "door/kit/kit.h"
 #include "door/screen/display_file.h"
+#include "door/screen/display_shape.h"
 #include "door/screen/display_text.h"
 #include "door/session/command_line.h"
 #include "door/session/session_log.h"
@@ -332,6 +333,40 @@ constexpr TerminalType terminal_types[] = {
 };
 constexpr const char* display_extensions[] = {".RIP", ".AVT", ".ANS", ".ASC"};
 
+// Warnings for art that will not look as drawn: drawn over what the BBS
+// left, wrapped, or interrupted by the page pause.
+void report_display_shape(const std::string& path) {
+  UniqueFile file(std::fopen(path.c_str(), "rb"));
+  if (!file) return;
+  std::string bytes;
+  char buffer[8192];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+    bytes.append(buffer, n);
+  const DisplayShape shape = display_shape(bytes, display_kind_of(path));
+  if (!shape.starts_clear)
+    door_check_report(door_check_warning, "display",
+                      "%s neither clears the screen nor moves the cursor "
+                      "home before it draws: it is drawn over what the BBS "
+                      "left on the screen",
+                      path.c_str());
+  if (shape.columns > 80)
+    door_check_report(door_check_warning, "display",
+                      "%s is %d columns wide: the caller's terminal wraps "
+                      "what passes column 80",
+                      path.c_str(), shape.columns);
+  const DoorControl& c = door_control;
+  const int before_pause = display_lines_before_pause(c.screen_length);
+  if (c.page_pausing && shape.line_ends >= before_pause)
+    door_check_report(door_check_warning, "display",
+                      "%s has %d line ends: for a caller with a %d-line "
+                      "screen the pause prompt \"Continue? [Y/n/=]\" "
+                      "interrupts it after %d lines",
+                      path.c_str(), shape.line_ends,
+                      c.screen_length >= 3 ? int(c.screen_length) : 23,
+                      before_pause - 1);
+}
+
 // One line for display file |path|, which |callers| get.
 void report_display_file(const std::string& path, const std::string& callers) {
   struct stat info;
@@ -344,6 +379,7 @@ void report_display_file(const std::string& path, const std::string& callers) {
   door_check_report(door_check_finding, "display",
                     "%s: %s callers, %lld bytes, %s", path.c_str(),
                     callers.c_str(), size, held.c_str());
+  report_display_shape(path);
 }
 
 // Files beside each other whose names are |name| + an extension in another
