@@ -223,7 +223,9 @@ bool has_shape(std::span<const std::string_view> lines, bool long_form,
                                           : std::span<const Want>(short_wants);
   for (const Want& want : wants) {
     if (want.line > lines.size()) return true;  // a missing line says so
-    std::string_view text = lines[want.line - 1];
+    // As the line is kept for the write-back, so that what goes back has
+    // the shape too.
+    std::string_view text = drop_line_cut(lines[want.line - 1], 79);
     std::size_t first = text.find_first_not_of(" \t");
     char c = first == std::string_view::npos ? 0 : ascii_upper(text[first]);
     if (reads_as_number(text) || (want.yes_no && (c == 'Y' || c == 'N')))

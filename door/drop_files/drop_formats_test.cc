@@ -586,6 +586,15 @@ TEST_F(DropFormatTest, DoorSysShape) {
        "DOOR.SYS: line 2 is not the connection rate: not a door information "
        "file"},
       {[&] {
+         // The rate beyond the 78 characters of a kept line: what would
+         // go back holds none.
+         auto l = long_form;
+         l[1] = std::string(90, ' ') + "38400";
+         return l;
+       }(),
+       "DOOR.SYS: line 2 is not the connection rate: not a door information "
+       "file"},
+      {[&] {
          auto l = long_form;
          l[3] = "node";
          return l;

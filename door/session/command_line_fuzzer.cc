@@ -1,7 +1,7 @@
 // Fuzzes the command-line parser: the input is split into arguments at NUL
-// bytes. Help options are replaced and a last plain word is added, since
-// those two paths end the program by design; everything else must parse
-// without a crash and leave every string field terminated.
+// bytes. Help options and --version are replaced and a last plain word is
+// added, since those paths end the program by design; everything else must
+// parse without a crash and leave every string field terminated.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +14,7 @@
 namespace {
 
 bool is_help(const std::string& arg) {
+  if (arg == "--version") return true;
   if (arg.empty() || (arg[0] != '-' && arg[0] != '/')) return false;
   std::string name;
   for (char c : arg.substr(1)) name += char(c >= 'a' && c <= 'z' ? c - 32 : c);
