@@ -137,13 +137,16 @@ bool fetch_feeds(const ImportOptions& options, const ImportState& state,
 // The line that ends every run, on standard error and in the log.
 void log_summary(const ImportOptions& options, const FeedTally& tally,
                  const ImportMergeCounts& counts, ImportReport* report) {
+  // Corrected articles are counted when there are any.
+  std::string updated =
+      counts.updated > 0 ? tool_format(", %zu updated", counts.updated) : "";
   report->logged(
       tool_format(
           "%zu feed%s: %zu read, %zu not modified, %zu failed; articles: %zu "
-          "new, %zu dropped, %zu in the news",
+          "new%s, %zu dropped, %zu in the news",
           tally.feeds, tally.feeds == 1 ? "" : "s", tally.read(),
-          tally.not_modified, tally.failed, counts.fresh, counts.dropped,
-          counts.total),
+          tally.not_modified, tally.failed, counts.fresh, updated.c_str(),
+          counts.dropped, counts.total),
       options.quiet);
 }
 
@@ -173,14 +176,13 @@ ImportMergeCounts leave_news(const ImportOptions& options,
 }
 
 // Opens the news there as |old| and reads its articles into |existing|, as
-// far as their first parts, when the merge needs them (with --append, or
-// when some feed was not read). False, told, when --append cannot read
-// it; without --append the news is then rebuilt from the feeds alone.
+// far as their first parts: the merge keeps some (all with --append, else
+// those of feeds not read) and compares the rest with their items, to tell
+// the corrected ones. False, told, when --append cannot read it; without
+// --append the news is then rebuilt from the feeds alone.
 bool read_news_there(const ImportOptions& options, const ImportState& state,
-                     const std::vector<ImportFeedRun>& runs,
-                     const FeedTally& tally, OldNews* old,
+                     const std::vector<ImportFeedRun>& runs, OldNews* old,
                      std::vector<ImportEntry>* existing, ImportReport* report) {
-  if (!options.append && tally.read() == runs.size()) return true;
   std::string error;
   if (old->open(options.directory, &error) &&
       import_read_present(*old, state, import_carried_hashes(runs), existing,
@@ -315,7 +317,7 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
   // stay are copied from the old files as they lie.
   OldNews old;
   std::vector<ImportEntry> existing;
-  if (!read_news_there(options, state, runs, tally, &old, &existing, &report))
+  if (!read_news_there(options, state, runs, &old, &existing, &report))
     return tool_exit_file_error;
   std::size_t had = existing.size();
   ImportMergeCounts counts;

@@ -52,6 +52,7 @@ struct ImportEntry {
   ImportArticle about;  // what its first part tells (about.key: the key's hash)
   int feed = -1;        // the run it belongs to, -1 when not known
   bool fresh = false;   // new in this run
+  bool updated = false;  // its item corrected the article there
   bool redrop = false;  // fresh, and --keep dropped it last time too
   bool counted = false;  // counts for the run's --keep
   ImportRank rank;

@@ -2,9 +2,11 @@
 #include "tools/import/import_full_text.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 
+#include "tools/import/import_correct.h"
 #include "tools/import/import_entry.h"
 #include "tools/import/import_extract.h"
 #include "tools/import/import_fetch.h"
@@ -21,10 +23,12 @@ void import_whole_stories(std::vector<ImportFeedRun>* runs,
         return run.settings.full_text;
       }))
     return;
-  // Items already in the news are not fetched again. The news is only
-  // peeked at here (the lock is not held over the fetching); what another
-  // writer adds meanwhile is caught when the news is read under the lock.
+  // Items already in the news are not fetched again, unless their title
+  // or date was corrected. The news is only peeked at here (the lock is not
+  // held over the fetching); what another writer adds meanwhile is caught
+  // when the news is read under the lock.
   std::set<std::string> seen;
+  std::map<std::string, const ImportEntry*> there;
   std::vector<ImportEntry> existing;
   std::string error;
   OldNews old;
@@ -32,7 +36,7 @@ void import_whole_stories(std::vector<ImportFeedRun>* runs,
       import_read_present(old, state, import_carried_hashes(*runs), &existing,
                           &error))
     for (const ImportEntry& e : existing)
-      if (e.article) seen.insert(e.article->key);
+      if (e.article) there.emplace(e.article->key, &e);
   std::vector<StoryPage> pages;
   std::vector<ImportCandidate*> items;
   for (ImportFeedRun& run : *runs) {
@@ -43,6 +47,9 @@ void import_whole_stories(std::vector<ImportFeedRun>* runs,
       before = &it->second;
     for (ImportCandidate& c : run.candidates) {
       if (!import_is_url(c.link) || !seen.insert(c.key).second) continue;
+      if (auto it = there.find(c.key);
+          it != there.end() && !import_retitled(c, *it->second))
+        continue;
       if (before != nullptr && before->dropped.count(import_key_hash(c.key)))
         continue;
       pages.emplace_back();

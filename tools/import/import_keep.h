@@ -17,6 +17,7 @@
 // What the merge did, for the messages and the summary.
 struct ImportMergeCounts {
   std::size_t fresh = 0;    // new articles written
+  std::size_t updated = 0;  // articles there replaced by a corrected item
   std::size_t dropped = 0;  // articles dropped, that the news had or that
                             // were new and not dropped before
   std::size_t total = 0;

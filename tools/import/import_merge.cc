@@ -5,6 +5,8 @@
 #include <map>
 #include <numeric>
 
+#include "tools/import/import_correct.h"
+
 std::set<std::string> import_stale_feeds(
     const std::vector<ImportEntry>& existing,
     const std::vector<ImportFeedRun>& runs, const ImportState& state) {
@@ -58,8 +60,19 @@ std::vector<ImportEntry> import_merge(std::vector<ImportEntry> existing,
     else if (e.article)
       seen.insert(e.article->key);
   }
+  // Those rebuilt, by key: what their items are compared with, to count
+  // the corrected ones.
+  std::map<std::string, ImportEntry> rebuilt;
+  for (ImportEntry& e : existing)
+    if (e.dropped && e.article && e.kept >= 0)
+      rebuilt.emplace(e.article->key, std::move(e));
   std::erase_if(existing, [](const ImportEntry& e) { return e.dropped; });
   std::vector<ImportEntry> entries = std::move(existing);
+  // Those that stay, by key: an item of theirs may correct them.
+  std::map<std::string, std::size_t> staying;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].article && entries[i].kept >= 0)
+      staying.emplace(entries[i].article->key, i);
   entries.reserve(entries.size() +
                   std::accumulate(runs.begin(), runs.end(), std::size_t(0),
                                   [](std::size_t n, const ImportFeedRun& run) {
@@ -81,10 +94,34 @@ std::vector<ImportEntry> import_merge(std::vector<ImportEntry> existing,
     if (auto it = state->feeds.find(run.entry.location);
         it != state->feeds.end())
       before = &it->second;
+    const bool from_page = run.settings.full_text && options.append;
     for (const ImportCandidate& c : run.candidates) {
-      if (!seen.insert(c.key).second) continue;
+      Article corrected;
+      if (!seen.insert(c.key).second) {
+        // In the news already: replaced in place when corrected.
+        auto it = staying.find(c.key);
+        if (it == staying.end() || old == nullptr ||
+            !import_corrects(c, entries[it->second], *old, from_page,
+                             &corrected))
+          continue;
+        ImportEntry& e = entries[it->second];
+        e.article = import_keyed(std::move(corrected));
+        e.kept = -1;
+        e.about = import_describe(*e.article, c.key);
+        e.feed = static_cast<int>(r);
+        e.updated = true;
+        staying.erase(it);
+        continue;
+      }
       ImportEntry e;
-      e.article = import_keyed(c.article);
+      if (auto it = rebuilt.find(c.key);
+          it != rebuilt.end() && old != nullptr &&
+          import_corrects(c, it->second, *old, false, &corrected)) {
+        e.article = import_keyed(std::move(corrected));
+        e.updated = true;
+      } else {
+        e.article = import_keyed(c.article);
+      }
       e.about = import_describe(c.article, c.key);
       e.feed = static_cast<int>(r);
       e.fresh = true;
@@ -139,12 +176,17 @@ std::vector<ImportEntry> import_merge(std::vector<ImportEntry> existing,
   // the state knew were there already.
   counts->fresh = static_cast<std::size_t>(
       std::count_if(entries.begin(), entries.end(), [&](const ImportEntry& e) {
-        return e.fresh && !e.dropped &&
+        return e.fresh && !e.dropped && !e.updated &&
                (options.append || !known_before.count(e.about.key));
       }));
+  // Corrected: an article there replaced by its item's new version.
+  counts->updated = static_cast<std::size_t>(std::count_if(
+      entries.begin(), entries.end(),
+      [](const ImportEntry& e) { return e.updated && !e.dropped; }));
   bool lost = std::any_of(entries.begin(), entries.begin() + kept_before,
                           [](const ImportEntry& e) { return e.dropped; });
-  counts->changed = counts->fresh > 0 || lost || !options.append;
+  counts->changed =
+      counts->fresh > 0 || counts->updated > 0 || lost || !options.append;
   std::erase_if(entries, [](const ImportEntry& e) { return e.dropped; });
   counts->total = entries.size();
   return entries;

@@ -855,6 +855,100 @@ TEST(Import, OneDeadFeedNeverBlocksTheRest) {
   }
 }
 
+// An item already in the news that its feed corrects (same guid; another
+// text, title or a later date) replaces its article in place, with and
+// without --append; the run after that, conditional (304) or whole, leaves
+// the files as they are. An item only dated earlier is no correction.
+TEST(Import, CorrectedItemReplacesItsArticle) {
+  struct Version {
+    const char* title;
+    const char* date;
+    const char* text;
+  };
+  struct Case {
+    const char* name;
+    Version corrected;
+    bool updated;
+  } cases[] = {
+      {"text", {"Ferry", "2024-01-01T10:00:00Z", "Leaves at ten."}, true},
+      {"title",
+       {"Ferry late", "2024-01-01T10:00:00Z", "Leaves at nine."},
+       true},
+      {"later date",
+       {"Ferry", "2024-01-01T11:30:00Z", "Leaves at nine."},
+       true},
+      {"earlier date",
+       {"Ferry", "2024-01-01T08:00:00Z", "Leaves at nine."},
+       false},
+  };
+  auto feed_of = [](const Version& v) {
+    return std::string("<rss version=\"2.0\"><channel><title>Town</title>") +
+           "<item><title>" + v.title + "</title><guid>ferry</guid><pubDate>" +
+           v.date + "</pubDate><description>" + v.text +
+           "</description></item><item><title>Market</title><guid>market"
+           "</guid><pubDate>2024-01-01T09:00:00Z</pubDate><description>Open."
+           "</description></item></channel></rss>";
+  };
+  const Version first = {"Ferry", "2024-01-01T10:00:00Z", "Leaves at nine."};
+  for (const Case& c : cases)
+    for (bool append : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (append ? ", --append" : ", rebuilt"));
+      ScratchDir dir;
+      HttpTestServer server;
+      std::vector<std::string> args = {"--directory", dir.path()};
+      if (append) args.push_back("--append");
+      args.push_back(server.url("/feed.xml"));
+      server.add("/feed.xml",
+                 Reply::validated(rss_type, feed_of(first), "\"1\"", ""));
+      ASSERT_EQ(import(args).status, 0);
+      const std::string first_idx = dir.read("gazette.idx"),
+                        first_dat = dir.read("gazette.dat");
+
+      server.add("/feed.xml",
+                 Reply::validated(rss_type, feed_of(c.corrected), "\"2\"", ""));
+      ImportRun corrected = import(args);
+      EXPECT_EQ(corrected.status, 0) << corrected.err;
+      EXPECT_NE(
+          corrected.err.find(c.updated ? "articles: 0 new, 1 updated, 0 "
+                                         "dropped, 2 in the news"
+                                       : "articles: 0 new, 0 dropped, 2 in "
+                                         "the news"),
+          std::string::npos)
+          << corrected.err;
+      // The news is what the corrected feed makes (an item dated earlier
+      // alone is left with --append): the item's article once, in its place
+      // by the item's date, the old version gone.
+      ScratchDir fresh;
+      fresh.write("feed.xml", feed_of(c.corrected));
+      ASSERT_EQ(
+          import({"--directory", fresh.path(), fresh.file("feed.xml")}).status,
+          0);
+      const bool as_corrected = c.updated || !append;
+      if (as_corrected) {
+        EXPECT_EQ(headlines(read_news(dir)), headlines(read_news(fresh)));
+      }
+      EXPECT_EQ(dir.read("gazette.idx"),
+                as_corrected ? fresh.read("gazette.idx") : first_idx);
+      EXPECT_EQ(dir.read("gazette.dat"),
+                as_corrected ? fresh.read("gazette.dat") : first_dat);
+
+      // Unchanged: asked for a change (304), then fetched whole.
+      const std::string idx = dir.read("gazette.idx"),
+                        dat = dir.read("gazette.dat");
+      ImportRun same = import(args);
+      EXPECT_NE(same.err.find("1 not modified"), std::string::npos) << same.err;
+      EXPECT_NE(server.heads("/feed.xml")[2].find("If-None-Match: \"2\""),
+                std::string::npos);
+      server.add("/feed.xml", Reply::ok(rss_type, feed_of(c.corrected)));
+      ImportRun whole = import(args);
+      EXPECT_NE(whole.err.find("articles: 0 new, 0 dropped, 2 in the news"),
+                std::string::npos)
+          << whole.err;
+      EXPECT_EQ(dir.read("gazette.idx"), idx);
+      EXPECT_EQ(dir.read("gazette.dat"), dat);
+    }
+}
+
 // The second run asks only for a change (If-None-Match, If-Modified-Since
 // from the first answer); 304 Not Modified keeps the feed's articles and
 // changes nothing. Another writer's change to the news, or other options,
