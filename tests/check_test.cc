@@ -312,6 +312,11 @@ TEST(Check, TrapsAHostsEntryCanSet) {
       d.write("DOOR32.SYS", text);
     };
   };
+  auto no_time = [](const ScratchDir& d) {
+    std::string text = d.read("DOOR.SYS");
+    text.replace(text.find("\r\n60\r\n"), 6, "\r\nabc\r\n");
+    d.write("DOOR.SYS", text);
+  };
   const Case cases[] = {
       {"a local drop file on a pty, with -ALLOWSHELL", door32("0", "0", "45"),
        LineKind::pty, "exec @DOOR@ -CHECK -ALLOWSHELL", 10,
@@ -358,6 +363,16 @@ TEST(Check, TrapsAHostsEntryCanSet) {
        "does not read (have the host write DOOR32.SYS, DOOR.SYS, "
        "DORINFO1.DEF, CHAIN.TXT, SFDOORS.DAT, EXITINFO.BBS or CALLINFO.BBS); "
        "searched @DIR@)"},
+      {"a time left that is no time", no_time, LineKind::socket,
+       "exec @DOOR@ -HANDLE 3 -CHECK", 10,
+       "drop file: problem: Unable to read door information (drop) file. "
+       "(@DIR@/DOOR.SYS: line 19 (\"abc\") is no time left (not a number, "
+       "or negative); -MAXTIME n gives callers n minutes whatever the file "
+       "says)"},
+      {"a time left that is no time, with -MAXTIME", no_time, LineKind::socket,
+       "exec @DOOR@ -HANDLE 3 -MAXTIME 20 -CHECK", 0,
+       "time: warning: @DIR@/DOOR.SYS: line 19 (\"abc\") is no time left: the "
+       "caller has the 20 minutes of -MAXTIME"},
       {"-CHECK -L into a pipe", [](const ScratchDir&) {}, LineKind::pty,
        "@DOOR@ -CHECK -L | cat; exit 0", 0,
        "line: standard output is a pipe here, not the terminal: checked as "

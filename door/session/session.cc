@@ -345,7 +345,13 @@ void init_steps() {
   open_local_display();
   session_log_open();
   log_start();
-  sysop_say(drop_file_read_note(), SysopLog::also);
+  if (kit.local_display) {
+    // In the log now, on standard error once the sysop's screen is
+    // handed back.
+    door_sysop_failure(drop_file_read_note());
+  } else {
+    sysop_say(drop_file_read_note(), SysopLog::also);
+  }
   say_command_line_notes();
 
   kit.started = true;

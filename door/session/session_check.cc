@@ -130,6 +130,8 @@ void report_drop_file(const DoorControl& c, bool file_read,
   if (c.time_left <= 0)
     door_check_report(door_check_warning, "time",
                       "the caller has no time left: the session ends at once");
+  if (drop_file_read_note()[0] != '\0')
+    door_check_report(door_check_warning, "time", "%s", drop_file_read_note());
   if (c.time_left > 1440 && !(c.max_time >= 1 && c.max_time <= 1440))
     door_check_report(door_check_warning, "time",
                       "%d minutes is more than a day: hosts such as WWIV write "
