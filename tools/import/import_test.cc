@@ -1528,4 +1528,13 @@ TEST(ImportFeed, SlipsAreOneLineEachAndTheRestIsRead) {
        {"Na\x8Bve - stray \"quote\"", "Caf\x82 unknown", "Caf\x82 sixteen"})
     EXPECT_NE(std::find(titles.begin(), titles.end(), title), titles.end())
         << title;
+
+  // The bytes windows-1252 leaves undefined end no ISO-8859-1 feed early.
+  ScratchDir latin;
+  latin.write("c1.xml", rss("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n",
+                            "Odd \x81 byte \x9D caf\xE9 \x80"));
+  ImportRun run = import({"--directory", latin.path(), latin.file("c1.xml")});
+  EXPECT_EQ(run.err, summary(1, 1, 0, 0, 1, 0, 1));
+  EXPECT_EQ(headlines(read_news(latin)),
+            (std::vector<std::string>{"Odd byte caf\x82 EUR"}));
 }

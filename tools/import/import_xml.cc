@@ -219,6 +219,23 @@ void append_utf8(char32_t c, std::string* out) {
   }
 }
 
+// |bytes| (windows-1252) in UTF-8; the five bytes windows-1252 leaves
+// undefined as the C1 controls ISO-8859-1 has there.
+std::string from_windows_1252(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 8);
+  for (char ch : bytes) {
+    unsigned char b = static_cast<unsigned char>(ch);
+    if (b < 0x80) {
+      out.push_back(ch);
+    } else {
+      char32_t c = windows_1252(b);
+      append_utf8(c != 0 ? c : b, &out);
+    }
+  }
+  return out;
+}
+
 // |document| with each byte that is not part of a UTF-8 character read as
 // windows-1252 (an undefined one as U+FFFD); |*note| counts them and names
 // the first.
@@ -271,24 +288,30 @@ UniqueXmlDoc import_read_xml(std::string_view document,
   Encoding encoding = chosen_encoding(document, content_type);
   std::vector<std::string> notes;
   if (!encoding.note.empty()) notes.push_back(encoding.note);
-  std::string repaired_bytes;
-  // "&#X41;", which HTML reads and XML does not, as "&#x41;" (in encodings
-  // over ASCII, where those bytes can mean nothing else).
-  if ((encoding.utf8 || encoding.forced == "windows-1252") &&
-      document.find("&#X") != std::string_view::npos) {
-    repaired_bytes.assign(document);
-    for (std::size_t at = 0;
-         (at = repaired_bytes.find("&#X", at)) != std::string::npos; at += 3)
-      repaired_bytes[at + 2] = 'x';
-    document = repaired_bytes;
-  }
-  if (encoding.utf8) {
+  std::string converted;
+  if (encoding.forced == "windows-1252") {
+    // Converted here rather than by iconv, which stops at the five bytes
+    // windows-1252 leaves undefined (ISO-8859-1's C1 controls, kept).
+    converted = from_windows_1252(document);
+    document = converted;
+    encoding.forced = "UTF-8";
+  } else if (encoding.utf8) {
     std::size_t fault = cp437_utf8_fault(document);
     if (fault != std::string_view::npos) {
       notes.emplace_back();
-      repaired_bytes = utf8_repaired(document, fault, &notes.back());
-      document = repaired_bytes;
+      converted = utf8_repaired(document, fault, &notes.back());
+      document = converted;
     }
+  }
+  // "&#X41;", which HTML reads and XML does not, as "&#x41;" (in UTF-8,
+  // where those bytes can mean nothing else).
+  if ((encoding.utf8 || encoding.forced == "UTF-8") &&
+      document.find("&#X") != std::string_view::npos) {
+    if (converted.empty()) converted.assign(document);
+    for (std::size_t at = 0;
+         (at = converted.find("&#X", at)) != std::string::npos; at += 3)
+      converted[at + 2] = 'x';
+    document = converted;
   }
   // No XML_PARSE_NOENT (entities stay references for the reader to expand
   // as far as it wants), no DTD loading, no network.
