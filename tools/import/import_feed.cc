@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/import/import_date.h"
+#include "tools/import/import_entities.h"
 #include "tools/import/import_text.h"
 #include "tools/import/import_xml.h"
 #include "tools/news/tool_files.h"
@@ -246,14 +247,43 @@ std::string base64_decoded(std::string_view text) {
   return out;
 }
 
+// |html| reduced to text, HTML's named references all known: the HTML
+// parser knows the older list only, so each reference of the whole list
+// is given to it as numeric references.
+std::string html_to_text(std::string_view html) {
+  std::string source;
+  source.reserve(html.size());
+  std::size_t done = 0;
+  for (std::size_t at = html.find('&'); at != std::string_view::npos;
+       at = html.find('&', at + 1)) {
+    std::size_t end = at + 1;
+    while (end < html.size() && end - at <= 32 &&
+           ((html[end] >= 'a' && html[end] <= 'z') ||
+            (html[end] >= 'A' && html[end] <= 'Z') ||
+            (html[end] >= '0' && html[end] <= '9')))
+      ++end;
+    char32_t first, second;
+    if (end >= html.size() || html[end] != ';' ||
+        !import_html_entity(html.substr(at + 1, end - at - 1), &first, &second))
+      continue;
+    source.append(html.substr(done, at - done));
+    source += "&#" + std::to_string(first) + ";";
+    if (second != 0) source += "&#" + std::to_string(second) + ";";
+    done = end + 1;
+  }
+  if (done == 0) return import_html_to_text(html);
+  source.append(html.substr(done));
+  return import_html_to_text(source);
+}
+
 // An RSS text element: HTML by custom, often escaped twice.
 std::string rss_text(const xmlNode* node) {
-  return node == nullptr ? "" : import_html_to_text(text_of(node));
+  return node == nullptr ? "" : html_to_text(text_of(node));
 }
 
 // A Media RSS text: plain unless its type says "html".
 std::string media_text(const xmlNode* node) {
-  return attribute(node, "type") == "html" ? import_html_to_text(text_of(node))
+  return attribute(node, "type") == "html" ? html_to_text(text_of(node))
                                            : text_of(node);
 }
 
@@ -271,14 +301,14 @@ std::string atom_text(const xmlNode* node) {
   if (!plain && !html && !xhtml) return "";
   if (mode == "base64") {
     std::string decoded = base64_decoded(text_of(node));
-    return plain ? decoded : import_html_to_text(decoded);
+    return plain ? decoded : html_to_text(decoded);
   }
   if (mode == "escaped") {
-    return plain ? text_of(node) : import_html_to_text(text_of(node));
+    return plain ? text_of(node) : html_to_text(text_of(node));
   }
   if (xhtml || (html && has_element_child(node)))
-    return import_html_to_text(markup_of(node));
-  return html ? import_html_to_text(text_of(node)) : text_of(node);
+    return html_to_text(markup_of(node));
+  return html ? html_to_text(text_of(node)) : text_of(node);
 }
 
 // The texts an item carries: its full content (content:encoded,
@@ -409,7 +439,7 @@ FeedItem rss_item(const xmlNode* node) {
     } else if (is_ext(n, content_ns, "encoded") || is_core(n, "fullitem")) {
       texts.offer(rss_text(n), true);
     } else if (is_ext(n, xhtml_ns, "body")) {
-      texts.offer(import_html_to_text(markup_of(n)), true);
+      texts.offer(html_to_text(markup_of(n)), true);
     } else if (!dates.offer(n)) {
       common_element(n, &title, &texts);
     }
@@ -576,7 +606,7 @@ bool parse_json_feed(std::string_view document, Feed* feed, std::string* err,
       return text.find_first_not_of(" \t\r\n") == std::string::npos;
     };
     if (blank(item.body))
-      item.body = import_html_to_text(json_text(entry, "content_html"));
+      item.body = html_to_text(json_text(entry, "content_html"));
     if (blank(item.body)) item.body = json_text(entry, "summary");
     for (const char* key : {"date_published", "date_modified"})
       if (!item.has_date)

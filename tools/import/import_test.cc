@@ -1538,3 +1538,25 @@ TEST(ImportFeed, SlipsAreOneLineEachAndTheRestIsRead) {
   EXPECT_EQ(headlines(read_news(latin)),
             (std::vector<std::string>{"Odd byte caf\x82 EUR"}));
 }
+
+// HTML escaped in a feed knows the whole list of named references too, as
+// the feed's own markup does; what was escaped once more stays as written,
+// and so does a name HTML lacks.
+TEST(ImportFeed, EscapedHtmlKnowsEveryNamedReference) {
+  ScratchDir dir;
+  dir.write("feed.xml",
+            "<rss version=\"2.0\"><channel><title>T</title><item><title>"
+            "&amp;Abreve;ron &amp;amp;Abreve; &amp;hellip;</title>"
+            "<guid>a</guid><description>&lt;p&gt;&amp;Abreve;ron&amp;nbsp;"
+            "&amp;Lstrok;&amp;oacute;d&amp;zacute; &amp;amp;Abreve; "
+            "&amp;nosuch;&lt;/p&gt;</description></item></channel></rss>");
+  ImportRun run = import(
+      {"--directory", dir.path(), "--no-from-line", dir.file("feed.xml")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<Article> news = read_news(dir);
+  ASSERT_EQ(news.size(), 1u);
+  EXPECT_EQ(news[0].headline, "Aron &Abreve; ...");
+  EXPECT_EQ(news[0].body,
+            "Aron L\xA2"
+            "dz &Abreve; &nosuch;");
+}
