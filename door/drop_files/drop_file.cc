@@ -24,28 +24,10 @@ uint32_t drop_file_baud_rate = 0;
 
 namespace {
 
-// The file-name table; a file's index is its place here.
-enum FileIndex {
-  exitinfo_bbs,  // 0
-  node_dorinfo,  // 1 the node's DORINFOn.DEF
-  dorinfo1_def,  // 2
-  chain_txt,     // 3
-  sfdoors_dat,   // 4
-  door_sys,      // 5
-  callinfo_bbs,  // 6
-  sfmain_dat,    // 7
-  sffile_dat,    // 8
-  sfmess_dat,    // 9
-  sfsysop_dat,   // 10
-  door32_sys,    // 11
-  file_index_count,
-};
-
-std::array<std::string, file_index_count> file_names(int node) {
-  return {"EXITINFO.BBS", dorinfo_name(node), "DORINFO1.DEF", "CHAIN.TXT",
-          "SFDOORS.DAT",  "DOOR.SYS",         "CALLINFO.BBS", "SFMAIN.DAT",
-          "SFFILE.DAT",   "SFMESS.DAT",       "SFSYSOP.DAT",  "DOOR32.SYS"};
-}
+// The two DORINFO rows of drop_formats below, which the search treats apart:
+// DORINFO1.DEF is only the fallback for the node's own DORINFOn.DEF.
+constexpr int node_dorinfo = 1;
+constexpr int dorinfo1_def = 2;
 
 // Files written within this many seconds of each other go to the one earlier
 // in the table.
@@ -71,6 +53,110 @@ std::string write_back_error;  // why the last write-back failed, or ""
 std::string write_back_refusal;
 std::string read_note;  // for the sysop about the file read, or ""
 
+// EXITINFO.BBS holds the binary record; the text half of the pair is
+// DORINFO1.DEF beside it, always under that one name.
+bool read_exitinfo_pair(const Choice& choice, std::string_view bytes,
+                        DoorControl* control, DropState* out,
+                        std::string* err) {
+  if (!exitinfo_read(bytes, control, out, err)) return false;
+  std::string names[] = {"DORINFO1.DEF"};
+  std::optional<DropDiskFile> dorinfo =
+      drop_find_files(choice.directory, names)[0];
+  if (!dorinfo) {
+    *err = "DORINFO1.DEF is missing beside " + choice.path;
+    return false;
+  }
+  std::string text;
+  if (!drop_read_file(dorinfo->path, &text, err)) return false;
+  return dorinfo_read(text, control, err);
+}
+
+// The record with the session's changes over the start of the file; the
+// bytes after the record stay as the BBS left them.
+bool write_exitinfo_record(int elapsed_minutes, std::string* bytes,
+                           std::string* err) {
+  std::vector<unsigned char> record =
+      exitinfo_write(door_control, state, elapsed_minutes, drop_file_time_left);
+  if (!drop_read_file(state.path, bytes, err)) return false;
+  if (bytes->size() < record.size()) bytes->resize(record.size());
+  bytes->replace(0, record.size(), reinterpret_cast<const char*>(record.data()),
+                 record.size());
+  return true;
+}
+
+// What the door does with each drop file: one row a file name, in the order
+// the search prefers them. |read| fills the copy of door_control and the
+// state; |write_back| (null for the files no BBS reads back) makes the
+// file's bytes at exit; |kind| is the info_type the row gives (info_none:
+// the reader tells it by the file's layout).
+struct DropFormat {
+  const char* name;  // null: the node's own DORINFOn.DEF (dorinfo_name)
+  bool (*read)(const Choice&, std::string_view bytes, DoorControl*, DropState*,
+               std::string* err);
+  bool (*write_back)(int elapsed_minutes, std::string* bytes, std::string* err);
+  uint8_t kind;
+};
+
+constexpr auto read_dorinfo =
+    [](const Choice&, std::string_view bytes, DoorControl* control, DropState*,
+       std::string* err) { return dorinfo_read(bytes, control, err); };
+constexpr auto read_chain_txt = [](const Choice&, std::string_view bytes,
+                                   DoorControl* control, DropState* out,
+                                   std::string* err) {
+  return chain_txt_read(bytes, control, out, err);
+};
+constexpr auto write_chain_txt = [](int, std::string* bytes, std::string*) {
+  *bytes = chain_txt_write(door_control, state);
+  return true;
+};
+constexpr auto read_sfdoors = [](const Choice&, std::string_view bytes,
+                                 DoorControl* control, DropState* out,
+                                 std::string* err) {
+  return sfdoors_read(bytes, control, out, err);
+};
+constexpr auto write_sfdoors = [](int, std::string* bytes, std::string*) {
+  *bytes = sfdoors_write(door_control, state);
+  return true;
+};
+constexpr auto read_door_sys = [](const Choice&, std::string_view bytes,
+                                  DoorControl* control, DropState* out,
+                                  std::string* err) {
+  return door_sys_read(bytes, control, out, err);
+};
+constexpr auto write_door_sys = [](int, std::string* bytes, std::string*) {
+  *bytes = door_sys_write(&door_control, state);
+  return true;
+};
+constexpr auto read_callinfo =
+    [](const Choice&, std::string_view bytes, DoorControl* control, DropState*,
+       std::string* err) { return callinfo_read(bytes, control, err); };
+constexpr auto read_door32_sys =
+    [](const Choice&, std::string_view bytes, DoorControl* control, DropState*,
+       std::string* err) { return door32_sys_read(bytes, control, err); };
+
+const DropFormat drop_formats[] = {
+    {"EXITINFO.BBS", read_exitinfo_pair, write_exitinfo_record, info_none},
+    {nullptr, read_dorinfo, nullptr, info_dorinfo},  // DORINFOn.DEF
+    {"DORINFO1.DEF", read_dorinfo, nullptr, info_dorinfo},
+    {"CHAIN.TXT", read_chain_txt, write_chain_txt, info_none},
+    {"SFDOORS.DAT", read_sfdoors, write_sfdoors, info_none},
+    {"DOOR.SYS", read_door_sys, write_door_sys, info_none},
+    {"CALLINFO.BBS", read_callinfo, nullptr, info_callinfo},
+    {"SFMAIN.DAT", read_sfdoors, write_sfdoors, info_none},
+    {"SFFILE.DAT", read_sfdoors, write_sfdoors, info_none},
+    {"SFMESS.DAT", read_sfdoors, write_sfdoors, info_none},
+    {"SFSYSOP.DAT", read_sfdoors, write_sfdoors, info_none},
+    {"DOOR32.SYS", read_door32_sys, nullptr, info_door32_sys},
+};
+constexpr int file_index_count = int(std::size(drop_formats));
+
+std::array<std::string, file_index_count> file_names(int node) {
+  std::array<std::string, file_index_count> names;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    names[i] = drop_formats[i].name ? drop_formats[i].name : dorinfo_name(node);
+  return names;
+}
+
 // The file's time line held no time: -MAXTIME gives the time, or the file
 // is not used. False with |*err| naming the line and its text.
 bool settle_bad_time(const std::string& path, DoorControl* control,
@@ -92,8 +178,7 @@ bool settle_bad_time(const std::string& path, DoorControl* control,
   return false;
 }
 
-// Whether the kind read is one the exit writes back.
-bool written_back(uint8_t info_type);
+int read_row = -1;  // the row of drop_formats last read, -1 none
 
 // The refusal for |path| as read: a link (to where) or not a regular file.
 std::string refusal_for(const std::string& path) {
@@ -238,65 +323,9 @@ bool read_choice(const Choice& choice, DoorControl* control, DropState* out,
   if (!drop_read_file(choice.path, &bytes, err)) return false;
   out->path = choice.path;
   out->directory = choice.directory;
-  switch (choice.index) {
-    case exitinfo_bbs: {
-      if (!exitinfo_read(bytes, control, out, err)) return false;
-      // The text half of the pair, always under this one name.
-      std::string names[] = {"DORINFO1.DEF"};
-      std::optional<DropDiskFile> dorinfo =
-          drop_find_files(choice.directory, names)[0];
-      if (!dorinfo) {
-        *err = "DORINFO1.DEF is missing beside " + choice.path;
-        return false;
-      }
-      std::string text;
-      if (!drop_read_file(dorinfo->path, &text, err)) return false;
-      return dorinfo_read(text, control, err);
-    }
-    case node_dorinfo:
-    case dorinfo1_def:
-      out->info_type = info_dorinfo;
-      return dorinfo_read(bytes, control, err);
-    case chain_txt:
-      return chain_txt_read(bytes, control, out, err);
-    case sfdoors_dat:
-    case sfmain_dat:
-    case sffile_dat:
-    case sfmess_dat:
-    case sfsysop_dat:
-      return sfdoors_read(bytes, control, out, err);
-    case door_sys:
-      return door_sys_read(bytes, control, out, err);
-    case callinfo_bbs:
-      out->info_type = info_callinfo;
-      return callinfo_read(bytes, control, err);
-    case door32_sys:
-      out->info_type = info_door32_sys;
-      return door32_sys_read(bytes, control, err);
-  }
-  return false;
-}
-
-bool is_exitinfo(uint8_t info_type) {
-  return info_type == info_exitinfo_476 || info_type == info_exitinfo_902 ||
-         info_type == info_exitinfo_1493 || info_type == info_exitinfo_2363;
-}
-
-void write_exitinfo(int elapsed_minutes) {
-  std::vector<unsigned char> record =
-      exitinfo_write(door_control, state, elapsed_minutes, drop_file_time_left);
-  std::string bytes;
-  std::string err;
-  // The bytes after the record stay as the BBS left them.
-  if (!drop_read_file(state.path, &bytes, &err)) {
-    last_error = write_back_error = err;
-    return;
-  }
-  if (bytes.size() < record.size()) bytes.resize(record.size());
-  bytes.replace(0, record.size(), reinterpret_cast<const char*>(record.data()),
-                record.size());
-  if (!drop_replace_file(state.path, bytes, &err))
-    last_error = write_back_error = err;
+  const DropFormat& format = drop_formats[std::size_t(choice.index)];
+  if (format.kind != info_none) out->info_type = format.kind;
+  return format.read(choice, bytes, control, out, err);
 }
 
 }  // namespace
@@ -320,12 +349,14 @@ bool read_door_information() {
   if (!ok) {
     last_error = err;
     state = DropState{};
+    read_row = -1;
     write_back_refusal.clear();
     door_control.info_type = info_none;
     return false;
   }
   control.info_type = read.info_type;
-  write_back_refusal = written_back(read.info_type)
+  read_row = choice->index;
+  write_back_refusal = drop_formats[std::size_t(read_row)].write_back
                            ? refusal_for(shown_directory(read.path))
                            : std::string();
   read.as_read = control;
@@ -337,48 +368,18 @@ bool read_door_information() {
   return true;
 }
 
-namespace {
-
-bool written_back(uint8_t info_type) {
-  switch (info_type) {
-    case info_chain_txt:
-    case info_sfdoors:
-    case info_door_sys_long:
-    case info_door_sys_52:
-    case info_door_sys_short:
-      return true;
-    default:
-      return is_exitinfo(info_type);
-  }
-}
-
-}  // namespace
-
 void write_back_door_information(int elapsed_minutes) {
   write_back_error.clear();
   if (!write_back_refusal.empty()) {
     write_back_error = write_back_refusal;
     return;
   }
-  std::string bytes;
-  switch (state.info_type) {
-    case info_chain_txt:
-      bytes = chain_txt_write(door_control, state);
-      break;
-    case info_sfdoors:
-      bytes = sfdoors_write(door_control, state);
-      break;
-    case info_door_sys_long:
-    case info_door_sys_52:
-    case info_door_sys_short:
-      bytes = door_sys_write(&door_control, state);
-      break;
-    default:
-      if (is_exitinfo(state.info_type)) write_exitinfo(elapsed_minutes);
-      return;  // DORINFO, CALLINFO and DOOR32.SYS stay as the BBS wrote them
-  }
-  std::string err;
-  if (!drop_replace_file(state.path, bytes, &err))
+  // DORINFO, CALLINFO and DOOR32.SYS stay as the BBS wrote them.
+  if (read_row < 0 || !drop_formats[std::size_t(read_row)].write_back) return;
+  std::string bytes, err;
+  if (!drop_formats[std::size_t(read_row)].write_back(elapsed_minutes, &bytes,
+                                                      &err) ||
+      !drop_replace_file(state.path, bytes, &err))
     last_error = write_back_error = err;
 }
 
