@@ -31,7 +31,8 @@ class DemoPane {
     std::string demo = build_path("tests/kit_demo");
     std::string script = "cd " + shell_quoted(dir_.path()) +
                          " && stty -g > before; " + shell_quoted(demo) +
-                         " -L; echo $? > rc; stty -g > after; sleep 600";
+                         " -L; status=$?; stty -g > after; echo $status > rc;"
+                         " sleep 600";  // rc last: it tells that both are there
     run_command(tmux() + " -f /dev/null new-session -d -x " +
                 std::to_string(columns) + " -y " + std::to_string(rows) + " " +
                 shell_quoted(script));
