@@ -23,13 +23,24 @@ namespace {
 
 // The feeds' own vocabularies.
 constexpr const char* core_namespaces[] = {
-    "http://purl.org/rss/1.0/",                // RSS 1.0
-    "http://my.netscape.com/rdf/simple/0.9/",  // RSS 0.90
-    "http://backend.userland.com/rss2",        // RSS 2.0 in Userland's
-    "http://blogs.law.harvard.edu/tech/rss",   //   namespaces
-    "http://www.w3.org/2005/Atom",             // Atom 1.0, a10: in RSS
-    "http://purl.org/atom/ns#",                // Atom 0.3
+    "http://purl.org/rss/1.0/",                 // RSS 1.0
+    "http://my.netscape.com/rdf/simple/0.9/",   // RSS 0.90
+    "http://purl.org/rss/1.0/modules/rss091#",  // RSS 0.91 in RDF
+    "http://blogs.law.harvard.edu/tech/rss",    // RSS 2.0 in a namespace
+    "http://www.w3.org/2005/Atom",              // Atom 1.0, a10: in RSS
+    "http://purl.org/atom/ns#",                 // Atom 0.3
+    "http://purl.org/echo/",                    // the drafts before it
+    "http://purl.org/pie/",
+    "http://example.com/newformat#",
+    "http://example.com/necho",
+    "uri/of/echo/namespace#",
 };
+
+// Userland's namespaces for RSS: "http://backend.userland.com/rss",
+// ".../rss2" and the like.
+bool is_userland(std::string_view href) {
+  return href.find("backend.userland.com/rss") != std::string_view::npos;
+}
 
 // Extensions, and the prefix feeds give each (for a prefix the feed
 // forgot to declare).
@@ -72,7 +83,7 @@ bool is_core(const xmlNode* node, const char* name) {
   if (node->ns == nullptr || node->ns->href == nullptr) return true;
   for (const char* href : core_namespaces)
     if (same(node->ns->href, href)) return true;
-  return false;
+  return is_userland(chars(node->ns->href));
 }
 
 // An element |name| of |ns|: in its namespace (Media RSS's with or without
