@@ -54,22 +54,28 @@ bool open_outputs(const ImportOptions& options, ImportReport* report) {
   return true;
 }
 
+// Adds a run for |entry| to |runs| unless its feed is among |given|.
+void plan_feed(const FeedEntry& entry, const ImportOptions& options,
+               std::set<std::string>* given, std::vector<ImportFeedRun>* runs,
+               ImportReport* report) {
+  if (!given->insert(entry.location).second) {
+    report->note(entry.location + ": given more than once; read once");
+    return;
+  }
+  ImportFeedRun run;
+  run.entry = entry;
+  run.settings = import_feed_settings(entry, options);
+  run.options_hash = import_options_hash(run.settings, options);
+  runs->push_back(std::move(run));
+}
+
 // One run for each feed given, the same feed once.
 std::vector<ImportFeedRun> plan_feeds(const ImportOptions& options,
                                       ImportReport* report) {
   std::vector<ImportFeedRun> runs;
   std::set<std::string> given;
-  for (const FeedEntry& entry : options.feeds) {
-    if (!given.insert(entry.location).second) {
-      report->note(entry.location + ": given more than once; read once");
-      continue;
-    }
-    ImportFeedRun run;
-    run.entry = entry;
-    run.settings = import_feed_settings(entry, options);
-    run.options_hash = import_options_hash(run.settings, options);
-    runs.push_back(std::move(run));
-  }
+  for (const FeedEntry& entry : options.feeds)
+    plan_feed(entry, options, &given, &runs, report);
   return runs;
 }
 
@@ -96,7 +102,8 @@ bool fetch_feeds(const ImportOptions& options, const ImportState& state,
     return news_left == 1;
   };
   int64_t now = time(nullptr);
-  tally->feeds = runs->size();
+  std::set<std::string> given;
+  for (const ImportFeedRun& run : *runs) given.insert(run.entry.location);
   for (std::size_t f = 0; f < runs->size(); ++f) {
     ImportFeedRun& run = (*runs)[f];
     const std::string& location = run.entry.location;
@@ -115,6 +122,16 @@ bool fetch_feeds(const ImportOptions& options, const ImportState& state,
         news_as_left())
       conditions = &it->second;
     import_fetch_feed(options, conditions, now, &run, report);
+    if (run.list && run.outcome == ImportOutcome::read) {
+      // A list of feeds: its feeds take its place, read after the others.
+      std::vector<FeedEntry> listed = std::move(run.listed);
+      const std::string list = location;
+      runs->erase(runs->begin() + static_cast<std::ptrdiff_t>(f--));
+      if (listed.empty()) report->note(list + " lists no feed");
+      for (const FeedEntry& entry : listed)
+        plan_feed(entry, options, &given, runs, report);
+      continue;
+    }
     if (run.outcome == ImportOutcome::failed) {
       progress->show("");
       ++tally->failed;
@@ -131,6 +148,7 @@ bool fetch_feeds(const ImportOptions& options, const ImportState& state,
     }
   }
   progress->show("");
+  tally->feeds = runs->size();
   return true;
 }
 

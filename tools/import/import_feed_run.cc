@@ -144,6 +144,13 @@ void import_fetch_feed(const ImportOptions& options,
   } else {
     ok = read_feed_file(location, &document, &run->error, &run->unreadable);
   }
+  if (ok && run->entry.list_line && import_names_opml(location, document)) {
+    run->list = true;
+    if (import_opml_entries(location, document, run->entry, &run->listed,
+                            &run->error))
+      run->outcome = ImportOutcome::read;
+    return;
+  }
   Feed feed;
   if (ok)
     ok = import_parse_feed(document, &feed, &run->error,

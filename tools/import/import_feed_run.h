@@ -45,12 +45,18 @@ struct ImportFeedRun {
   std::string error;
   bool unreadable = false;  // a feed file that cannot be opened or read
   std::string etag, last_modified;
+  // A feed list line that named a list of feeds (OPML) in place of a
+  // feed: its feeds once read (the run is then replaced by theirs); when
+  // the list failed, the run stays, failed, and it may own any article.
+  bool list = false;
+  std::vector<FeedEntry> listed;
   std::vector<ImportCandidate> candidates;       // after --since and --max
   std::map<std::string, ImportCarried> carried;  // every item, by article key
 };
 
 // Fetches or reads the feed of |run| and parses it. A conditional request
-// goes out when |conditions| hold validators.
+// goes out when |conditions| hold validators. A feed list line naming an
+// OPML file or address gets its feeds in |run|.listed instead.
 void import_fetch_feed(const ImportOptions& options,
                        const FeedState* conditions, int64_t now,
                        ImportFeedRun* run, ImportReport* report);

@@ -38,6 +38,21 @@ bool ends_nocase(std::string_view s, std::string_view suffix) {
   return true;
 }
 
+// The directory of the file |path| ("" for the current one), so that
+// "/" + a location is absolute.
+std::string directory_of(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  std::string directory =
+      slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
+  if (directory == "/") directory.clear();
+  return directory;
+}
+
+// Whether |text| starts with |prefix|.
+bool starts(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
 // |location| from a list in |list_directory|: addresses as they are,
 // relative paths below the list's directory.
 std::string resolved(const std::string& location,
@@ -160,6 +175,50 @@ bool import_split_words(std::string_view line, std::vector<std::string>* words,
   return true;
 }
 
+bool import_names_opml(std::string_view location, std::string_view document) {
+  if (ends_nocase(location, ".opml")) return true;
+  std::string_view rest = document;
+  if (starts(rest, "\xEF\xBB\xBF")) rest.remove_prefix(3);  // a BOM
+  for (;;) {
+    std::size_t text = rest.find_first_not_of(" \t\r\n");
+    if (text == std::string_view::npos) return false;
+    rest.remove_prefix(text);
+    std::string_view close;
+    if (starts(rest, "<?"))
+      close = "?>";
+    else if (starts(rest, "<!--"))
+      close = "-->";
+    else if (starts(rest, "<!"))
+      close = ">";
+    else
+      break;
+    std::size_t end = rest.find(close);
+    if (end == std::string_view::npos) return false;
+    rest.remove_prefix(end + close.size());
+  }
+  if (!starts(rest, "<opml") || rest.size() == 5) return false;
+  const char after = rest[5];
+  return after == '>' || after == '/' || after == ' ' || after == '\t' ||
+         after == '\r' || after == '\n';
+}
+
+bool import_opml_entries(const std::string& location, std::string_view document,
+                         const FeedEntry& line, std::vector<FeedEntry>* feeds,
+                         std::string* err) {
+  std::vector<std::string> urls;
+  if (!import_parse_opml(document, &urls, err)) return false;
+  const std::string directory =
+      import_is_url(location) ? "" : directory_of(location);
+  for (const std::string& url : urls) {
+    FeedEntry entry{
+        resolved(url, directory), line.options,
+        line.origin.empty() ? location : line.origin + " (" + location + ")"};
+    if (import_is_url(location) && !import_is_url(entry.location)) continue;
+    feeds->push_back(std::move(entry));
+  }
+  return true;
+}
+
 bool import_read_feed_list(const std::string& path,
                            std::vector<FeedEntry>* feeds, std::string* err,
                            bool* unreadable) {
@@ -169,10 +228,7 @@ bool import_read_feed_list(const std::string& path,
     *unreadable = true;
     return false;
   }
-  std::size_t slash = path.rfind('/');
-  std::string directory =
-      slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
-  if (directory == "/") directory.clear();  // "/" + location is absolute
+  const std::string directory = directory_of(path);
 
   if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);  // a BOM
   std::size_t text = bytes.find_first_not_of(" \t\r\n");
@@ -204,7 +260,7 @@ bool import_read_feed_list(const std::string& path,
       return false;
     }
     if (words.empty()) continue;
-    FeedEntry entry{resolved(words[0], directory), {}, where};
+    FeedEntry entry{resolved(words[0], directory), {}, where, true};
     if (!words[0].empty() && words[0][0] == '-') {
       *err = where + ": a line starts with the feed's address or path, not "
              "with an option (" + words[0] + ")";

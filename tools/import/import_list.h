@@ -26,6 +26,9 @@ struct FeedEntry {
   std::string location;
   FeedOptions options;
   std::string origin;  // where it was given ("feeds.txt:3"), "" for argv
+  // A line of a feed list, which may name an OPML file or address in
+  // place of a feed (import_names_opml).
+  bool list_line = false;
 };
 
 // Whether |name| is an option a single feed takes; |*flag| (may be null)
@@ -43,7 +46,9 @@ bool import_parse_count(std::string_view text, std::size_t* out);
 
 // Reads the feed list |path|: an OPML file when its name ends in ".opml" or
 // it starts with "<" (every outline's xmlUrl, nested outlines too), else
-// one feed a line, each an address or a path followed by feed options
+// one feed a line (or an OPML file or address, whose feeds are read when
+// the feeds are: FeedEntry.list_line), each an address or a path followed
+// by feed options
 // ("--keep 20", "--name=Town News", quotes keep blanks in a word); "#"
 // begins a comment at the start of a word; blank lines are skipped.
 // Relative paths are taken from the list's own directory. False with |err|
@@ -52,6 +57,22 @@ bool import_parse_count(std::string_view text, std::size_t* out);
 bool import_read_feed_list(const std::string& path,
                            std::vector<FeedEntry>* feeds, std::string* err,
                            bool* unreadable);
+
+// Whether the feed list line's |location|, read as |document|, names a
+// list of feeds rather than a feed: by its name (".opml", any case) or by
+// its root element (<opml>, after any XML declaration, comments and
+// DOCTYPE).
+bool import_names_opml(std::string_view location, std::string_view document);
+
+// The feeds of the OPML |document| read from |location| (a file's path or
+// an address), as |line| (the feed list line that named it) would give
+// them: each with the line's options and an origin naming both. Relative
+// paths in an OPML file are taken from its directory; an OPML address gives
+// only addresses (a list on the web names no file here). False with |err|
+// when |document| is not OPML (import_parse_opml).
+bool import_opml_entries(const std::string& location, std::string_view document,
+                         const FeedEntry& line, std::vector<FeedEntry>* feeds,
+                         std::string* err);
 
 // Splits one feed list line into words as described above; false with |err|
 // on an unclosed quote.

@@ -45,6 +45,17 @@ std::vector<ImportEntry> import_merge(std::vector<ImportEntry> existing,
     for (uint64_t h : it->second.has) owner[h] = static_cast<int>(r);
   }
   counts->stale = import_stale_feeds(existing, runs, *state);
+  // A feed list line that failed may have named a list of feeds (OPML),
+  // which may have given any article whose feed is not known: those stay.
+  // (One that failed after it was read as a list surely did; one that owns
+  // articles by the state's record is a feed.)
+  const bool list_failed =
+      std::any_of(runs.begin(), runs.end(), [&](const ImportFeedRun& run) {
+        if (run.outcome != ImportOutcome::failed || !run.entry.list_line)
+          return false;
+        auto it = state->feeds.find(run.entry.location);
+        return run.list || it == state->feeds.end() || it->second.has.empty();
+      });
   for (ImportEntry& e : existing) {
     for (std::size_t r = 0; r < runs.size() && e.feed < 0 && e.article; ++r)
       if (runs[r].outcome == ImportOutcome::read &&
@@ -54,8 +65,9 @@ std::vector<ImportEntry> import_merge(std::vector<ImportEntry> existing,
       if (auto it = owner.find(e.about.key); it != owner.end())
         e.feed = it->second;
     if (!options.append &&
-        (e.feed < 0 ||
-         runs[static_cast<std::size_t>(e.feed)].outcome == ImportOutcome::read))
+        (e.feed < 0 ? !list_failed
+                    : runs[static_cast<std::size_t>(e.feed)].outcome ==
+                          ImportOutcome::read))
       e.dropped = true;  // rebuilt from the feeds
     else if (e.article)
       seen.insert(e.article->key);

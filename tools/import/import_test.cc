@@ -1238,6 +1238,64 @@ TEST(Import, FeedListsAndOpml) {
             std::string::npos) << missing.err;
 }
 
+// A feed list line may name an OPML list of feeds, a file by its ".opml"
+// name or an address by its <opml> root: its feeds are read as --feeds
+// reads them, with the line's options. An OPML address names no file
+// here; when it cannot be fetched, the articles of its feeds stay.
+TEST(Import, FeedListLineNamesAnOpmlList) {
+  HttpTestServer server;
+  server.add("/radio.xml",
+             Reply::ok(rss_type, rss_feed("Radio", {{"Mast up", "r1", ""}})));
+  server.add("/town.xml",
+             Reply::ok(rss_type, rss_feed("Town", {{"Ferry", "t1", ""}})));
+  server.add("/subs", Reply::ok("text/xml",
+                                "<?xml version=\"1.0\"?>\n<!-- exported -->\n"
+                                "<opml version=\"1.1\"><body><outline "
+                                "xmlUrl=\"" +
+                                    server.url("/town.xml") +
+                                    "\"/><outline xmlUrl=\"/etc/passwd\"/>"
+                                    "</body></opml>"));
+  ScratchDir lists;
+  std::filesystem::create_directory(lists.file("sub"));
+  lists.write("sub/hill.xml",
+              rss_feed("Hill", {{"Moss", "h1", "2024-01-02T10:00:00Z"},
+                                {"Comet", "h2", "2024-01-01T10:00:00Z"}}));
+  lists.write("sub/Mine.OPML",
+              "<!DOCTYPE opml>\n<opml version=\"2.0\"><body><outline "
+              "xmlUrl=\"hill.xml\"/><outline xmlUrl=\"" +
+                  server.url("/radio.xml") + "\"/></body></opml>");
+  lists.write("plain.xml", rss_feed("Plain", {{"Market", "p1", ""}}));
+  lists.write("feeds.txt", "sub/Mine.OPML --keep 1\n" + server.url("/subs") +
+                               "\nplain.xml\n");
+  ScratchDir dir;
+  const std::vector<std::string> args = {"--directory", dir.path(), "--feeds",
+                                         lists.file("feeds.txt")};
+  ImportRun r = import(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find(summary(4, 4, 0, 0, 4, 1, 4)), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find(lists.file("sub/hill.xml") + ": --keep 1 dropped"),
+            std::string::npos)
+      << r.err;
+  std::vector<std::string> got = headlines(read_news(dir));
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got,
+            (std::vector<std::string>{"Ferry", "Market", "Mast up", "Moss"}));
+  for (const HttpTestServer::Request& request : server.requests())
+    EXPECT_NE(request.path, "/etc/passwd");
+
+  server.add("/subs", Reply::failure("404 Not Found", ""));
+  ImportRun failed = import(args);
+  EXPECT_EQ(failed.status, 4) << failed.err;
+  EXPECT_NE(failed.err.find(server.url("/subs") + ": HTTP status 404"),
+            std::string::npos)
+      << failed.err;
+  got = headlines(read_news(dir));
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got,
+            (std::vector<std::string>{"Ferry", "Market", "Mast up", "Moss"}));
+}
+
 // The summary line on standard error (not with --quiet), and with --log
 // the same line and each failure appended after the local time.
 TEST(Import, SummaryLineAndLog) {
