@@ -31,6 +31,7 @@ constexpr uint8_t info_none = 100;
 // Values of DoorControl::charset: the caller's character set.
 constexpr uint8_t charset_cp437 = 0;
 constexpr uint8_t charset_utf8 = 1;
+constexpr uint8_t charset_ascii = 2;  // 7 bits: us-ascii and the like
 
 // The kit's settings record. The program sets the hooks and disable_flags;
 // the command line, the door information file and the start-up fill the
@@ -62,7 +63,7 @@ struct DoorControl {
   uint8_t handle_given;  // -HANDLE was on the command line (the line to use)
   uint8_t silent;
   uint8_t telnet;   // -TELNET: the line carries the telnet protocol
-  uint8_t charset;  // -CHARSET: charset_cp437 or charset_utf8
+  uint8_t charset;  // -CHARSET: charset_cp437, charset_utf8, charset_ascii
   uint8_t allow_shell;  // -ALLOWSHELL: Alt-J may start the sysop's shell
   uint8_t check_only;  // -CHECK: a dry run that reports and exits
 

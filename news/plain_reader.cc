@@ -1,6 +1,7 @@
 // The news as plain lines for callers without ANSI or AVATAR.
 #include "news/plain_reader.h"
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -22,6 +23,11 @@ constexpr size_t line_columns = 79;
 
 constexpr std::string_view more_prompt = "-- More --";
 constexpr std::string_view key_prompt = "Hit any key";
+constexpr std::string_view random_prompt = "Hit any key, Q stops";
+// The plain callers' own instructions page, when the door directory has one
+// (instruct.txt speaks of arrow keys and windows), and the most of it shown.
+constexpr const char* plain_instructions_name = "instruct.asc";
+constexpr size_t plain_instructions_max_bytes = 16384;
 constexpr std::string_view list_prompt =
     "Number to read, Enter for more, P back, Q quit: ";
 
@@ -63,12 +69,24 @@ class Pager {
   int shown_ = 0;
 };
 
-// Waits at "Hit any key" and returns the key.
-char key_at_end() {
-  say(key_prompt);
+// Waits at |prompt| ("Hit any key") and returns the key.
+char key_at_end(std::string_view prompt = key_prompt) {
+  say(prompt);
   const char key = door_get_key(1);
-  erase(key_prompt);
+  erase(prompt);
   return key;
+}
+
+// True when the last line of |text| that holds anything says "any key"
+// itself ("Any key goes on."): the page needs no prompt of the door's.
+bool ends_asking_for_a_key(std::string_view text) {
+  const size_t last = text.find_last_not_of(" \t\r\n");
+  if (last == std::string_view::npos) return false;
+  const size_t newline = text.find_last_of('\n', last);
+  const size_t begin = newline == std::string_view::npos ? 0 : newline + 1;
+  std::string line(text.substr(begin, last + 1 - begin));
+  for (char& c : line) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return line.find("any key") != std::string::npos;
 }
 
 // The headlines in the browser's order.
@@ -180,7 +198,10 @@ void plain_browse_headlines() {
         return;
       case ListAnswer::number:
         if (answer.value < 1 || answer.value > all.size()) {
-          say("There is no headline " + std::to_string(answer.value) + ".\r\n");
+          say("There is no headline " + std::to_string(answer.value) +
+              (all.size() == 1 ? ": the only one is 1.\r\n"
+                               : ": the headlines are 1 to " +
+                                     std::to_string(all.size()) + ".\r\n"));
           break;
         }
         current_headline = all[answer.value - 1];
@@ -191,7 +212,7 @@ void plain_browse_headlines() {
   }
 }
 
-int16_t plain_show_article() {
+int16_t plain_show_article(bool random) {
   FILE* story = retrieval_take_story();
   if (!story) {
     say("\r\nCannot open article file!\r\n");
@@ -216,7 +237,8 @@ int16_t plain_show_article() {
   emit("");
   viewer_wrap_columns(viewer_article_body(text), line_columns, emit);
   if (!going) return 'q';
-  return int16_t(static_cast<signed char>(key_at_end()));
+  return int16_t(static_cast<signed char>(
+      key_at_end(random ? random_prompt : key_prompt)));
 }
 
 void plain_random_reading() {
@@ -224,24 +246,29 @@ void plain_random_reading() {
   int16_t key;
   do {
     fetch_article(1);
-    key = plain_show_article();
+    key = plain_show_article(true);
   } while (!is_quit(char(key)));
 }
 
 void plain_instructions() {
-  FILE* file = files_open("instruct.txt", "rb");
+  size_t most = plain_instructions_max_bytes;
+  FILE* file = files_open(plain_instructions_name, "rb");
+  if (!file) {
+    most = instructions_max_bytes;
+    file = files_open("instruct.txt", "rb");
+  }
   if (!file) {
     say("\r\nCannot open the instruction file!  ");
     key_at_end();
     say("\r\n");
     return;
   }
-  char bytes[instructions_max_bytes + 1];
-  const size_t length = std::fread(bytes, 1, instructions_max_bytes, file);
-  bytes[length] = '\0';
+  std::string bytes(most, '\0');
+  bytes.resize(std::fread(bytes.data(), 1, most, file));
   files_close(&file);
   // The text ends at its first NUL, as the window's does.
-  const std::string text = plain_without_descriptions(bytes);
+  const std::string text =
+      plain_without_descriptions(bytes.substr(0, bytes.find('\0')));
   Pager pager;
   say("\r\n");
   size_t start = 0;
@@ -253,7 +280,12 @@ void plain_instructions() {
     start = end + 1;
     if (!pager.line(line)) return;
   }
-  key_at_end();
+  // "Any key goes on." at the end of the page is its prompt; the door's
+  // "Hit any key" would say it twice.
+  if (ends_asking_for_a_key(text))
+    door_get_key(1);
+  else
+    key_at_end();
 }
 
 void plain_take_back(std::string_view prompt) {

@@ -24,18 +24,20 @@ void plain_browse_headlines();
 
 // Shows the article that fetch_article left: the headline, a blank line and
 // the text in lines of at most 79 characters, "-- More --" at each full
-// screen (Q there stops the article), then "Hit any key". Returns the key
-// that closed it ('q' when Q stopped it at a More prompt, or when there is
-// no article text).
-int16_t plain_show_article();
+// screen (Q there stops the article), then "Hit any key" (in random reading
+// "Hit any key, Q stops"). Returns the key that closed it ('q' when Q
+// stopped it at a More prompt, or when there is no article text).
+int16_t plain_show_article(bool random = false);
 
 // Random reading: articles one after another until one is closed with q or
 // Q. The index must hold records.
 void plain_random_reading();
 
-// instruct.txt's text (its first 559 bytes, as the window shows) without its
-// colour descriptions, a "-- More --" at each full screen, then "Hit any
-// key".
+// The instructions page for plain callers: instruct.asc when the door
+// directory holds one (its first 16384 bytes), else instruct.txt's text (its
+// first 559 bytes, as the window shows), without colour descriptions, a
+// "-- More --" at each full screen, then "Hit any key" unless the page's
+// last line asks for a key itself ("Any key goes on.").
 void plain_instructions();
 
 // Takes |prompt| back with backspaces and ends the line, so what follows

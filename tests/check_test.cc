@@ -302,12 +302,14 @@ TEST(Check, TrapsAHostsEntryCanSet) {
     int exit_code;
     std::string line;  // the report holds this whole line
   };
-  auto door32 = [](const char* type, const char* handle, const char* time) {
+  auto door32 = [](const char* type, const char* handle, const char* time,
+                   const char* emulation = "1") {
     return [=](const ScratchDir& d) {
       unlink(d.file("DOOR.SYS").c_str());
       std::string text;
-      for (const char* line : {type, handle, "38400", "Gazette BBS", "1",
-                               "Jane Caller", "jcaller", "20", time, "1", "1"})
+      for (const char* line :
+           {type, handle, "38400", "Gazette BBS", "1", "Jane Caller", "jcaller",
+            "20", time, emulation, "1"})
         text += std::string(line) + "\r\n";
       d.write("DOOR32.SYS", text);
     };
@@ -346,7 +348,17 @@ TEST(Check, TrapsAHostsEntryCanSet) {
       {"an unknown -CHARSET", [](const ScratchDir&) {}, LineKind::socket,
        "exec @DOOR@ -HANDLE 3 -CHARSET latin1 -CHECK", 0,
        "charset: warning: -CHARSET latin1 is no character set the door "
-       "knows: callers get code page 437 (give cp437 or utf-8)"},
+       "knows: callers get code page 437 (give cp437, utf-8 or "
+       "us-ascii)"},
+      {"-CHARSET us-ascii as Synchronet's %> gives it",
+       [](const ScratchDir&) {}, LineKind::socket,
+       "exec @DOOR@ -HANDLE 3 -CHARSET us-ascii -CHECK", 0,
+       "charset: us-ascii (-CHARSET: 7-bit, every character beyond ASCII as "
+       "its ASCII stand-in)"},
+      {"-CHARSET us-ascii for an AVATAR caller", door32("2", "3", "45", "2"),
+       LineKind::socket, "exec @DOOR@ -CHARSET us-ascii -CHECK", 0,
+       "charset: warning: -CHARSET us-ascii, but this caller's AVATAR "
+       "terminal keeps code page 437"},
       {"-HANDLE n on /dev/null", [](const ScratchDir&) {}, LineKind::socket,
        "exec 5</dev/null; exec @DOOR@ -HANDLE 5 -CHECK", 10,
        "line: problem: descriptor 5 is /dev/null: no caller is there, and the "

@@ -242,4 +242,71 @@ TEST(NewsCharsetScripts, OtherScriptsReachListAndCallerInLatinLetters) {
   }
 }
 
+// -CHARSET us-ascii, as Synchronet's %> says for a terminal without 8-bit
+// characters: a whole session (title, menu, instructions, the headlines, an
+// article, random reading) sends no byte above 127, for a plain caller and
+// for an ANSI one; accents, signs and boxes arrive as their stand-ins.
+TEST(NewsCharsetAscii, NoByteAbove127InAWholeSession) {
+  struct Step {
+    const char* keys;
+    const char* shows;
+  };
+  struct Case {
+    const char* name;
+    const char* graphics;  // DOOR.SYS: GR ANSI, NG plain
+    std::vector<Step> walk;
+  };
+  const Case cases[] = {
+      {"plain",
+       "NG",
+       {{"", "Hit any key"},
+        {" ", "Your choice:"},
+        {"i", "Any key goes on."},
+        {" ", "Your choice:"},
+        {"s", "Number to read"},
+        {"1\r", "fin"},
+        {" ", "Number to read"},
+        {"q", "Your choice:"},
+        {"r", "Q stops"},
+        {"q", "Your choice:"}}},
+      {"ANSI",
+       "GR",
+       {{"", "Hit any key"},
+        {" ", "Select from the headlines"},
+        {"i", "how to read the news"},
+        {" ", "Select from the headlines"},
+        {"s", "Movement Keys"},
+        {"\r", "fin"},
+        {"x", "Movement Keys"},
+        {"q", "Select from the headlines"},
+        {"r", "Random Help"},
+        {"q", "Select from the headlines"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    set_up_door_dir(dir, stories);
+    dir.write("DOOR.SYS", news_test::door_sys(c.graphics));
+    Door door(dir, LineKind::socket, {"-CHARSET", "us-ascii"});
+    for (const Step& step : c.walk) {
+      SCOPED_TRACE(step.keys);
+      door.send(step.keys);
+      ASSERT_TRUE(door.wait_text(step.shows));
+      door.settle();
+    }
+    door.send("q");
+    EXPECT_EQ(door.exit_code(), 0);
+    const std::string& session = door.process().output();
+    const size_t high = session.find_first_of(
+        std::string("\x80\x81\x82\x9c\xb0\xb3\xbb\xc4\xc9\xcd\xda\xdb\xf8"));
+    std::size_t above = 0;
+    for (unsigned char byte : session) above += byte > 127;
+    EXPECT_EQ(above, 0u) << "first at " << high;
+    // The article's accents, signs and boxes as their stand-ins.
+    EXPECT_NE(session.find("Naive resume +--+ <50o> asp #### fin"),
+              std::string::npos);
+    EXPECT_NE(session.find("Cafe on Elm wins L500 prize"), std::string::npos);
+  }
+}
+
 }  // namespace

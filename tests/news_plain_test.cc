@@ -3,6 +3,8 @@
 // screen at a time, and not one escape code or AVATAR command on the line.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/news_support.h"
 
 namespace {
@@ -154,7 +156,9 @@ TEST(NewsPlain, CallerWithoutAnsiReadsTheNewsAsPlainLines) {
   EXPECT_NE(page.find("22  Headline 22"), std::string::npos);
   // An unknown number says so; Q goes back to the main screen.
   page = caller.step("99\r", list_prompt);
-  EXPECT_NE(page.find("There is no headline 99."), std::string::npos);
+  EXPECT_NE(page.find("\r\nThere is no headline 99: the headlines are 1 to "
+                      "30.\r\n"),
+            std::string::npos);
   caller.step("q", "Your choice:");
 
   // R: articles one after another in the same form; q at the end of one
@@ -219,6 +223,71 @@ TEST(NewsPlain, Door32EmulationZeroIsAPlainCaller) {
   door.send("q");
   EXPECT_EQ(door.exit_code(), 0);
   EXPECT_EQ(door.process().output().find('\x1b'), std::string::npos);
+}
+
+// |bytes| with control bytes as \xNN, for failure messages.
+std::string visible(std::string_view bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7f) {
+      out += char(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+// The title's prompt is taken back and the line ended before the main
+// screen; the instructions are the plain callers' own page when there is
+// one, with one prompt at its end; random reading says that Q stops it.
+TEST(NewsPlain, PromptsAndInstructionsForPlainCallers) {
+  struct Case {
+    const char* name;
+    bool own_page;         // instruct.asc beside instruct.txt
+    const char* page_end;  // the page's last words
+    bool door_prompt;      // "Hit any key" follows them
+  };
+  const Case cases[] = {
+      {"instruct.asc", true, "returns to the BBS.\r\n", true},
+      {"instruct.txt, which asks for a key itself", false,
+       "Any key goes on.\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    set_up_door_dir(dir, numbered_stories(3));
+    dir.write("DOOR.SYS", news_test::door_sys("NG"));
+    if (c.own_page)
+      dir.write("instruct.asc",
+                news_test::read_file(source_path("samples/door/instruct.asc")));
+    Door door(dir);
+    PlainCaller caller(door);
+    caller.step("", "Hit any key");
+    std::string taken_back;
+    for (int i = 0; i < 11; ++i) taken_back += "\b \b";
+    const std::string menu = caller.step(" ", "Your choice:");
+    EXPECT_EQ(menu.rfind(taken_back + "\r\n\fGAZETTE", 0), 0u) << visible(menu);
+
+    std::string page = caller.step("i", c.page_end);
+    if (c.own_page) {
+      EXPECT_NE(page.find("number and Enter to read"), std::string::npos);
+      EXPECT_EQ(page.find("Arrow keys"), std::string::npos);
+    }
+    // Nothing more until a key: the door's own prompt, or none at all.
+    door.settle();
+    const std::string after = door.process().output().substr(
+        door.process().output().rfind(c.page_end) + std::strlen(c.page_end));
+    EXPECT_EQ(after, c.door_prompt ? "Hit any key" : "") << visible(after);
+    caller.step(" ", "Your choice:");
+
+    caller.step("r", "Hit any key, Q stops");
+    caller.step("q", "Your choice:");
+    door.send("q");
+    EXPECT_EQ(door.exit_code(), 0);
+  }
 }
 
 }  // namespace

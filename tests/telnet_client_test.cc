@@ -212,4 +212,55 @@ TEST(TelnetClient, SessionThroughARealTelnetClient) {
   }
 }
 
+// A plain-ASCII caller (DOOR32.SYS emulation 0) on a terminal that takes a
+// form feed as a line feed, as tmux, xterm and Debian's telnet do: the main
+// screen starts in column 1 after the title and after the instructions,
+// its header on one line.
+TEST(TelnetClient, PlainCallersMainScreenStartsInColumnOne) {
+  const std::string luit = shell_quoted(luit_program());
+  ScratchDir dir;
+  set_up_door_dir(dir, numbered_stories(3));
+  std::remove(dir.file("DOOR.SYS").c_str());
+  std::string door32;
+  for (const char* line : {"2", "3", "38400", "Gazette BBS", "1", "Jane Caller",
+                           "jcaller", "20", "45", "0", "1"})
+    door32 += std::string(line) + "\r\n";  // line 10: emulation 0, ASCII
+  dir.write("DOOR32.SYS", door32);
+  dir.write("instruct.asc",
+            news_test::read_file(source_path("samples/door/instruct.asc")));
+
+  TelnetHost host;
+  TmuxPane pane(luit + " -encoding CP437 telnet 127.0.0.1 " +
+                std::to_string(host.port()));
+  ASSERT_TRUE(host.answer_and_negotiate()) << pane.text();
+  ASSERT_TRUE(pane.wait_text("Escape character is"));
+  pid_t door = host.start_door(dir);
+  ASSERT_GT(door, 0);
+  // The last line holding |text| in the pane: it starts in column 1 with
+  // the main screen's header whole.
+  auto header_in_column_one = [&](const std::string& screen) {
+    std::string last;
+    for (const std::string& line : text_lines(screen))
+      if (has(line, "News Door")) last = line;
+    return last.rfind("GAZETTE - The News Door", 0) == 0 &&
+           has(last, "Main Menu");
+  };
+  ASSERT_TRUE(pane.wait_text("Hit any key"));
+  pane.keys("x");
+  ASSERT_TRUE(pane.wait_text("Your choice:"));
+  pane.settle();
+  EXPECT_TRUE(header_in_column_one(pane.text())) << pane.text();
+  EXPECT_FALSE(pane.shows("Hit any key")) << "the title's prompt stays";
+
+  pane.keys("i");
+  ASSERT_TRUE(pane.wait_text("returns to the BBS."));
+  ASSERT_TRUE(pane.wait_text("Hit any key"));
+  pane.keys("x");
+  ASSERT_TRUE(pane.wait_gone("Hit any key"));
+  ASSERT_TRUE(pane.wait(header_in_column_one, "the main screen again"));
+  pane.settle();
+  pane.keys("q");
+  EXPECT_EQ(wait_exit(door), 0) << dir.read("door.log");
+}
+
 }  // namespace

@@ -1,9 +1,10 @@
-// The kit's side of the caller's character set: the UTF-8 encoder on the way
-// out, the decoder's state on the way in.
+// The kit's side of the caller's character set: the UTF-8 encoder (or the
+// 7-bit stand-ins) on the way out, the decoder's state on the way in.
 #include "door/screen/charset.h"
 
 #include <string>
 
+#include "cp437/cp437_ascii.h"
 #include "door/kit/kit.h"
 #include "door/screen/utf8.h"
 
@@ -19,7 +20,20 @@ bool charset_utf8_caller() {
          kit_dialect() != Dialect::avatar && !door_control.rip;
 }
 
+bool charset_ascii_caller() {
+  return door_control.charset == charset_ascii &&
+         kit_dialect() != Dialect::avatar && !door_control.rip;
+}
+
 void charset_send(std::span<const unsigned char> bytes) {
+  if (charset_ascii_caller()) {
+    encoded.clear();
+    for (unsigned char byte : bytes) encoded += cp437_ascii(byte);
+    kit_send(std::span<const unsigned char>(
+        reinterpret_cast<const unsigned char*>(encoded.data()),
+        encoded.size()));
+    return;
+  }
   if (!charset_utf8_caller()) {
     kit_send(bytes);
     return;

@@ -1,7 +1,7 @@
-// The caller's character set on the line: code page 437, or UTF-8 when
-// -CHARSET says so for an ANSI or plain-ASCII caller. Every byte for the
-// caller leaves through charset_send, every byte from the caller arrives
-// through charset_queue_from_line.
+// The caller's character set on the line: code page 437, or UTF-8 or 7-bit
+// ASCII when -CHARSET says so for an ANSI or plain-ASCII caller. Every byte
+// for the caller leaves through charset_send, every byte from the caller
+// arrives through charset_queue_from_line.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +12,11 @@
 // is neither AVATAR nor RIP (their codes carry raw bytes, and their terminal
 // programs are code page 437 ones).
 bool charset_utf8_caller();
+
+// True when the caller's terminal takes 7-bit ASCII only: -CHARSET us-ascii
+// (ascii, cbm-ascii), and the caller is neither AVATAR nor RIP. Every byte
+// above 127 then goes out as its ASCII stand-in (cp437_ascii).
+bool charset_ascii_caller();
 
 // Sends code page 437 |bytes| (text and the dialect's codes) to the caller in
 // the caller's character set.

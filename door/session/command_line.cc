@@ -278,6 +278,12 @@ void apply(Option option, const char* value) {
       // Synchronet's %> gives these words, lower-cased.
       if (equal_ignore_case(text, "utf-8") || equal_ignore_case(text, "utf8")) {
         c.charset = charset_utf8;
+      } else if (equal_ignore_case(text, "us-ascii") ||
+                 equal_ignore_case(text, "ascii") ||
+                 equal_ignore_case(text, "cbm-ascii")) {
+        // Callers without 8-bit characters (cbm-ascii: Synchronet's word
+        // for a Commodore terminal).
+        c.charset = charset_ascii;
       } else {
         c.charset = charset_cp437;
         unknown_charset = equal_ignore_case(text, "cp437") ? "" : value;

@@ -160,6 +160,9 @@ TEST_F(CommandLineTest, Values) {
       {"/charset UTF8", "charset", charset, charset_utf8},
       {"-CHARSET Utf-8 -CHARSET cp437", "charset", charset, charset_cp437},
       {"-CHARSET koi8-r", "charset", charset, charset_cp437},
+      {"-CHARSET us-ascii", "charset", charset, charset_ascii},
+      {"-CHARSET ASCII", "charset", charset, charset_ascii},
+      {"-CHARSET cbm-ascii", "charset", charset, charset_ascii},
       {"", "charset", charset, charset_cp437},
       // The sysop's shell only when asked for, matched like the others.
       {"", "shell", shell, 0},

@@ -269,15 +269,22 @@ void report_terminal_settings(const DoorControl& c) {
   if (!command_line_unknown_charset().empty())
     door_check_report(door_check_warning, "charset",
                       "-CHARSET %s is no character set the door knows: "
-                      "callers get code page 437 (give cp437 or utf-8)",
+                      "callers get code page 437 (give cp437, utf-8 or "
+                      "us-ascii)",
                       command_line_unknown_charset().c_str());
+  bool ascii_asked = c.charset == charset_ascii;
   door_check_report(door_check_finding, "charset", "%s%s",
                     session_charset_name(c),
-                    utf8_asked ? " (-CHARSET utf-8)" : " (code page 437)");
-  if (utf8_asked && std::strcmp(session_charset_name(c), "utf-8") != 0)
+                    utf8_asked    ? " (-CHARSET utf-8)"
+                    : ascii_asked ? " (-CHARSET: 7-bit, every character "
+                                    "beyond ASCII as its ASCII stand-in)"
+                                  : " (code page 437)");
+  if ((utf8_asked || ascii_asked) &&
+      std::strcmp(session_charset_name(c), "cp437") == 0)
     door_check_report(door_check_warning, "charset",
-                      "-CHARSET utf-8, but this caller's %s terminal keeps "
+                      "-CHARSET %s, but this caller's %s terminal keeps "
                       "code page 437",
+                      utf8_asked ? "utf-8" : "us-ascii",
                       session_dialect_name(c));
   door_check_report(door_check_finding, "telnet", "%s",
                     c.telnet ? "-TELNET: telnet commands are removed from "
@@ -562,9 +569,10 @@ const char* session_dialect_name(const DoorControl& control) {
 }
 
 const char* session_charset_name(const DoorControl& control) {
-  bool utf8 =
-      control.charset == charset_utf8 && !control.avatar && !control.rip;
-  return utf8 ? "utf-8" : "cp437";
+  if (control.avatar || control.rip) return "cp437";
+  if (control.charset == charset_utf8) return "utf-8";
+  if (control.charset == charset_ascii) return "us-ascii";
+  return "cp437";
 }
 
 void door_check_report(int level, const char* topic, const char* format, ...) {

@@ -28,6 +28,6 @@ std::string session_drop_file_path();
 // "plain ASCII".
 const char* session_dialect_name(const DoorControl& control);
 
-// The character set the caller gets: "utf-8" or "cp437" (AVATAR and RIP
-// callers keep code page 437 whatever -CHARSET says).
+// The character set the caller gets: "utf-8", "us-ascii" or "cp437"
+// (AVATAR and RIP callers keep code page 437 whatever -CHARSET says).
 const char* session_charset_name(const DoorControl& control);
