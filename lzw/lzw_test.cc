@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lzw/open.h"
 #include "tests/testlib/testlib.h"
 
 namespace {
@@ -599,6 +600,43 @@ TEST_F(LzwTables, FirstStreamFixesTheWidth) {
   EXPECT_EQ(allocation_log.calls, 0);
   EXPECT_EQ(difference(text, decode(compress_real(dir, text, 10), 1024).text), "");
   EXPECT_EQ(difference(text, decode(compress_real(dir, text, 12), 1024).text), "");
+}
+
+// Opening afresh: a wider stream after tables made for 12-bit codes frees
+// them and opens again from the stream's start, in memory or through a
+// source that rewinds; one whose source cannot rewind keeps the first answer.
+TEST_F(LzwTables, OpenFreshMakesTablesWideEnough) {
+  ScratchDir dir;
+  const std::string& text = corpus()[2].data;
+  const std::string narrow = compress_real(dir, text, 12);
+  const std::string wide = compress_real(dir, text, 16);
+  auto bytes = [](const std::string& s) {
+    return std::span(reinterpret_cast<const unsigned char*>(s.data()),
+                     s.size());
+  };
+  auto read_all = [] {
+    std::string out;
+    unsigned char buffer[4096];
+    for (int16_t n; (n = lzw_read(buffer, sizeof buffer)) > 0;)
+      out.append(reinterpret_cast<char*>(buffer), std::size_t(n));
+    return out;
+  };
+  ASSERT_EQ(lzw_open_memory(bytes(narrow)), 0);
+  ASSERT_EQ(read_all(), text);
+  ASSERT_EQ(lzw_open_memory(bytes(wide)), 0);
+  EXPECT_EQ(difference(text, read_all()), "");
+
+  lzw_free_tables();
+  ASSERT_EQ(lzw_open_memory(bytes(narrow)), 0);
+  static std::span<const unsigned char> stream;
+  static std::size_t at;
+  stream = bytes(wide);
+  at = 0;
+  auto source = [] { return at < stream.size() ? int(stream[at++]) : -1; };
+  EXPECT_EQ(lzw_open_fresh(source, [] { return false; }), 12);
+  at = 0;
+  EXPECT_EQ(lzw_open_fresh(source, [] { return (at = 0) == 0; }), 0);
+  EXPECT_EQ(difference(text, read_all()), "");
 }
 
 // Memory short at one block while a 16-bit stream opens: a missing prefix

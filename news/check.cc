@@ -16,6 +16,7 @@
 #include "cp437/cp437.h"
 #include "door/door.h"
 #include "lzw/lzw.h"
+#include "lzw/open.h"
 #include "news/files.h"
 #include "news/instructions.h"
 #include "news/viewer.h"
@@ -35,13 +36,6 @@ std::string shown(std::string_view cp437) {
       cp437_append_utf8(byte, out);
   }
   return out;
-}
-
-// The decoder's byte source over one stream in memory.
-std::span<const unsigned char> source;
-std::size_t source_at = 0;
-int source_byte() {
-  return source_at < source.size() ? source[source_at++] : -1;
 }
 
 // Opens news file |name| for reading when it is a regular file; null with a
@@ -244,15 +238,8 @@ void check_instructions() {
 
 CheckedArticle check_article_stream(std::span<const unsigned char> stream) {
   CheckedArticle result;
-  source = stream;
-  source_at = 0;
-  int16_t opened = lzw_open(source_byte);
-  if (opened > 0 && lzw_state.decode_stack) {
-    // Tables sized for another article's width: made anew, as a fetch does.
-    lzw_free_tables();
-    source_at = 0;
-    opened = lzw_open(source_byte);
-  }
+  // Tables sized for another article's width are made anew, as a fetch does.
+  int16_t opened = lzw_open_memory(stream);
   if (opened == -1) {
     result.problem = "not a .Z stream (\"Error uncompressing data! Not a "
                      "compressed format?\")";

@@ -15,6 +15,7 @@
 #include "door/door.h"
 #include "list/list.h"
 #include "lzw/lzw.h"
+#include "lzw/open.h"
 #include "news/error_report.h"
 #include "news/files.h"
 #include "news/index.h"
@@ -131,18 +132,16 @@ int fetch_article(int16_t random) {
   if (fstat(fileno(temp_stream), &info) != 0)
     report_error(error_decompress, "Cannot get filesize of temporary file!", 1);
 
-  int16_t opened = lzw_open(read_temp_byte);
-  if (opened > 0 && lzw_state.decode_stack) {
-    // The tables kept from an earlier article were sized for its narrower
-    // codes; they are made anew for this stream's width, read again from
-    // its start. Only a real shortage of memory is reported below.
-    lzw_free_tables();
+  // Tables kept from an earlier article with narrower codes are made anew
+  // for this stream's width, read again from its start. Only a real
+  // shortage of memory is reported below.
+  int16_t opened = lzw_open_fresh(read_temp_byte, [] {
     if (std::fseek(temp_stream, 0, SEEK_SET) != 0)
       report_working_file_error(
           "Error re-opening temporary file!",
           "cannot read the working file gazette.bin again");
-    opened = lzw_open(read_temp_byte);
-  }
+    return true;
+  });
   if (opened == -1)
     report_error(error_decompress,
                  "Error uncompressing data! Not a compressed format?", 0);

@@ -22,23 +22,11 @@
 #include <memory>
 
 #include "lzw/lzw.h"
+#include "lzw/open.h"
 #include "tools/news/tool_files.h"
 #include "tools/news/tool_text.h"
 
 namespace {
-
-// The door's byte source has no argument, so the stream being decoded lies
-// in these two pointers.
-const unsigned char* source_pos = nullptr;
-const unsigned char* source_end = nullptr;
-
-int memory_source() { return source_pos < source_end ? *source_pos++ : -1; }
-
-int16_t open_stream(std::span<const unsigned char> stream) {
-  source_pos = stream.data();
-  source_end = stream.data() + stream.size();
-  return lzw_open(memory_source);
-}
 
 // Where the door takes an article's bytes from, or false with |err| when it
 // would not fetch them: none, more than it fetches, or outside a data file
@@ -155,12 +143,8 @@ DecodeStatus decode_stream(
     std::string* err) {
   std::string ignored;
   if (!err) err = &ignored;
-  int16_t opened = open_stream(stream);
-  if (opened > 0 && lzw_state.decode_stack) {
-    // The tables were sized for an earlier, narrower stream; size them anew.
-    lzw_free_tables();
-    opened = open_stream(stream);
-  }
+  // Tables sized for an earlier, narrower stream are made anew.
+  int16_t opened = lzw_open_memory(stream);
   if (opened == -1) {
     *err = "not a .Z stream (it does not begin with 1F 9D)";
     return DecodeStatus::not_compressed;
@@ -191,7 +175,7 @@ DecodeStatus decode_stream(
   std::string tail;
   int placed[2] = {-1, -1};
   for (int run = 0; run < 2; ++run) {
-    if (open_stream(stream) != 0) break;
+    if (lzw_open_memory(stream) != 0) break;
     uint64_t skipped = 0;
     while (skipped < delivered && lzw_read(buffer, piece) == piece)
       skipped += uint64_t(piece);
@@ -339,11 +323,7 @@ namespace {
 // the separator after it.
 bool decode_first_part(std::span<const unsigned char> stream,
                        std::string* first_part, std::string* err) {
-  int16_t opened = open_stream(stream);
-  if (opened > 0 && lzw_state.decode_stack) {
-    lzw_free_tables();
-    opened = open_stream(stream);
-  }
+  int16_t opened = lzw_open_memory(stream);
   if (opened == -1) {
     *err = "not a .Z stream (it does not begin with 1F 9D)";
     return false;
