@@ -1,6 +1,5 @@
 // Telling a corrected item from one as it was written: headlines and dates
-// from the first parts, the text by decoding the article there only when
-// its stream differs from the one the item makes.
+// from the first parts, the text from the article there, decoded.
 #include "tools/import/import_correct.h"
 
 #include <string>
@@ -53,32 +52,30 @@ bool import_corrects(const ImportCandidate& c, const ImportEntry& there,
   const std::size_t i = static_cast<std::size_t>(there.kept);
   Article a = c.article;
   std::string why;
-  if (!prepare_article(&a, &why)) return false;  // it would not be written
-  const std::span<const unsigned char> stream = old.stream(i);
+  if (!clean_article(&a, nullptr, &why)) return false;  // not to be written
+  // Decoded rather than compared as streams: decoding a short article
+  // costs less than compressing one.
+  std::string text;
+  if (decode_stream(
+          old.stream(i),
+          [&](std::span<const unsigned char> piece) {
+            text.append(reinterpret_cast<const char*>(piece.data()),
+                        piece.size());
+            return text.size() <= article_max_text_length;
+          },
+          nullptr) != DecodeStatus::ok)
+    return false;
+  Article was;
+  if (!split_article_text(text, &was)) return false;
   const bool same_headline = a.headline == old.headline(i);
-  if (same_headline &&
-      std::string_view(reinterpret_cast<const char*>(stream.data()),
-                       stream.size()) == a.stream)
+  if (same_headline && was.first_part == a.first_part && was.body == a.body)
     return false;  // written as it is now
-  bool corrected_text = !same_headline || dated_later(c, there);
-  if (!corrected_text && !text_from_page) {
-    std::string text;
-    if (decode_stream(
-            stream,
-            [&](std::span<const unsigned char> piece) {
-              text.append(reinterpret_cast<const char*>(piece.data()),
-                          piece.size());
-              return text.size() <= article_max_text_length;
-            },
-            nullptr) != DecodeStatus::ok)
-      return false;
-    Article was;
-    if (!split_article_text(text, &was)) return false;
-    const bool from_line = !c.from_line.empty();
-    corrected_text =
-        item_text(was.body, from_line) != item_text(a.body, from_line);
-  }
-  if (!corrected_text) return false;
+  const bool from_line = !c.from_line.empty();
+  const bool corrected_text =
+      !same_headline || dated_later(c, there) ||
+      (!text_from_page &&
+       item_text(was.body, from_line) != item_text(a.body, from_line));
+  if (!corrected_text || !prepare_article(&a, &why)) return false;
   *corrected = std::move(a);
   return true;
 }
