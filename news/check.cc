@@ -182,6 +182,16 @@ void check_spellings() {
   }
 }
 
+// The plain-ASCII callers' own page, when there is one.
+void check_plain_instructions() {
+  std::string path = files_find("instruct.asc");
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  door_check_report(door_check_finding, "instructions",
+                    "%s: %lld bytes, the page plain-ASCII callers get",
+                    path.c_str(), static_cast<long long>(info.st_size));
+}
+
 void check_instructions() {
   std::string path = files_find("instruct.txt");
   struct stat info;
@@ -279,5 +289,6 @@ void check_door() {
   door_check_display_file("gazmain", "main screen");
   check_spellings();
   check_instructions();
+  check_plain_instructions();
   door_check_end();
 }

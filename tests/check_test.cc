@@ -87,8 +87,7 @@ TEST(Check, ReportsFindingsAndExitCodeWithoutTouchingTheLine) {
        false,
        0,
        {"drop file: @DIR@/DOOR.SYS (DOOR.SYS long form)",
-        "caller: John Caller, node 1, security 100",
-        "time: 60 minutes left",
+        "caller: John Caller, node 1, security 100", "time: 60 minutes left",
         "dialect: ANSI, a screen of 23 lines",
         "line: socket on descriptor 3 (-HANDLE)",
         "charset: cp437 (code page 437)",
@@ -132,6 +131,15 @@ TEST(Check, ReportsFindingsAndExitCodeWithoutTouchingTheLine) {
         "names: warning: gazette.ANS and gazette.ans differ only in case: "
         "the door shows gazette.ANS",
         "result: a caller could be served; 1 warning above"}},
+      {"instruct.asc for plain-ASCII callers",
+       [](const ScratchDir& d) {
+         d.write("instruct.asc", "Keys: R S I Q\r\n");
+       },
+       false,
+       0,
+       {"instructions: instruct.asc: 15 bytes, the page plain-ASCII callers "
+        "get",
+        "result: a caller could be served"}},
       {"a title screen saved in UTF-8",
        [](const ScratchDir& d) {
          d.write("gazette.ANS", "\xe2\x95\x94\xe2\x95\x90 Title\r\n");

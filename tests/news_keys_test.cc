@@ -206,4 +206,39 @@ TEST(NewsKeys, DisplayFilePauseTakesASequenceAsOneKey) {
   EXPECT_EQ(door.exit_code(), 0);
 }
 
+TEST(NewsKeys, LineModePromptsTakeASequenceAsOneKey) {
+  // A plain caller's headline prompt types no letter of a sequence (the Q
+  // of F2 left the list, the 1 of F1 in PuTTY's form was typed); at the end
+  // of an article a sequence is the one key that brings the list back.
+  ScratchDir dir;
+  news_test::set_up_door_dir(dir, news_test::numbered_stories(3));
+  dir.write("DOOR.SYS", news_test::door_sys("NG"));
+  Door door(dir);
+  ASSERT_TRUE(door.process().wait_for("Hit any key"));
+  door.send(" ");
+  ASSERT_TRUE(door.process().wait_for("Your choice:"));
+  door.send("s");
+  ASSERT_TRUE(door.process().wait_for("P back, Q quit: "));
+  door.settle();
+  for (const CallerKey& key : caller_keys()) {
+    SCOPED_TRACE(key.name);
+    press_key(door, key);
+    door.settle();
+    door.send("2\r");
+    ASSERT_TRUE(door.process().wait_for("Story number 2 body."));
+    ASSERT_TRUE(door.process().wait_for("Hit any key"));
+    door.settle();
+    const size_t before = door.process().output().size();
+    press_key(door, key);
+    ASSERT_TRUE(door.process().wait_for("P back, Q quit: "));
+    door.settle();
+    EXPECT_EQ(door.process().output().find("Story number", before),
+              std::string::npos);
+  }
+  door.send("q");
+  ASSERT_TRUE(door.process().wait_for("Your choice:"));
+  door.send("q");
+  EXPECT_EQ(door.exit_code(), 0);
+}
+
 }  // namespace
