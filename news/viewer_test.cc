@@ -28,25 +28,57 @@ TEST(Viewer, BodyAndReflow) {
   std::string ten = "abcdefghij";
   std::string w35 = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa bbb";  // 35 characters
   const std::vector<WrapCase> cases = {
-      {"first part skipped, tail ignored", "Mon 1 Jan~Hello world~tail",
+      {"first part skipped, tail ignored",
+       "Mon 1 Jan~Hello world~tail",
        {"Hello world"}},
       {"runs of ~ are one separator", "~~Head~~Body~", {"Body"}},
       {"no closing ~", "head~just the body", {"just the body"}},
       {"closes once longer than 35",
        "h~" + ten + " " + ten + " " + ten + " " + ten + " " + ten + "~",
        {ten + " " + ten + " " + ten + " " + ten, ten}},
-      {"exactly 35 does not close", "h~" + w35 + " next more~",
+      {"exactly 35 does not close",
+       "h~" + w35 + " next more~",
        {w35 + " next", "more"}},
       {"LF, 0x03 and 0x04 are blanks, CR vanishes",
-       std::string("h~a\r\nb\x03" "c\x04" "d~"), {"a b c d"}},
+       std::string("h~a\r\nb\x03"
+                   "c\x04"
+                   "d~"),
+       {"a b c d"}},
       {"runs of blanks and blanks at the ends", "h~   a    b   ~", {"a b"}},
-      {"a tab stays inside its word", "h~a\tb c~", {"a\tb c"}},
+      {"control bytes are blanks (tab, ESC, BEL, DEL, NUL)",
+       std::string("h~a\tb c\x1b[2Jd\x07"
+                   "e\x7f"
+                   "f") +
+           '\0' + "g~",
+       {"a b c [2Jd e f g"}},
       {"Ctrl-Z ends the text", "h~one\x1Atwo~", {"one"}},
       {"no ~ at all: no body", "just a first part", {}},
       {"nothing after the first part", "head~", {}},
       {"only separators", "~~~", {}},
       {"empty text", "", {}},
       {"body of blanks", "h~   \n  ~", {}},
+  };
+  for (const WrapCase& c : cases)
+    EXPECT_EQ(lines_of(c.file), c.lines) << c.name;
+}
+
+TEST(Viewer, EmptyLinesEndParagraphs) {
+  std::string w36(36, 'w');
+  const std::vector<WrapCase> cases = {
+      {"an empty line ends the line and leaves one blank",
+       "h~one two\n\nthree\nfour~",
+       {"one two", "", "three four"}},
+      {"blanks and carriage returns between the line feeds",
+       "h~a \n \r\n\r\n  b~",
+       {"a", "", "b"}},
+      {"several empty lines leave one", "h~a\n\n\n\nb~", {"a", "", "b"}},
+      {"none at the body's ends", "h~\n\na\n\n~", {"a"}},
+      {"0x03 between the line feeds is no empty line",
+       "h~a\n\x03\nb~",
+       {"a b"}},
+      {"after a line that closed itself",
+       "h~" + w36 + "\n\nb~",
+       {w36, "", "b"}},
   };
   for (const WrapCase& c : cases)
     EXPECT_EQ(lines_of(c.file), c.lines) << c.name;
@@ -103,12 +135,21 @@ TEST(Viewer, PlainLinesFillSeventyNineColumns) {
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"the viewer's blanks", "a\nb\x03" "c\x04" "d  e a\tb", {"a b c d e a\tb"}},
+      {"the viewer's blanks",
+       "a\nb\x03"
+       "c\x04"
+       "d  e a\tb",
+       {"a b c d e a b"}},
+      {"an empty line leaves one blank line",
+       "a b\n \nc\nd",
+       {"a b", "", "c d"}},
       {"79 characters fit", eight_words, {eight_words}},
       {"one more word opens a line", eight_words + " x", {eight_words, "x"}},
-      {"a word of 100 is cut at 79", "go " + std::string(100, 'z') + " on",
+      {"a word of 100 is cut at 79",
+       "go " + std::string(100, 'z') + " on",
        {"go", std::string(79, 'z'), std::string(21, 'z') + " on"}},
-      {"a word of 158 gives two full pieces", std::string(158, 'k'),
+      {"a word of 158 gives two full pieces",
+       std::string(158, 'k'),
        {std::string(79, 'k'), std::string(79, 'k')}},
       {"no words", "  \n ", {}},
   };

@@ -205,8 +205,8 @@ TEST(NewsFiles, CorruptStreamShowsWhatDecodedBeforeItsLastFullPiece) {
   door->send("\r");
   ASSERT_TRUE(door->wait_row(22, " Hit any key "));
   door->send("x");
-  ASSERT_TRUE(door->wait([&] { return door->row_has(21, "w0341"); }))
-      << door->screen().text();
+  ASSERT_TRUE(
+      news_test::page_until(*door, [&] { return door->row_has(21, "w0341"); }));
   door->settle();
   EXPECT_NE(door->screen().row_text(21).find("w0337 w0338 w0339 w0340 w0341 "),
             std::string::npos);
@@ -302,8 +302,8 @@ TEST(NewsFiles, SlicesPositionsAndLargeArticles) {
   door->send("d\r");
   ASSERT_TRUE(door->wait_row(22, " Hit any key "));
   door->send("x");
-  ASSERT_TRUE(door->wait([&] { return door->row_has(21, "END-OF-BIG"); }, 30000))
-      << door->screen().text();
+  ASSERT_TRUE(news_test::page_until(
+      *door, [&] { return door->row_has(21, "END-OF-BIG"); }, 30000));
   door->send("x");
   door->settle();
   EXPECT_TRUE(working_files(dir).empty());
@@ -340,8 +340,13 @@ TEST(NewsFiles, WorkingFilesArePrivateToEachNode) {
   for (int node = 0; node < 3; ++node) doors[node]->send("x");
   for (int node = 0; node < 3; ++node) {
     std::string n = std::to_string(3 - node);
-    ASSERT_TRUE(doors[node]->wait([&] { return doors[node]->screen().text().find("end" + n) !=
-                                             std::string::npos; }, 15000))
+    ASSERT_TRUE(news_test::page_until(
+        *doors[node],
+        [&] {
+          return doors[node]->screen().text().find("end" + n) !=
+                 std::string::npos;
+        },
+        15000))
         << node;
     doors[node]->send("x");
     doors[node]->settle();

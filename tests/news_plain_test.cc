@@ -290,4 +290,29 @@ TEST(NewsPlain, PromptsAndInstructionsForPlainCallers) {
   }
 }
 
+// An empty line in the body leaves one blank line; a single line feed joins
+// words; an escape sequence in the body reaches the caller as text.
+TEST(NewsPlain, ParagraphsAndControlBytesInTheBody) {
+  ScratchDir dir;
+  set_up_door_dir(dir,
+                  {{"Two paragraphs",
+                    "Day~First one\nruns on.\r\n \r\nSecond\x1b[2J one.~"}});
+  dir.write("DOOR.SYS", news_test::door_sys("NG"));
+  Door door(dir);
+  PlainCaller caller(door);
+  caller.step("", "Hit any key");
+  caller.step(" ", "Your choice:");
+  caller.step("s", list_prompt);
+  const std::string article = caller.step("1\r", "Hit any key");
+  EXPECT_NE(article.find("\r\nTwo paragraphs\r\n\r\nFirst one runs on.\r\n"
+                         "\r\nSecond [2J one.\r\nHit any key"),
+            std::string::npos)
+      << article;
+  EXPECT_EQ(article.find('\x1b'), std::string::npos);
+  caller.step(" ", list_prompt);
+  caller.step("q", "Your choice:");
+  door.send("q");
+  EXPECT_EQ(door.exit_code(), 0);
+}
+
 }  // namespace

@@ -163,6 +163,26 @@ class Door {
   DoorProcess process_;
 };
 
+// Reads a long article on: presses a key at each " Hit any key " until
+// |done| holds for the screen (its last lines shown); false (with a failure
+// added) when it never did.
+inline bool page_until(Door& door, const std::function<bool()>& done,
+                       int timeout_ms = 20000) {
+  for (int pages = 0; pages < 1000; ++pages) {
+    if (!door.wait([&] { return done() || door.row_has(22, " Hit any key "); },
+                   timeout_ms))
+      break;
+    door.settle();
+    if (done()) return true;
+    size_t before = door.process().output().size();
+    door.send("x");
+    door.wait([&] { return door.process().output().size() > before; });
+  }
+  ADD_FAILURE() << "the article's end never showed; screen:\n"
+                << door.screen().text();
+  return false;
+}
+
 inline std::string read_file(const std::string& path) {
   std::string bytes;
   std::FILE* in = std::fopen(path.c_str(), "rb");

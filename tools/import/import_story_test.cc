@@ -587,8 +587,9 @@ TEST(ImportFullText, WholeStoriesFromTheLinkedPages) {
   door.send("dddddddd\r");  // the bridge, first in the news, listed last
   ASSERT_TRUE(door.wait_row(22, " Hit any key "));
   door.send(" ");
-  ASSERT_TRUE(door.wait_text("From 127.0.0.1"));
-  door.settle();
+  ASSERT_TRUE(news_test::page_until(door, [&] {
+    return door.screen().text().find("From 127.0.0.1") != std::string::npos;
+  }));
   // The viewer's text starts where its last line, "From ...", does; its
   // frame closes the lines. (The viewer joins the paragraphs.)
   std::size_t column = std::string::npos;
