@@ -3,7 +3,8 @@
 // small send buffer read at 2400 or 9600 bit/s and over a pty whose reader
 // stops for a second. Each screen is checked against the same session read
 // at full speed; the times it took are printed beside the time its bytes
-// need at that rate.
+// need at that rate. A long article read page by page at 2400 bit/s, and a
+// screen on its way that never counts as the caller's inactivity.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -277,6 +278,115 @@ TEST(SlowCallerPty, ReaderStopsForASecond) {
         << session[i].screen << " never arrived whole; the caller sees:\n"
         << door.screen().text();
   }
+  door.send("q");
+  EXPECT_EQ(door.wait_exit(), 0);
+}
+
+// A 16 KB article read at 2400 bit/s, a key pressed at each page once it has
+// arrived: the caller reads it to its last word, and the bytes it took are
+// printed beside its text.
+TEST(SlowCallerArticle, SixteenKilobytesAt2400ToTheLastWord) {
+  const char* words[] = {"council",   "bridge", "harbour", "the", "of",
+                         "residents", "and",    "meeting", "a",   "evening"};
+  std::string body;
+  for (int i = 0; body.size() < 16 * 1024; ++i)
+    body += std::string(words[i * 7 % 10]) + (i % 9 == 8 ? ". " : " ");
+  body += "LAST-WORD";
+  ScratchDir dir;
+  set_up_door_dir(dir, {{"Long story", "Day~" + body + "~"}});
+  DoorProcess door(door_args(LineKind::socket), dir.path(), LineKind::socket,
+                   {}, 4096);
+  ASSERT_TRUE(door.wait_for("Hit any key"));
+  door.send(" ");
+  ASSERT_TRUE(door.read_until(
+      [&] { return shows(door.screen(), "Select from the headlines"); }));
+  door.send("s");
+  ASSERT_TRUE(
+      door.read_until([&] { return shows(door.screen(), "Movement Keys"); }));
+  door.settle(300);
+  door.limit_rate(240);
+  const std::size_t from = door.output().size();
+  auto start = std::chrono::steady_clock::now();
+  door.send("\r");
+  int pages = 1;
+  for (;; ++pages) {
+    ASSERT_TRUE(door.read_until(
+        [&] {
+          return shows(door.screen(), "LAST-WORD") ||
+                 door.screen().row_text(22).find("Hit any key") !=
+                     std::string::npos;
+        },
+        60000))
+        << "page " << pages << ":\n"
+        << door.screen().text();
+    if (shows(door.screen(), "LAST-WORD")) break;
+    door.send("x");
+    // The prompt goes first; what follows is the next page.
+    ASSERT_TRUE(door.read_until([&] {
+      return door.screen().row_text(22).find("Hit any key") ==
+             std::string::npos;
+    }));
+  }
+  door.settle(300);
+  const std::size_t sent = door.output().size() - from;
+  std::printf(
+      "[ figures  ] 2400 bit/s: %zu bytes of text in %d pages: %zu bytes on "
+      "the line (%.2f times the text), read in %.0f s\n",
+      body.size(), pages, sent, double(sent) / double(body.size()),
+      seconds_since(start));
+  EXPECT_GT(pages, 20);
+  EXPECT_LT(sent, 3 * body.size());
+  EXPECT_EQ(door.output().find("WARNING"), std::string::npos);
+  door.limit_rate(0);
+  door.send("x");
+  ASSERT_TRUE(
+      door.read_until([&] { return !shows(door.screen(), "LAST-WORD"); }));
+  door.send("q");
+  ASSERT_TRUE(door.read_until(
+      [&] { return shows(door.screen(), "Select from the headlines"); }));
+  door.settle(300);
+  door.send("q");
+  EXPECT_EQ(door.wait_exit(), 0);
+}
+
+// Time in which the door's screen is still on its way to the caller is not
+// time the caller kept it waiting: a caller whose program takes nothing for
+// what the session's clock (100 times faster here) counts as 300 seconds,
+// while the article window waits in the line, is not warned or cut off.
+TEST(SlowCallerArticle, OutputOnItsWayIsNotInactivity) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the fast test clock exists in debug builds only";
+#endif
+  ScratchDir dir;
+  set_up_door_dir(dir, {{"Short story", "Day~Hello world~"}});
+  std::string drop = news_test::door_sys();
+  drop.replace(drop.find("\r\n3600\r\n60\r\n"), 12, "\r\n86400\r\n1440\r\n");
+  dir.write("DOOR.SYS", drop);  // a day left: the fast clock's minutes
+  DoorProcess door(door_args(LineKind::socket), dir.path(), LineKind::socket,
+                   {"GAZETTE_TEST_CLOCK_SCALE=100"}, 4096);
+  ASSERT_TRUE(door.wait_for("Hit any key"));
+  door.send(" ");
+  ASSERT_TRUE(door.read_until(
+      [&] { return shows(door.screen(), "Select from the headlines"); }));
+  door.send("s");
+  ASSERT_TRUE(
+      door.read_until([&] { return shows(door.screen(), "Movement Keys"); }));
+  door.settle(100);
+  door.limit_rate(1);  // the caller's program stops reading
+  door.send("\r");
+  timespec pause{3, 0};
+  nanosleep(&pause, nullptr);
+  door.limit_rate(0);
+  ASSERT_TRUE(door.read_until([&] {
+    return shows(door.screen(), "Hello world");
+  })) << door.screen().text()
+      << "exit " << door.wait_exit(1000);
+  door.settle(100);
+  EXPECT_EQ(door.output().find("WARNING"), std::string::npos);
+  door.send("x");
+  door.send("q");
+  ASSERT_TRUE(door.read_until(
+      [&] { return shows(door.screen(), "Select from the headlines"); }));
   door.send("q");
   EXPECT_EQ(door.wait_exit(), 0);
 }

@@ -159,6 +159,10 @@ void input_service(int wait_ms) {
     fds[count++] = pollfd{output_fd, POLLOUT, 0};
   int console_fd = console_input_fd();
   if (console_fd >= 0) fds[count++] = pollfd{console_fd, POLLIN, 0};
+  // Only the operations that wait for a key wait here; time in which bytes
+  // still go out to a slow caller is not time the caller kept the door
+  // waiting.
+  const bool unsent_before = kit.line && kit.line->unsent();
   if (wait_ms > 0 || count > 0) {
     // EINTR: a signal came; the session looks at it below.
     poll(count ? fds.data() : nullptr, count, wait_ms < 0 ? 0 : wait_ms);
@@ -169,7 +173,10 @@ void input_service(int wait_ms) {
   if (kit.line && !kit.exiting && !kit.line->carrier() && kit.carrier_lost)
     kit.carrier_lost();
   if (console_fd >= 0) read_console();
+  kit.waited_for_key =
+      wait_ms > 0 && !unsent_before && !(kit.line && kit.line->unsent());
   if (kit.tick) kit.tick();
+  kit.waited_for_key = false;
   if (kit.local_display && (kit.screen.dirty || console_wants_redraw()))
     console_refresh(kit.screen);
 }

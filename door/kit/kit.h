@@ -31,6 +31,9 @@ struct Kit {
   bool sysop_next = false;         // Alt-N
   bool stop_requested = false;     // a stop key was queued (display files)
   bool pause_requested = false;    // a pause key was queued
+  // This service turn was spent waiting for a key with nothing left to send
+  // to the caller: the only time the inactivity limit counts.
+  bool waited_for_key = false;
   // The -D (-DROPFILE) argument as it was given: door_control's
   // drop_file_path holds only its first 59 characters, and a cut path would
   // name another place. "" when the command line gave none.

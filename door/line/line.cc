@@ -232,6 +232,15 @@ void FdLine::write(std::span<const unsigned char> bytes) {
   }
 }
 
+bool FdLine::unsent() const {
+  if (lost_) return false;
+  if (output_waiting()) return true;
+  // TIOCOUTQ (SIOCOUTQ on sockets): what the system still holds for the
+  // caller; on a Unix socket, what the peer has not read yet.
+  int queued = 0;
+  return ioctl(setup_.output_fd, TIOCOUTQ, &queued) == 0 && queued > 0;
+}
+
 bool FdLine::drain(int timeout_ms) {
   int64_t deadline = line_now_ms() + std::max(timeout_ms, 0);
   for (;;) {

@@ -27,6 +27,10 @@ class Line {
   // Descriptor to poll for room to send while output waits in the transmit
   // buffer (-1 when nothing waits or the line is gone).
   virtual int pending_output_fd() const = 0;
+  // True while bytes handed to the line have not reached the caller yet: in
+  // the transmit buffer, or still queued in the system for a socket or
+  // terminal (bytes a slow caller's modem has not taken).
+  virtual bool unsent() const = 0;
   // Sends what is queued, waiting at most |timeout_ms|; true when empty.
   virtual bool drain(int timeout_ms) = 0;
   virtual void discard_output() = 0;

@@ -34,6 +34,7 @@ class FdLine : public Line {
   int pending_output_fd() const override {
     return lost_ || !output_waiting() ? -1 : setup_.output_fd;
   }
+  bool unsent() const override;
   bool drain(int timeout_ms) override;
   void discard_output() override;
   void discard_input() override;

@@ -465,8 +465,8 @@ void session_tick() {
     door_exit(door_exit_back_to_bbs, 0);
   }
 
-  TimerActions actions =
-      session_timers_tick(timers, session_now(), door_control.time_left);
+  TimerActions actions = session_timers_tick(
+      timers, session_now(), door_control.time_left, kit.waited_for_key);
   if (actions.minute_passed) status_line_draw();
   if (actions.time_warning) {
     char text[128];

@@ -26,7 +26,9 @@ namespace {
 // ---------------------------------------------------------------------------
 // Timers: scripts of steps on a clock in milliseconds.
 
-enum class Op { tick, input, pause, resume, set_time };
+// sending_tick: a tick after time the door spent sending (or working), not
+// waiting for a key with nothing left to send.
+enum class Op { tick, sending_tick, input, pause, resume, set_time };
 
 // Which actions a tick must report ("m" minute, "w" time warning, "i"
 // inactivity warning, "T" time up, "I" inactive), and the time left after.
@@ -89,9 +91,7 @@ TEST(SessionTimers, Scripts) {
         {Op::tick, 3 * s, "", 4},
         {Op::set_time, 4 * s, "", 3},
         {Op::tick, 5 * s, "w", 3}}},
-      {"no time at all ends at the first tick",
-       0,
-       {{Op::tick, 0, "T", 0}}},
+      {"no time at all ends at the first tick", 0, {{Op::tick, 0, "T", 0}}},
       {"inactivity: warning at 190 s, end at 200 s",
        60,
        {{Op::tick, 189 * s + 999, "m"},
@@ -119,8 +119,8 @@ TEST(SessionTimers, Scripts) {
         {Op::tick, 500 * s, "", 10},
         {Op::resume, 500 * s},
         {Op::tick, 529 * s, "", 10},
-        {Op::tick, 530 * s, "m", 9},   // 30 s before the chat + 30 after
-        {Op::tick, 689 * s, "m", 7},   // idle counts from the chat's end
+        {Op::tick, 530 * s, "m", 9},  // 30 s before the chat + 30 after
+        {Op::tick, 689 * s, "m", 7},  // idle counts from the chat's end
         {Op::tick, 690 * s, "i", 7}}},
       {"time left at zero waits for the chat to end",
        1,
@@ -130,6 +130,22 @@ TEST(SessionTimers, Scripts) {
         {Op::tick, 30 * s, "", 0},
         {Op::resume, 40 * s},
         {Op::tick, 41 * s, "T", 0}}},
+      {"time spent sending to a slow caller is not idle",
+       60,
+       {{Op::tick, 150 * s, "m"},
+        {Op::sending_tick, 400 * s, "m", 54},  // the minutes still count
+        {Op::tick, 439 * s, "m"},
+        {Op::tick, 440 * s, "i"},
+        {Op::sending_tick, 460 * s, ""},  // the warning going out
+        {Op::tick, 469 * s, ""},
+        {Op::tick, 470 * s, "I"}}},
+      {"a key while sending starts the idle time from the key",
+       60,
+       {{Op::tick, 100 * s, "m"},
+        {Op::input, 150 * s},
+        {Op::sending_tick, 160 * s, "m"},
+        {Op::tick, 349 * s, "m"},
+        {Op::tick, 350 * s, "i"}}},
       {"a clock that goes back counts no time",
        10,
        {{Op::tick, 50 * s, ""},
@@ -146,8 +162,10 @@ TEST(SessionTimers, Scripts) {
     for (const Step& step : script.steps) {
       SCOPED_TRACE("at " + std::to_string(step.at_ms) + " ms");
       switch (step.op) {
-        case Op::tick: {
-          TimerActions a = session_timers_tick(timers, step.at_ms, time_left);
+        case Op::tick:
+        case Op::sending_tick: {
+          TimerActions a = session_timers_tick(timers, step.at_ms, time_left,
+                                               step.op == Op::tick);
           EXPECT_EQ(actions_text(a), step.actions);
           if (step.time_left >= 0) {
             EXPECT_EQ(time_left, step.time_left);

@@ -8,10 +8,13 @@ void session_timers_start(SessionTimers& timers, int64_t now_ms) {
 }
 
 TimerActions session_timers_tick(SessionTimers& timers, int64_t now_ms,
-                                 int16_t& time_left) {
+                                 int16_t& time_left, bool waiting) {
   TimerActions actions;
   int64_t passed = now_ms - timers.last_ms;
   if (passed < 0) passed = 0;
+  int64_t idle_from = timers.last_ms > timers.last_input_ms
+                          ? timers.last_ms
+                          : timers.last_input_ms;
   timers.last_ms = now_ms;
   if (timers.paused) {
     // Nothing counts while the sysop chats; a warning already given stays
@@ -26,14 +29,15 @@ TimerActions session_timers_tick(SessionTimers& timers, int64_t now_ms,
     actions.minute_passed = true;
   }
 
-  int64_t idle = now_ms - timers.last_input_ms;
+  if (waiting && now_ms > idle_from) timers.idle_ms += now_ms - idle_from;
+  const int64_t idle = timers.idle_ms;
   if (idle >= session_inactivity_warning_ms) {
     if (!timers.inactivity_warned) {
       timers.inactivity_warned = true;
-      timers.inactivity_warned_ms = now_ms;
+      timers.inactivity_warned_ms = idle;
       actions.inactivity_warning = true;
     } else if (idle >= session_inactivity_limit_ms &&
-               now_ms - timers.inactivity_warned_ms >=
+               idle - timers.inactivity_warned_ms >=
                    session_inactivity_limit_ms -
                        session_inactivity_warning_ms) {
       actions.inactive = true;
@@ -56,6 +60,7 @@ TimerActions session_timers_tick(SessionTimers& timers, int64_t now_ms,
 
 void session_timers_input(SessionTimers& timers, int64_t now_ms) {
   timers.last_input_ms = now_ms;
+  timers.idle_ms = 0;
   timers.inactivity_warned = false;
 }
 

@@ -14,8 +14,9 @@ struct SessionTimers {
   int64_t last_ms = 0;          // clock at the previous tick
   int64_t minute_ms = 0;        // counted towards the next minute
   int64_t last_input_ms = 0;    // the last key from either side
+  int64_t idle_ms = 0;          // waited for a key since then, nothing to send
   bool inactivity_warned = false;
-  int64_t inactivity_warned_ms = 0;  // when that warning was given
+  int64_t inactivity_warned_ms = 0;  // idle_ms when that warning was given
   int16_t warned_minutes = 0;   // time left at the last time warning (0 none)
   bool paused = false;          // the sysop is chatting: nothing counts
 };
@@ -34,11 +35,14 @@ void session_timers_start(SessionTimers& timers, int64_t now_ms);
 
 // Advances to |now_ms|: every full minute of unpaused time takes one from
 // |time_left| (never below 0). A clock that went back counts as no time.
-// The inactivity end comes at the idle limit but never sooner than ten
-// seconds after its warning, so a caller is always warned first even when
-// the ticks came late (a long shell, a stopped process).
+// Idle time is the time since the previous tick (or the last key, if later)
+// when |waiting| says the door spent it waiting for a key with nothing left
+// to send; time spent sending to a slow caller never counts. The inactivity
+// end comes at the idle limit but never sooner than ten seconds of idle time
+// after its warning, so a caller is always warned first even when the ticks
+// came late (a long shell, a stopped process).
 TimerActions session_timers_tick(SessionTimers& timers, int64_t now_ms,
-                                 int16_t& time_left);
+                                 int16_t& time_left, bool waiting = true);
 
 // A key arrived: the inactivity limit starts again.
 void session_timers_input(SessionTimers& timers, int64_t now_ms);
