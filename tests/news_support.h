@@ -101,9 +101,11 @@ inline std::string door32_sys(const char* type, const char* handle) {
 // a socket handed over as descriptor 3 (or a pty on standard input/output).
 class Door {
  public:
+  // |env|: extra environment entries ("NAME=value").
   explicit Door(const ScratchDir& dir, LineKind kind = LineKind::socket,
-                std::vector<std::string> extra_args = {})
-      : process_(args(kind, std::move(extra_args)), dir.path(), kind) {}
+                std::vector<std::string> extra_args = {},
+                const std::vector<std::string>& env = {})
+      : process_(args(kind, std::move(extra_args)), dir.path(), kind, env) {}
 
   DoorProcess& process() { return process_; }
   VtScreen& screen() { return process_.screen(); }

@@ -215,4 +215,43 @@ TEST_F(NewsViewer, RandomPickShowsTheArticleOfItsHeadline) {
   EXPECT_EQ(door_->exit_code(), 0);
 }
 
+// Left waiting in an article, the caller is warned in a box of its own over
+// the middle rows, not at the cursor inside the article; the next key takes
+// the box away and gives back what it covered. The session's clock runs ten
+// times faster: the warning comes after 19 seconds.
+TEST(NewsViewerIdle, InactivityWarningStandsInABoxOfItsOwn) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the fast test clock exists in debug builds only";
+#endif
+  ScratchDir dir;
+  news_test::set_up_door_dir(dir,
+                             {{"Seventeen", "Day~" + body_of_lines(17) + "~"}});
+  Door door(dir, LineKind::socket, {}, {"GAZETTE_TEST_CLOCK_SCALE=10"});
+  door.to_menu();
+  door.send("s");
+  ASSERT_TRUE(door.wait_text("Movement Keys"));
+  door.send("\r");
+  ASSERT_TRUE(door.wait_row(22, " Hit any key "));
+  door.settle();
+  VtScreen& s = door.screen();
+  std::vector<std::string> before;
+  for (int row = 1; row <= 24; ++row) before.push_back(s.row_text(row));
+  ASSERT_TRUE(door.wait_row(12,
+                            "WARNING: Inactivity timeout in 10 seconds, "
+                            "press a key now to remain online.",
+                            30000));
+  EXPECT_EQ(s.character(11, 2), 0xDA);
+  EXPECT_EQ(s.character(13, 79), 0xD9);
+  for (int row : {10, 14, 21, 22})
+    EXPECT_EQ(s.row_text(row), before[size_t(row - 1)]) << "row " << row;
+  door.send("x");
+  ASSERT_TRUE(door.wait([&] { return !door.row_has(12, "WARNING"); }));
+  door.settle();
+  for (int row = 1; row <= 21; ++row)
+    EXPECT_EQ(s.row_text(row), before[size_t(row - 1)]) << "row " << row;
+  EXPECT_EQ(door.process().output().find("\n\rWARNING"), std::string::npos);
+  door.send("x");
+  door.quit();
+}
+
 }  // namespace

@@ -249,10 +249,12 @@ TEST(SessionEnds, TimeLimits) {
         "session.\n\r\n\r",
         "\n\rSorry, you have used up of your time for this session.\n\r\n\r"},
        3},
+      // The demo waits with a window open: the warning stands in a box of
+      // its own over rows 11 to 13.
       {"no key for 200 seconds",
        {},
-       {"\n\rWARNING: Inactivity timeout in 10 seconds, press a key now to "
-        "remain online.\n\r\n\r",
+       {"\x1b[12;3HWARNING: Inactivity timeout in 10 seconds, press a key now "
+        "to remain online.",
         "\n\rMaximum user inactivity time has elapsed, please call "
         "again.\n\r\n\r"},
        4},

@@ -31,6 +31,7 @@ struct Kit {
   bool sysop_next = false;         // Alt-N
   bool stop_requested = false;     // a stop key was queued (display files)
   bool pause_requested = false;    // a pause key was queued
+  int open_windows = 0;            // created and not yet removed
   // This service turn was spent waiting for a key with nothing left to send
   // to the caller: the only time the inactivity limit counts.
   bool waited_for_key = false;

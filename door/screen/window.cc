@@ -294,6 +294,7 @@ DoorWindow* door_window_create(int left, int top, int right, int bottom,
   draw_frame(out, left, top, right, bottom, title, border_colour, title_colour,
              inside_colour);
   out.send();
+  ++kit.open_windows;
   return window.release();
 }
 
@@ -304,6 +305,7 @@ int door_window_remove(DoorWindow* block) {
     door_control.last_error = door_error_bad_parameter;
     return 0;
   }
+  if (kit.open_windows > 0) --kit.open_windows;
   int result = 1;
   if (out.dialect() == Dialect::ascii) {
     door_control.last_error = door_error_needs_ansi;

@@ -43,6 +43,11 @@ constexpr const char* inactive_text =
 constexpr const char* inactivity_warning_text =
     "\n\rWARNING: Inactivity timeout in 10 seconds, press a key now to remain "
     "online.\n\r\n\r";
+// The same warning as one line of a box of its own, for a caller whose
+// screen shows the door's windows.
+constexpr const char* inactivity_warning_line =
+    "WARNING: Inactivity timeout in 10 seconds, press a key now to remain "
+    "online.";
 constexpr const char* time_warning_format =
     "\n\rWARNING: You only have %d minute(s) remaining for this session.\n\r"
     "\n\r";
@@ -66,6 +71,9 @@ bool in_tick = false;          // session_tick is running (its texts service
 SessionEnd end_reason = SessionEnd::none;
 // Notes for the sysop already in the -LOG (door_sysop_failure).
 std::vector<std::string> logged_notes;
+
+// The inactivity warning's box while it stands on the caller's screen.
+DoorWindow* warning_box = nullptr;
 
 volatile sig_atomic_t hangup_signal = 0;
 volatile sig_atomic_t terminate_signal = 0;
@@ -363,6 +371,33 @@ void init_steps() {
   door_set_status_line(0);
 }
 
+// The inactivity warning. Written at the cursor it would land inside the
+// article or headline window the door is waiting in, so while a window is
+// open it stands in a box of its own over the middle rows (cursor and
+// colour kept), which goes with the next key and gives back what it covered.
+void show_inactivity_warning() {
+  if (kit.open_windows > 0 && !warning_box) {
+    const int row = kit.screen.cursor_row, column = kit.screen.cursor_column;
+    const int16_t attribute = kit.current_attribute;
+    warning_box =
+        door_window_create(2, 11, 79, 13, nullptr, 0x4F, 0x4F, 0x4F, 0);
+    if (warning_box) {
+      door_set_cursor(12, 3);
+      door_display_string(inactivity_warning_line);
+      door_set_cursor(row, column);
+      if (attribute >= 0) door_set_attribute(attribute);
+      return;
+    }
+  }
+  door_display_string(inactivity_warning_text);
+}
+
+void take_back_inactivity_warning() {
+  DoorWindow* box = warning_box;
+  warning_box = nullptr;
+  door_window_remove(box);
+}
+
 }  // namespace
 
 // door_* operations of the rooms below start the session through the kit.
@@ -474,7 +509,8 @@ void session_tick() {
                   int(door_control.time_left));
     door_display_string(text);
   }
-  if (actions.inactivity_warning) door_display_string(inactivity_warning_text);
+  if (warning_box && !timers.inactivity_warned) take_back_inactivity_warning();
+  if (actions.inactivity_warning) show_inactivity_warning();
   if (actions.time_up) {
     session_set_end(SessionEnd::time_up);
     door_display_string(time_up_text);
