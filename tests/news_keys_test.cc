@@ -241,4 +241,30 @@ TEST(NewsKeys, LineModePromptsTakeASequenceAsOneKey) {
   EXPECT_EQ(door.exit_code(), 0);
 }
 
+TEST(NewsKeys, KeysWaitingBeforeTheStartAreDiscarded) {
+  // The line feed of the Enter a host's menu took, and a q typed ahead,
+  // wait on the line before the door starts (a small starter holds the door
+  // back until they do): the title still waits for a key of its own.
+  ScratchDir dir;
+  news_test::set_up_door_dir(dir, news_test::numbered_stories(3));
+  const std::string starter =
+      "import os, select, sys\n"
+      "select.select([3], [], [], 10)\n"
+      "os.execv(sys.argv[1], sys.argv[1:])\n";
+  DoorProcess door({"/usr/bin/python3", "-c", starter,
+                    build_path("news/gazette"), "-HANDLE", "3"},
+                   dir.path(), LineKind::socket);
+  door.send("\nq");
+  ASSERT_TRUE(news_test::screen_shows(door, "Hit any key"));
+  door.read_for(500);
+  EXPECT_EQ(door.screen().text().find("Select from the headlines"),
+            std::string::npos)
+      << door.screen().text();
+  door.send(" ");
+  ASSERT_TRUE(news_test::screen_shows(door, "Select from the headlines"));
+  door.settle();
+  door.send("q");
+  EXPECT_EQ(door.wait_exit(), 0);
+}
+
 }  // namespace
