@@ -1,8 +1,10 @@
 // How long each screen of the news door takes to reach a caller on a slow
 // line (the door's end of the socket holding 4 KB, the caller taking bytes
 // at 2400, 9600 and 38400 bit/s), beside the time its bytes need at that
-// rate. Prints figures; not a test. Usage: line_rate_bench GAZETTE_BINARY
-// SAMPLES_DOOR_DIR
+// rate; then a 16 KB article read to its last word at 2400 bit/s, a key a
+// page, in bytes on the line per line of text and against the time its text
+// alone needs. Prints figures; not a test. Usage: line_rate_bench
+// GAZETTE_BINARY SAMPLES_DOOR_DIR
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "benchmarks/bench_door.h"
+#include "news/viewer.h"
 
 namespace {
 
@@ -28,8 +31,20 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// A news story of 16 KB in words of everyday length, its last word
+// "LAST-WORD".
+std::string long_body() {
+  const char* words[] = {"council",   "bridge", "harbour", "the", "of",
+                         "residents", "and",    "meeting", "a",   "evening"};
+  std::string body;
+  for (int i = 0; body.size() < 16 * 1024; ++i)
+    body += std::string(words[i * 7 % 10]) + (i % 9 == 8 ? ". " : " ");
+  return body + "LAST-WORD";
+}
+
 // The door directory: the shipped screens, a DOOR.SYS, an article of twenty
-// lines and one too wide for a window (its error window).
+// lines, one too wide for a window (its error window) and, third in the
+// list, the 16 KB story.
 void set_up(const fs::path& dir, const fs::path& samples) {
   bench_door_dir(dir, samples);
   std::string lines;
@@ -38,14 +53,18 @@ void set_up(const fs::path& dir, const fs::path& samples) {
     std::snprintf(word, sizeof word, "Line%02d", i);
     lines += std::string(word) + std::string(30, '-') + " ";
   }
+  std::string story = bench_compress_text(dir, "Day~" + long_body() + "~");
   std::string wide =
       bench_compress_text(dir, "Day~" + std::string(74, 'W') + "~");
   std::string twenty = bench_compress_text(dir, "Day~" + lines + "~");
-  bench_write_file(dir / "gazette.dat", wide + twenty);
+  bench_write_file(dir / "gazette.dat", story + wide + twenty);
   bench_write_file(
       dir / "gazette.idx",
-      index_record_bytes(uint32_t(wide.size()), 1, "Too wide") +
-          index_record_bytes(uint32_t(twenty.size()), uint32_t(wide.size() + 1),
+      index_record_bytes(uint32_t(story.size()), 1, "Long story") +
+          index_record_bytes(uint32_t(wide.size()), uint32_t(story.size() + 1),
+                             "Too wide") +
+          index_record_bytes(uint32_t(twenty.size()),
+                             uint32_t(story.size() + wide.size() + 1),
                              "Twenty lines"));
 }
 
@@ -104,6 +123,12 @@ class Door {
     }
   }
   const std::string& output() const { return output_; }
+  // From now on the caller takes |bytes_per_second| (0: all that comes).
+  void set_rate(int bytes_per_second) {
+    rate_ = bytes_per_second;
+    allowance_ = 0;
+    last_ = Clock::now();
+  }
 
  private:
   pid_t pid_ = -1;
@@ -123,6 +148,83 @@ const Step steps[] = {
     {"article", "\r"},       {"article end", "x"}, {"list again", "x"},
     {"error window", "d\r"},
 };
+
+// Opens the 16 KB story (third in the list) on a door read at full speed,
+// then lets the caller's modem take |rate| bit/s from Enter on; a key at each
+// " Hit any key " once it has arrived. False when the door closed the line.
+// |*sent| counts the bytes from Enter to the story's last word, |*pages| the
+// pages, |*seconds| the time.
+bool read_long_story(Door& door, int rate, std::size_t* sent, int* pages,
+                     double* seconds) {
+  for (const char* keys : {"", " ", "s", "dd"}) {
+    door.send(keys);
+    door.settle(500);
+  }
+  door.set_rate(rate / 10);
+  const std::size_t from = door.output().size();
+  auto start = Clock::now();
+  door.send("\r");
+  std::size_t page_from = from;
+  bool whole = false, open = true;
+  *pages = 1;
+  while (seconds_since(start) < 900) {
+    if (!(open = door.read_for(20))) break;
+    const std::string& out = door.output();
+    if (out.find("LAST-WORD", from) != std::string::npos) {
+      whole = true;
+      break;
+    }
+    std::size_t prompt = out.find(" Hit any key ", page_from);
+    if (prompt != std::string::npos) {
+      page_from = prompt + 13;
+      ++*pages;
+      door.send("x");
+    }
+  }
+  *seconds = seconds_since(start);
+  if (open) door.settle(500);
+  *sent = door.output().size() - from;
+  return whole;
+}
+
+// The story's figures: bytes per line of text read at full speed, and at
+// 2400 bit/s the time its last word took beside the time its text alone
+// needs at that rate.
+void long_story_figures(const std::string& binary, const fs::path& dir) {
+  const std::string body = long_body();
+  const int text_lines = viewer_wrap(body, [](std::string_view) {});
+  std::size_t sent = 0;
+  int pages = 0;
+  double seconds = 0;
+  {
+    Door fast(binary, dir, 0, 0);
+    read_long_story(fast, 0, &sent, &pages, &seconds);
+  }
+  std::printf(
+      "\nA %zu-byte story of %d lines of text, a key at each of its %d"
+      " pages:\n  %zu bytes on the line from Enter to its last word: %.1f"
+      " bytes per line of text, %.2f times the text\n",
+      body.size(), text_lines, pages, sent, double(sent) / text_lines,
+      double(sent) / double(body.size()));
+  const int rate = 2400;
+  Door slow(binary, dir, 4096, 0);
+  bool whole = read_long_story(slow, rate, &sent, &pages, &seconds);
+  const double need = double(body.size()) * 10 / rate;
+  if (whole)
+    std::printf(
+        "  at %d bit/s: its last word arrived after %.1f s; its text alone"
+        " needs %.1f s (ratio %.2f)\n",
+        rate, seconds, need, seconds / need);
+  else
+    std::printf(
+        "  at %d bit/s: its last word never arrived (%s after %.1f s, %zu"
+        " bytes in); its text alone needs %.1f s\n",
+        rate,
+        slow.output().find("inactivity") != std::string::npos
+            ? "the door ended the call for inactivity"
+            : "given up",
+        seconds, sent, need);
+}
 
 }  // namespace
 
@@ -192,6 +294,7 @@ int main(int argc, char** argv) {
     }
     std::printf("\n");
   }
+  long_story_figures(binary, dir);
   fs::remove_all(dir);
   return 0;
 }
