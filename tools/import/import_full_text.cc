@@ -14,6 +14,7 @@
 #include "tools/import/import_story.h"
 #include "tools/news/news_files.h"
 #include "tools/news/tool_files.h"
+#include "tools/news/tool_text.h"
 
 void import_whole_stories(std::vector<ImportFeedRun>* runs,
                           const ImportOptions& options,
@@ -46,12 +47,21 @@ void import_whole_stories(std::vector<ImportFeedRun>* runs,
     if (auto it = state.feeds.find(run.entry.location); it != state.feeds.end())
       before = &it->second;
     for (ImportCandidate& c : run.candidates) {
-      if (!import_is_url(c.link) || !seen.insert(c.key).second) continue;
+      if (seen.count(c.key)) continue;
       if (auto it = there.find(c.key);
           it != there.end() && !import_retitled(c, *it->second))
         continue;
       if (before != nullptr && before->dropped.count(import_key_hash(c.key)))
         continue;
+      if (!import_is_url(c.link)) {
+        report->logged(tool_format(
+            "%s: \"%s\" has no http or https link; the item keeps its own "
+            "text",
+            run.entry.location.c_str(),
+            tool_text_for(stderr, c.article.headline).c_str()));
+        continue;
+      }
+      seen.insert(c.key);
       pages.emplace_back();
       pages.back().url = c.link;
       items.push_back(&c);

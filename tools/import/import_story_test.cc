@@ -620,10 +620,13 @@ TEST(ImportFullText, OnlyForTheFeedsOfAListThatAskForIt) {
   const char* teaser = "Councillors voted 7-2 to replace the old bridge.";
   for (const char* name : {"whole", "teaser"}) {
     std::string path = std::string("/") + name;
-    server.add(path + ".xml",
-               HttpTestServer::Reply::ok(
-                   "", rss({{name, teaser, server.url(path + "/bridge"),
-                             "Tue, 05 Mar 2024 18:30:00 +0000"}})));
+    std::vector<Item> items = {
+        {name, teaser, server.url(path + "/bridge"),
+         "Tue, 05 Mar 2024 18:30:00 +0000"},
+        // No page to fetch: said for the feed that asks for whole stories.
+        {"No link", "An item without a link.", "",
+         "Tue, 05 Mar 2024 17:30:00 +0000"}};
+    server.add(path + ".xml", HttpTestServer::Reply::ok("", rss(items)));
   }
   ScratchDir dir;
   dir.write("feeds.txt", server.url("/whole.xml") + " --full-text\n" +
@@ -631,6 +634,9 @@ TEST(ImportFullText, OnlyForTheFeedsOfAListThatAskForIt) {
   ToolRun run = run_import({"--directory", dir.path(), "--quiet", "--feeds",
                             dir.file("feeds.txt"), "--no-from-line"});
   ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "gazette-tool import: " + server.url("/whole.xml") +
+                         ": \"No link\" has no http or https link; the item "
+                         "keeps its own text\n");
   std::vector<Article> news;
   std::string error;
   ASSERT_TRUE(read_news(dir.path(), &news, &error)) << error;
