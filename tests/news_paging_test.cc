@@ -1,9 +1,12 @@
 // Long articles from the caller's side: an article longer than the first page
 // and one window of scroll-in pauses at every window-full, so every line
-// stands on the screen while the door waits for a key; one that fits is sent
-// byte for byte as before.
+// stands on the screen while the door waits for a key (for ANSI callers on
+// libvterm, for AVATAR callers on a small AVATAR screen of the test's own);
+// one that fits is sent byte for byte as before.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <set>
 
@@ -65,6 +68,116 @@ void expect_every_line_seen(const std::vector<std::set<int>>& pages,
   for (int n = 1; n <= count; ++n)
     EXPECT_TRUE(all.count(n)) << "line " << n << " never stood on the screen";
 }
+
+// The characters an AVATAR/0 terminal shows for |bytes| (no AVATAR terminal
+// is packaged to read them back): text, CR, LF, BS, form feed, the kit's
+// AVATAR commands (colour, cursor moves, clear to end of line, area clear,
+// area scroll) and the repeat command. Colours are not kept.
+class AvatarScreen {
+ public:
+  AvatarScreen() { clear(); }
+  void feed(std::string_view bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      unsigned char c = static_cast<unsigned char>(bytes[i]);
+      auto arg = [&](size_t k) {
+        return i + k < bytes.size() ? static_cast<unsigned char>(bytes[i + k])
+                                    : 0;
+      };
+      if (c == 0x16) {
+        unsigned char command = arg(1);
+        i += 1;
+        switch (command) {
+          case 0x01:
+            i += 1;
+            break;  // colour
+          case 0x03:
+            row_ = std::max(1, row_ - 1);
+            break;
+          case 0x04:
+            row_ = std::min(25, row_ + 1);
+            break;
+          case 0x05:
+            column_ = std::max(1, column_ - 1);
+            break;
+          case 0x06:
+            column_ = std::min(80, column_ + 1);
+            break;
+          case 0x07:
+            for (int col = column_; col <= 80; ++col) at(row_, col) = ' ';
+            break;
+          case 0x08:
+            row_ = arg(1), column_ = arg(2);
+            i += 2;
+            break;
+          case 0x0A:
+          case 0x0B: {
+            int lines = arg(1), top = arg(2), left = arg(3), bottom = arg(4),
+                right = arg(5);
+            i += 5;
+            for (int n = 0; n < lines; ++n)
+              scroll(command == 0x0A, top, left, bottom, right);
+            break;
+          }
+          case 0x0C: {
+            int rows = arg(2), columns = arg(3);
+            i += 3;
+            for (int r = row_; r < row_ + rows && r <= 25; ++r)
+              for (int col = column_; col < column_ + columns && col <= 80;
+                   ++col)
+                at(r, col) = ' ';
+            break;
+          }
+          default:
+            break;
+        }
+      } else if (c == 0x19) {
+        for (int n = 0; n < arg(2); ++n) put(char(arg(1)));
+        i += 2;
+      } else if (c == 0x0C) {
+        clear();
+      } else if (c == '\r') {
+        column_ = 1;
+      } else if (c == '\n') {
+        if (row_ < 25) ++row_;
+      } else if (c == '\b') {
+        column_ = std::max(1, column_ - 1);
+      } else if (c >= 0x20 || c == 0) {
+        if (c) put(char(c));
+      }
+    }
+  }
+  // Row |row|'s 80 characters.
+  std::string row_text(int row) const { return rows_[size_t(row - 1)]; }
+
+ private:
+  void clear() {
+    rows_.assign(25, std::string(80, ' '));
+    row_ = column_ = 1;
+  }
+  char& at(int row, int column) {
+    return rows_[size_t(row - 1)][size_t(column - 1)];
+  }
+  void put(char c) {
+    if (column_ > 80) {
+      column_ = 1;
+      if (row_ < 25) ++row_;
+    }
+    at(row_, column_++) = c;
+  }
+  void scroll(bool up, int top, int left, int bottom, int right) {
+    if (up) {
+      for (int r = top; r < bottom; ++r)
+        for (int col = left; col <= right; ++col) at(r, col) = at(r + 1, col);
+      for (int col = left; col <= right; ++col) at(bottom, col) = ' ';
+    } else {
+      for (int r = bottom; r > top; --r)
+        for (int col = left; col <= right; ++col) at(r, col) = at(r - 1, col);
+      for (int col = left; col <= right; ++col) at(top, col) = ' ';
+    }
+  }
+  std::vector<std::string> rows_;
+  int row_ = 1, column_ = 1;
+};
 
 class NewsPaging : public ::testing::Test {
  protected:
@@ -174,6 +287,59 @@ TEST_F(NewsPaging, ThirtyLinesSendTheSameBytes) {
       << "the 30-line article's bytes changed (" << sent.size()
       << " bytes, were " << expected.size() << ")";
   door_->quit();
+}
+
+// An AVATAR caller: the window-fulls after the first come scrolled in or
+// rewritten, whichever is shorter for the line (the last, with few new
+// lines, scrolls), and each stands whole at its pause.
+TEST(NewsPagingAvatar, EveryWindowFullStandsWhole) {
+  ScratchDir dir;
+  news_test::set_up_door_dir(dir,
+                             {{"Seventy", "Day~" + body_of_lines(70) + "~"}});
+  std::remove(dir.file("DOOR.SYS").c_str());
+  dir.write("DOOR32.SYS",
+            "2\r\n3\r\n38400\r\nGazette Test BBS\r\n12\r\nJane Doe\r\n"
+            "JaneD\r\n50\r\n45\r\n2\r\n1\r\n");  // emulation 2: AVATAR
+  Door door(dir);
+  ASSERT_TRUE(door.process().wait_for("Hit any key"));
+  door.send(" ");
+  ASSERT_TRUE(door.process().wait_for("Select from the headlines"));
+  door.settle();
+  door.send("s");
+  ASSERT_TRUE(door.process().wait_for("Movement Keys"));
+  door.settle();
+  door.send("\r");
+  int last_shown = 0;
+  for (int page = 1; page <= 10; ++page) {
+    ASSERT_TRUE(door.process().wait_for(page < 4 ? " Hit any key " : "Line70"));
+    door.settle();
+    AvatarScreen screen;
+    screen.feed(door.process().output());
+    // Rows 5-21 on the first page, rows 3-21 after it: consecutive lines.
+    const int first_row = page == 1 ? 5 : 3;
+    const int first = std::atoi(screen.row_text(first_row).c_str() + 25);
+    for (int row = first_row; row <= 21; ++row)
+      EXPECT_EQ(screen.row_text(row).substr(19, 40),
+                "  " + line_word(first + row - first_row) + "  ")
+          << "page " << page << " row " << row;
+    last_shown = first + 21 - first_row;
+    if (last_shown == 70) {
+      EXPECT_EQ(page, 4);
+      EXPECT_EQ(screen.row_text(22).substr(19, 40), std::string(40, ' '));
+      break;
+    }
+    door.send("x");
+  }
+  EXPECT_EQ(last_shown, 70);
+  // The last window-full (15 new lines) came scrolled in.
+  EXPECT_NE(door.process().output().find("\x16\x0a\x01\x03\x14\x16\x3b"),
+            std::string::npos);
+  door.send("x");
+  door.settle();
+  door.send("q");  // the browser's quit, then the menu's
+  door.settle();
+  door.send("q");
+  EXPECT_EQ(door.exit_code(), 0);
 }
 
 }  // namespace
