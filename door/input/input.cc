@@ -30,6 +30,7 @@ unsigned char key_first = 0;  // the first byte of the key under way
 // inside one (ESC O S is F4, ESC O P F1) neither stop nor pause a display
 // file; and a caller's 0 byte, whose next byte is a scan code.
 std::string queued_sequence;
+int64_t queued_sequence_tick = 0;  // when its latest byte came
 bool queued_scan_code = false;
 
 // How long one idle wait lasts while an operation waits for ever; the
@@ -52,6 +53,13 @@ bool inside_caller_sequence(unsigned char byte) {
     queued_scan_code = false;
     return true;
   }
+  const int64_t now = kit_ticks();
+  // A byte after the sequence time-out begins afresh (a lone ESC, then P).
+  if (!queued_sequence.empty() &&
+      (now > queued_sequence_tick + sequence_timeout_ticks ||
+       now < queued_sequence_tick))
+    queued_sequence.clear();
+  queued_sequence_tick = now;
   if (!queued_sequence.empty()) {
     queued_sequence += char(byte);
     if (key_sequence_begins(queued_sequence)) return true;

@@ -129,6 +129,14 @@ TEST_F(KeyOperations, StopAndPauseKeysOutsideSequences) {
     EXPECT_EQ(kit.stop_requested, c.stop) << c.keys;
     EXPECT_EQ(kit.pause_requested, c.pause) << c.keys;
   }
+  // A lone ESC, then P after the sequence time-out: a pause of its own.
+  kit_flush_input();
+  kit.stop_requested = kit.pause_requested = false;
+  kit_clock = jumping_clock;
+  queue("\x1b", true);
+  queue("P", true);
+  EXPECT_TRUE(kit.pause_requested);
+  kit_clock = creeping_clock;
   kit.stop_requested = kit.pause_requested = false;
 }
 
