@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -940,12 +941,17 @@ TEST(Import, KeepDropsFeedArticlesAndSaysWhat) {
         index.replace(at, 4, 4, '\0');
       dir.write("gazette.idx", index);
     }
-    std::vector<std::string> args = {"import", "--append", "--quiet"};
+    // Without --quiet, which keeps the note to itself: the note, then the
+    // summary line.
+    std::vector<std::string> args = {"import", "--append"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     args.push_back("two.xml");
     Result r = tool(dir.path(), args);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
+    const std::string rest = r.err.substr(std::min(c.err.size(), r.err.size()));
+    EXPECT_EQ(rest.rfind("gazette-tool import: 1 feed: 1 read", 0), 0u) << rest;
+    EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), 1) << rest;
     EXPECT_EQ(stored_headlines(dir), c.headlines);
     std::vector<Stored> news = stored_news(dir);
     if (news[0].headline == "Board meeting") {
@@ -1155,9 +1161,9 @@ TEST(Tool, HeadlinesLongerThanTheListShowsAreNoted) {
     items.push_back({headline_of(c.length), std::to_string(c.length), 1});
   }
   dir.write("feed.xml", rss(items));
-  Result r = tool(dir.path(), {"import", "--quiet", "feed.xml"});
+  Result r = tool(dir.path(), {"import", "--replace", "feed.xml"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err,
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
             "gazette-tool import: feed.xml: 3 new headlines are longer than "
             "the 47 characters the door's headline list shows (the longest "
             "has 80; --headline-length 47 cuts at a word)\n");
@@ -1165,8 +1171,8 @@ TEST(Tool, HeadlinesLongerThanTheListShowsAreNoted) {
   EXPECT_NE(std::find(imported.begin(), imported.end(), headline_of(80)),
             imported.end())
       << "kept whole";
-  r = tool(dir.path(),
-           {"import", "--quiet", "--headline-length", "80", "feed.xml"});
+  r = tool(dir.path(), {"import", "--replace", "--quiet", "--headline-length",
+                        "80", "feed.xml"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "") << "the sysop chose the length";
 }
@@ -1220,7 +1226,7 @@ TEST(Tool, ReplacedNewsFilesKeepTheirOwnerGroupAndMode) {
       }
       argv.push_back(programs.file("gazette-tool"));
       argv.push_back(command);
-      if (command == std::string("pack")) argv.push_back("--replace");
+      argv.push_back("--replace");
       if (command == std::string("import")) argv.push_back("--quiet");
       argv.push_back(command == std::string("pack") ? "a.txt" : "feed.xml");
       Result r = run(argv, dir.path());
@@ -1485,7 +1491,7 @@ TEST(Writers, FileSizeLimitAndLeftoverTemporaryFiles) {
 // it replaced as the .old files (one generation, mode kept); news without
 // articles takes either.
 TEST(Writers, ReplacingTheNewsTakesAnOptionAndKeepsTheOld) {
-  for (const char* command : {"pack"}) {
+  for (const char* command : {"pack", "import"}) {
     SCOPED_TRACE(command);
     const std::string name = command;
     ScratchDir dir;
@@ -1515,10 +1521,15 @@ TEST(Writers, ReplacingTheNewsTakesAnOptionAndKeepsTheOld) {
 
     r = tool(dir.path(), {command, "--replace", input});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("replacing the 1 article there (kept as "
-                         "./gazette.idx.old and ./gazette.dat.old)"),
+    const std::string said = name == "pack" ? r.out : r.err;
+    EXPECT_NE(said.find(name == "pack" ? "replacing the 1 article there (kept "
+                                         "as ./gazette.idx.old and "
+                                         "./gazette.dat.old)\n"
+                                       : "; the news replaced is kept as "
+                                         "./gazette.idx.old and "
+                                         "./gazette.dat.old\n"),
               std::string::npos)
-        << r.out;
+        << said;
     EXPECT_EQ(dir.read("gazette.idx.old"), first_index);
     EXPECT_EQ(dir.read("gazette.dat.old"), first_data);
     struct stat st;
@@ -1535,4 +1546,111 @@ TEST(Writers, ReplacingTheNewsTakesAnOptionAndKeepsTheOld) {
     EXPECT_EQ(dir.read("gazette.idx.old"), second_index);
     EXPECT_EQ(dir.read("gazette.dat.old"), second_data);
   }
+}
+
+// import takes only regular files: a FIFO as a feed, as a feed list or as
+// the state file is refused at once in one line (nothing waits for a writer
+// that never comes), and the import goes on where it can.
+TEST(Writers, ImportRefusesAFifoAtOnce) {
+  struct Case {
+    const char* fifo;  // the name made a FIFO
+    std::vector<std::string> args;
+    int status;
+    std::string line;  // the first line on standard error
+  };
+  const Case cases[] = {
+      {"flaky.xml",
+       {"--append", "--quiet", "feed.xml", "flaky.xml"},
+       4,
+       "flaky.xml: not a regular file (a FIFO); not read; its articles stay "
+       "as they were"},
+      {"feeds.txt",
+       {"--append", "--feeds", "feeds.txt"},
+       3,
+       "cannot read the feed list feeds.txt: not a regular file (a FIFO); "
+       "not read"},
+      {"gazette-import.state",
+       {"--append", "--quiet", "feed.xml"},
+       0,
+       "./gazette-import.state is not a regular file (a FIFO); every feed is "
+       "fetched whole"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fifo);
+    ScratchDir dir;
+    dir.write("feed.xml", rss({{"Feed 1", "g1", 1}}));
+    ASSERT_EQ(mkfifo(dir.file(c.fifo).c_str(), 0600), 0);
+    // Under timeout(1), so that a wait shows as its status 124, not a hang.
+    std::vector<std::string> argv = {
+        "/usr/bin/timeout", "20", build_path("tools/gazette-tool"), "import"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    Result r = run(argv, dir.path());
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
+              "gazette-tool import: " + c.line);
+    if (c.status != 3) {
+      EXPECT_EQ(stored_headlines(dir), std::vector<std::string>{"Feed 1"});
+    }
+  }
+}
+
+// Hourly cron runs under --quiet: nothing while every feed is read; a feed
+// that fails from the 5th run to the 15th is told when it starts and when
+// it ends, with since when and for how many runs; the state file remembers
+// it between runs, and a failure that lasts a day is told again.
+TEST(Writers, QuietCronRunsTellOnlyAFailingFeedsStartAndEnd) {
+  ScratchDir dir;
+  dir.write("good.xml", rss({{"Good 1", "g1", 1}}));
+  const std::string flaky = rss({{"Flaky 1", "f1", 1}});
+  std::string err;
+  const auto hourly = [&](int run_number) {
+    std::vector<FeedItem> items;
+    for (int i = run_number; i > run_number - 3 && i > 0; --i)
+      items.push_back(
+          {"Good " + std::to_string(i), "g" + std::to_string(i), i});
+    dir.write("good.xml", rss(items));
+    Result r = tool(dir.path(), {"import", "--append", "--quiet", "--keep",
+                                 "200", "good.xml", "flaky.xml"});
+    err += r.err;
+    return r.status;
+  };
+  for (int run_number = 1; run_number <= 24; ++run_number) {
+    SCOPED_TRACE(run_number);
+    const bool failing = run_number >= 5 && run_number <= 15;
+    if (failing)
+      std::filesystem::remove(dir.file("flaky.xml"));
+    else
+      dir.write("flaky.xml", flaky);
+    EXPECT_EQ(hourly(run_number), failing ? 4 : 0) << err;
+  }
+  const std::regex told(
+      "gazette-tool import: flaky.xml: cannot open: No such file or "
+      "directory; its articles stay as they were\n"
+      "gazette-tool import: flaky.xml: read again \\(failing since "
+      "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}, 11 runs\\)\n");
+  EXPECT_TRUE(std::regex_match(err, told)) << err;
+  EXPECT_NE(stored_headlines(dir).size(), 0u);
+
+  // Failing again: told at once; a day later, told again with its count.
+  std::filesystem::remove(dir.file("flaky.xml"));
+  err.clear();
+  EXPECT_EQ(hourly(25), 4);
+  EXPECT_EQ(hourly(26), 4);
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  std::string state = dir.read("gazette-import.state");
+  const std::size_t at = state.find("\nfailing ");
+  ASSERT_NE(at, std::string::npos) << state;
+  const std::size_t end = state.find('\n', at + 1);
+  const long long day_ago = static_cast<long long>(time(nullptr)) - 25 * 3600;
+  state.replace(at, end - at,
+                tool_format("\nfailing %lld 2 %lld", day_ago, day_ago));
+  dir.write("gazette-import.state", state);
+  err.clear();
+  EXPECT_EQ(hourly(27), 4);
+  EXPECT_NE(err.find("; its articles stay as they were"), std::string::npos)
+      << err;
+  EXPECT_NE(err.find(", 3 runs)"), std::string::npos) << err;
+  err.clear();
+  EXPECT_EQ(hourly(28), 4);
+  EXPECT_EQ(err, "") << "told once a day";
 }

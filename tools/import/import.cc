@@ -26,7 +26,9 @@
 #include "tools/import/import_state.h"
 #include "tools/news/news_files.h"
 #include "tools/news/news_lock.h"
+#include "tools/news/news_replace.h"
 #include "tools/news/tool_files.h"
+#include "tools/news/tool_text.h"
 
 namespace {
 
@@ -39,19 +41,99 @@ struct FeedTally {
 };
 
 // Checks the news directory and opens the --log file; false (told on
-// standard error) when either fails.
+// standard error) when the directory is not one. A log that cannot be
+// opened is told and done without: the news matters more than its log.
 bool open_outputs(const ImportOptions& options, ImportReport* report) {
   struct stat st;
   if (stat(options.directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    report->note(options.directory + " is not a directory");
+    report->problem(options.directory + " is not a directory");
     return false;
   }
   std::string error;
-  if (!options.log.empty() && !report->open_log(options.log, &error)) {
-    report->note("cannot open the log " + options.log + ": " + error);
+  if (!options.log.empty() && !report->open_log(options.log, &error))
+    report->problem("cannot open the log " + options.log + ": " + error +
+                    "; going on without it");
+  return true;
+}
+
+// Without --append or --replace, news that holds articles is not replaced.
+// False, told, with the exit status in |status| when it holds some (or
+// cannot be looked at).
+bool may_write_over(const ImportOptions& options, ImportReport* report,
+                    int* status) {
+  if (options.append || options.replace) return true;
+  std::size_t there = 0;
+  std::string error;
+  if (!news_articles_there(options.directory, &there, &error)) {
+    report->logged(error + "; nothing written");
+    *status = tool_exit_file_error;
     return false;
   }
-  return true;
+  if (there == 0) return true;
+  report->logged(news_refusal(options.directory, there));
+  *status = tool_exit_usage;
+  return false;
+}
+
+// "2027-01-03 09:00", the local time of |when|.
+std::string local_minute(int64_t when) {
+  char text[32] = "";
+  time_t t = static_cast<time_t>(when);
+  struct tm local;
+  if (localtime_r(&t, &local) != nullptr)
+    strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return text;
+}
+
+// " (failing since 2027-01-03 09:00, 12 runs)" of |feed|.
+std::string failing_since(const FeedState& feed) {
+  return tool_format(" (failing since %s, %llu run%s)",
+                     local_minute(feed.failing_since).c_str(),
+                     static_cast<unsigned long long>(feed.failing_runs),
+                     feed.failing_runs == 1 ? "" : "s");
+}
+
+constexpr int64_t seconds_a_day = 24 * 60 * 60;
+
+// Tells of each feed that failed in this run, and of each that was read
+// again after failing, and keeps count in |state| (so that the next run
+// knows since when a feed fails). Every failure goes to the log; under
+// --quiet standard error hears of a failure when it starts, once a day
+// while it lasts, and when it ends. True when |state| changed.
+bool report_failures(const ImportOptions& options,
+                     const std::vector<ImportFeedRun>& runs, int64_t now,
+                     ImportState* state, ImportReport* report) {
+  bool changed = false;
+  for (const ImportFeedRun& run : runs) {
+    const std::string& location = run.entry.location;
+    if (run.outcome != ImportOutcome::failed) {
+      auto it = state->feeds.find(location);
+      if (it == state->feeds.end() || it->second.failing_since == 0) continue;
+      FeedState& feed = it->second;
+      report->logged(location + ": read again" + failing_since(feed));
+      feed.failing_since = 0;
+      feed.failing_runs = 0;
+      feed.failing_told = 0;
+      changed = true;
+      continue;
+    }
+    FeedState& feed = state->feeds[location];
+    bool tell = !options.quiet;
+    if (feed.failing_since == 0) {
+      feed.failing_since = now;
+      feed.failing_runs = 1;
+      tell = true;
+    } else {
+      ++feed.failing_runs;
+      if (now - feed.failing_told >= seconds_a_day) tell = true;
+    }
+    if (tell) feed.failing_told = now;
+    changed = true;
+    std::string text = location + ": " + run.error;
+    if (feed.failing_runs > 1) text += failing_since(feed);
+    report->logged(text + "; its articles stay as they were", !tell);
+  }
+  return changed;
 }
 
 // Adds a run for |entry| to |runs| unless its feed is among |given|.
@@ -81,7 +163,8 @@ std::vector<ImportFeedRun> plan_feeds(const ImportOptions& options,
 
 // Fetches or reads every feed of |runs|, asking an address only for a
 // change where |state| allows. False with the exit status in |status| when
-// a feed failed under --all-or-nothing.
+// a feed failed under --all-or-nothing (told); other failures are told by
+// report_failures.
 bool fetch_feeds(const ImportOptions& options, const ImportState& state,
                  std::vector<ImportFeedRun>* runs, ImportProgress* progress,
                  ImportReport* report, FeedTally* tally, int* status) {
@@ -141,8 +224,6 @@ bool fetch_feeds(const ImportOptions& options, const ImportState& state,
         *status = run.unreadable ? tool_exit_file_error : tool_exit_bad_data;
         return false;
       }
-      report->logged(location + ": " + run.error +
-                     "; its articles stay as they were");
     } else if (run.outcome == ImportOutcome::not_modified) {
       ++tally->not_modified;
     }
@@ -152,20 +233,26 @@ bool fetch_feeds(const ImportOptions& options, const ImportState& state,
   return true;
 }
 
-// The line that ends every run, on standard error and in the log.
+// The line that ends every run, on standard error and in the log; |kept|
+// the .old files --replace kept.
 void log_summary(const ImportOptions& options, const FeedTally& tally,
-                 const ImportMergeCounts& counts, ImportReport* report) {
+                 const ImportMergeCounts& counts, ImportReport* report,
+                 const NewsKeepOld* kept = nullptr) {
   // Corrected articles are counted when there are any.
   std::string updated =
       counts.updated > 0 ? tool_format(", %zu updated", counts.updated) : "";
-  report->logged(
-      tool_format(
-          "%zu feed%s: %zu read, %zu not modified, %zu failed; articles: %zu "
-          "new%s, %zu dropped, %zu in the news",
-          tally.feeds, tally.feeds == 1 ? "" : "s", tally.read(),
-          tally.not_modified, tally.failed, counts.fresh, updated.c_str(),
-          counts.dropped, counts.total),
-      options.quiet);
+  std::string line = tool_format(
+      "%zu feed%s: %zu read, %zu not modified, %zu failed; articles: %zu "
+      "new%s, %zu dropped, %zu in the news",
+      tally.feeds, tally.feeds == 1 ? "" : "s", tally.read(),
+      tally.not_modified, tally.failed, counts.fresh, updated.c_str(),
+      counts.dropped, counts.total);
+  if (kept != nullptr && !kept->kept().empty()) {
+    line += "; the news replaced is kept as ";
+    for (std::size_t i = 0; i < kept->kept().size(); ++i)
+      line += (i == 0 ? "" : " and ") + kept->kept()[i];
+  }
+  report->logged(line, options.quiet);
 }
 
 // No feed was read and nothing is appended, so there is nothing to rebuild
@@ -173,7 +260,8 @@ void log_summary(const ImportOptions& options, const FeedTally& tally,
 // replaced the news lose their validators.
 ImportMergeCounts leave_news(const ImportOptions& options,
                              const std::vector<ImportFeedRun>& runs,
-                             ImportState* state, ImportReport* report) {
+                             bool failures_changed, ImportState* state,
+                             ImportReport* report) {
   ImportMergeCounts counts;
   OldNews there;
   std::vector<ImportEntry> existing;
@@ -186,9 +274,12 @@ ImportMergeCounts leave_news(const ImportOptions& options,
       state->feeds[location].etag.clear();
       state->feeds[location].last_modified.clear();
     }
-    if (!stale.empty() &&
+    if ((!stale.empty() || failures_changed) &&
         !import_write_state(options.directory, *state, &error))
-      report->note(error);
+      report->problem(error);
+  } else if (failures_changed &&
+             !import_write_state(options.directory, *state, &error)) {
+    report->problem(error);
   }
   return counts;
 }
@@ -208,8 +299,7 @@ bool read_news_there(const ImportOptions& options, const ImportState& state,
     return true;
   if (options.append) {
     report->logged("the news in " + options.directory + ": " + error +
-                   "; nothing was changed (import without --append to "
-                   "rebuild it)");
+                   "; nothing was changed (import --replace rebuilds it)");
     return false;
   }
   existing->clear();  // rebuilt from what the feeds give
@@ -236,11 +326,13 @@ void record_validators(const std::vector<ImportFeedRun>& runs,
 }
 
 // Writes |entries| as the news, those there copied from |old| by their
-// record number, hashing the index into |new_index| as it is written.
-// False, told, when the news could not be written (it is then as it was).
+// record number, hashing the index into |new_index| as it is written. With
+// --replace the news replaced is kept in |kept| (the .old files). False,
+// told, when the news could not be written (it is then as it was).
 bool write_news(const ImportOptions& options,
                 const std::vector<ImportEntry>& entries, OldNews* old,
-                ImportIndexHash* new_index, ImportReport* report) {
+                ImportIndexHash* new_index, NewsKeepOld* kept,
+                ImportReport* report) {
   std::vector<NewsEntry> news;
   news.reserve(entries.size());
   for (const ImportEntry& e : entries)
@@ -249,10 +341,17 @@ bool write_news(const ImportOptions& options,
   std::vector<std::string> notes;
   bool bad_input = false;
   std::string error;
+  if (options.replace && !kept->hold(options.directory, &notes, &error)) {
+    report->logged(error + "; the news was left as it was");
+    return false;
+  }
   bool written = write_news_entries(
       options.directory, news, old, &error, &bad_input, &notes,
       [&](std::string_view piece) { new_index->add(piece); });
-  for (const std::string& note : notes) report->note(note);
+  std::string kept_error;
+  if (written && !kept->keep(&kept_error))
+    notes.push_back("the news is replaced, but " + kept_error);
+  for (const std::string& note : notes) report->problem(note);
   if (!written)
     report->logged("cannot write the news in " + options.directory + ": " +
                    error + "; the news was left as it was");
@@ -295,8 +394,11 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
   if (int status;
       !import_parse_options(argc, argv, &options, out, err, &status))
     return status;
-  ImportReport report(err);
+  tool_text_notes_in_utf8();
+  ImportReport report(err, options.quiet);
   if (!open_outputs(options, &report)) return tool_exit_file_error;
+  // Refused before any feed is fetched, and again under the lock.
+  if (int status; !may_write_over(options, &report, &status)) return status;
 
   // The state of the last run; conditional requests only while the news
   // is as that run left it.
@@ -304,7 +406,7 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
   std::string error;
   if (!import_read_state(options.directory, &state, &error,
                          import_any_full_text(options)))
-    report.note(error + "; every feed is fetched whole");
+    report.problem(error + "; every feed is fetched whole");
 
   // Fetch everything first.
   ImportProgress progress(err, options.quiet);
@@ -326,11 +428,15 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
     return tool_exit_file_error;
   }
   if (!import_read_state(options.directory, &state, &error)) state = ImportState{};
+  const bool failures_changed =
+      report_failures(options, runs, time(nullptr), &state, &report);
   if (!options.append && tally.read() == 0) {
-    log_summary(options, tally, leave_news(options, runs, &state, &report),
+    log_summary(options, tally,
+                leave_news(options, runs, failures_changed, &state, &report),
                 &report);
     return status;
   }
+  if (int refused; !may_write_over(options, &report, &refused)) return refused;
   // The articles there are read as far as their first parts; those that
   // stay are copied from the old files as they lie.
   OldNews old;
@@ -349,16 +455,17 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
     return tally.failed > 0 ? tool_exit_feed_failed : tool_exit_bad_data;
   }
   ImportIndexHash new_index;  // of the index written, as it was written
+  NewsKeepOld kept;
   if (counts.changed) {
-    if (!write_news(options, entries, &old, &new_index, &report))
+    if (!write_news(options, entries, &old, &new_index, &kept, &report))
       return tool_exit_file_error;
   } else {
     counts.total = had;
   }
   record_articles(options, entries, counts.changed, &new_index, &state);
   if (!import_write_state(options.directory, state, &error))
-    report.note(error + "; the next run fetches every feed whole");
-  log_summary(options, tally, counts, &report);
+    report.problem(error + "; the next run fetches every feed whole");
+  log_summary(options, tally, counts, &report, &kept);
   return status;
 }
 

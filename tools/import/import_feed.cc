@@ -685,26 +685,3 @@ bool import_parse_feed(std::string_view document, Feed* feed, std::string* err,
   }
   return true;
 }
-
-ImportFileRead import_read_file(const std::string& path, std::string* bytes,
-                                int* error) {
-  FILE* file = fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    *error = errno;
-    return ImportFileRead::cannot_open;
-  }
-  bytes->clear();
-  char buffer[65536];
-  std::size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) {
-    if (bytes->size() + got > import_largest_document) {
-      fclose(file);
-      return ImportFileRead::too_large;
-    }
-    bytes->append(buffer, got);
-  }
-  bool failed = ferror(file) != 0;
-  *error = errno;
-  fclose(file);
-  return failed ? ImportFileRead::cannot_read : ImportFileRead::done;
-}

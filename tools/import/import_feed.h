@@ -33,15 +33,6 @@ struct Feed {
   std::string repaired;
 };
 
-// How reading a local feed, list or OPML file went.
-enum class ImportFileRead { done, cannot_open, cannot_read, too_large };
-
-// Reads the file |path| whole into |bytes|, stopping at the first block that
-// takes it past import_largest_document (too_large). On cannot_open and
-// cannot_read |*error| is the errno of the failed call.
-ImportFileRead import_read_file(const std::string& path, std::string* bytes,
-                                int* error);
-
 // Parses |document|: JSON Feed when it starts with "{", else XML in the
 // encoding its byte order mark or declaration names, else the charset of
 // |content_type| (the HTTP Content-Type it came with), else UTF-8 (see

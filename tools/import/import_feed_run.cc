@@ -9,6 +9,7 @@
 #include "tools/import/import_entry.h"
 #include "tools/import/import_feed.h"
 #include "tools/import/import_fetch.h"
+#include "tools/import/import_file.h"
 #include "tools/import/import_text.h"
 #include "tools/news/tool_files.h"
 
@@ -16,19 +17,14 @@ namespace {
 
 // Reads the feed file |path|; |unreadable| tells a file that cannot be
 // opened or read (exit status 3) from one too large (bad data).
-bool read_feed_file(const std::string& path, std::string* bytes,
-                    std::string* err, bool* unreadable) {
+bool read_feed_file(const std::string& path, int timeout_seconds,
+                    std::string* bytes, std::string* err, bool* unreadable) {
   int error = 0;
-  ImportFileRead read = import_read_file(path, bytes, &error);
-  *unreadable = read == ImportFileRead::cannot_open ||
-                read == ImportFileRead::cannot_read;
+  ImportFileRead read = import_read_file(path, bytes, &error, timeout_seconds);
+  *unreadable =
+      read != ImportFileRead::done && read != ImportFileRead::too_large;
   if (read == ImportFileRead::done) return true;
-  if (read == ImportFileRead::too_large)
-    *err = tool_format("larger than %zu MiB", import_largest_document >> 20);
-  else
-    *err = std::string(read == ImportFileRead::cannot_open ? "cannot open: "
-                                                           : "cannot read: ") +
-           strerror(error);
+  *err = import_file_read_reason(read, error, timeout_seconds);
   return false;
 }
 
@@ -142,7 +138,8 @@ void import_fetch_feed(const ImportOptions& options,
     content_type = result.content_type;
     document = std::move(result.body);
   } else {
-    ok = read_feed_file(location, &document, &run->error, &run->unreadable);
+    ok = read_feed_file(location, options.limits.timeout_seconds, &document,
+                        &run->error, &run->unreadable);
   }
   if (ok && run->entry.list_line && import_names_opml(location, document)) {
     run->list = true;

@@ -81,15 +81,18 @@ void import_whole_stories(std::vector<ImportFeedRun>* runs,
       page.error = "not an HTML page (" + type + ")";
     }
     if (!page.ok) {
+      // Logged, and on standard error unless --quiet: the feed was read.
       report->logged(page.url + ": " + page.error +
-                     "; the item keeps its own text");
+                         "; the item keeps its own text",
+                     options.quiet);
       continue;
     }
     std::string story = import_extract_story(page.html, page.content_type);
     if (std::string fault = import_story_fault(story, c.text, c.title);
         !fault.empty()) {
-      report->logged(page.url + ": the page's text is not the story (" + fault +
-                     ")");
+      report->logged(
+          page.url + ": the page's text is not the story (" + fault + ")",
+          options.quiet);
       continue;
     }
     std::string host;

@@ -75,10 +75,11 @@ std::vector<ImportEntry*> keep_newest(std::vector<ImportEntry*> members,
   return gone;
 }
 
-// The "the oldest kept is ..." part of a --keep line. An old article's
-// first part is read from |old| here when the merge did not need it.
+// The "the oldest kept is ..." part of a --keep line, in UTF-8. An old
+// article's first part is read from |old| here when the merge did not need
+// it.
 std::string oldest_kept(const std::vector<ImportEntry*>& kept,
-                        const OldNews* old, FILE* err) {
+                        const OldNews* old) {
   const ImportEntry* oldest = nullptr;
   for (const ImportEntry* e : kept)
     if (!e->dropped && (oldest == nullptr || e->rank < oldest->rank))
@@ -93,9 +94,10 @@ std::string oldest_kept(const std::vector<ImportEntry*>& kept,
     headline = old->headline(i);
     if (!read_first_part(*old, i, &first, &why)) first.clear();
   }
-  return tool_format("the oldest kept is \"%s\" (%s)",
-                     tool_text_for(err, headline).c_str(),
-                     first.substr(0, first.find('\n')).c_str());
+  return tool_format(
+      "the oldest kept is \"%s\" (%s)",
+      tool_text_cp437_as_utf8(headline).c_str(),
+      tool_text_cp437_as_utf8(first.substr(0, first.find('\n'))).c_str());
 }
 
 }  // namespace
@@ -123,7 +125,7 @@ void import_apply_keep(std::vector<ImportEntry>* entries,
       report->note(tool_format(
           "%s: --keep %zu dropped the %zu oldest article%s of this feed; %s",
           runs[r].entry.location.c_str(), keep, told, told == 1 ? "" : "s",
-          oldest_kept(members, old, report->err()).c_str()));
+          oldest_kept(members, old).c_str()));
   }
   if (options.keep == 0) return;
   std::vector<ImportEntry*> members;
@@ -148,7 +150,7 @@ void import_apply_keep(std::vector<ImportEntry>* entries,
                         told == 1 ? "" : "s");
   std::string line =
       tool_format("--keep %zu dropped %s; %s", options.keep, what.c_str(),
-                  oldest_kept(members, old, report->err()).c_str());
+                  oldest_kept(members, old).c_str());
   if (!options.keep_all_sources && by_hand > 0)
     line +=
         tool_format("; %zu article%s packed by hand stay%s besides", by_hand,

@@ -8,6 +8,7 @@
 #include "tools/import/import_date.h"
 #include "tools/import/import_feed.h"
 #include "tools/import/import_fetch.h"
+#include "tools/import/import_file.h"
 #include "tools/import/import_text.h"
 
 namespace {
@@ -63,14 +64,16 @@ std::string resolved(const std::string& location,
   return list_directory + "/" + location;
 }
 
-bool read_whole(const std::string& path, std::string* bytes,
-                std::string* err) {
+bool read_whole(const std::string& path, int timeout_seconds,
+                std::string* bytes, std::string* err) {
   int error = 0;
-  ImportFileRead read = import_read_file(path, bytes, &error);
+  ImportFileRead read = import_read_file(path, bytes, &error, timeout_seconds);
   if (read == ImportFileRead::done) return true;
   *err = path + ": " +
-         (read == ImportFileRead::too_large ? "larger than 10 MiB"
-                                            : std::strerror(error));
+         (read == ImportFileRead::cannot_open ||
+                  read == ImportFileRead::cannot_read
+              ? std::string(std::strerror(error))
+              : import_file_read_reason(read, error, timeout_seconds));
   return false;
 }
 
@@ -221,10 +224,10 @@ bool import_opml_entries(const std::string& location, std::string_view document,
 
 bool import_read_feed_list(const std::string& path,
                            std::vector<FeedEntry>* feeds, std::string* err,
-                           bool* unreadable) {
+                           bool* unreadable, int timeout_seconds) {
   *unreadable = false;
   std::string bytes;
-  if (!read_whole(path, &bytes, err)) {
+  if (!read_whole(path, timeout_seconds, &bytes, err)) {
     *unreadable = true;
     return false;
   }

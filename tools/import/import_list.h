@@ -53,10 +53,11 @@ bool import_parse_count(std::string_view text, std::size_t* out);
 // begins a comment at the start of a word; blank lines are skipped.
 // Relative paths are taken from the list's own directory. False with |err|
 // ("feeds.txt:3: unknown option --bogus") on a mistake in the list, and
-// with |*unreadable| set as well when the file cannot be read.
+// with |*unreadable| set as well when the file cannot be read (also when it
+// is not a regular file, or not read within |timeout_seconds|).
 bool import_read_feed_list(const std::string& path,
                            std::vector<FeedEntry>* feeds, std::string* err,
-                           bool* unreadable);
+                           bool* unreadable, int timeout_seconds = 30);
 
 // Whether the feed list line's |location|, read as |document|, names a
 // list of feeds rather than a feed: by its name (".opml", any case) or by

@@ -11,8 +11,15 @@
 
 namespace {
 
+// The hourly command the README, the manual and the systemd unit give.
+#define IMPORT_CRON_COMMAND                                           \
+  "/usr/local/bin/gazette-tool import --directory /bbs/doors/gazette" \
+  " --append --quiet --keep 200 --feeds /bbs/doors/gazette/feeds.txt" \
+  " --log /bbs/doors/gazette/import.log"
+
 constexpr const char* help_text =
-    "Usage: gazette-tool import [--directory DIR] [--append] [--max N]\n"
+    "Usage: gazette-tool import [--directory DIR] [--append|--replace]\n"
+    "                           [--max N]\n"
     "                           [--since YYYY-MM-DD] [--keep N]\n"
     "                           [--keep-all-sources] [--timeout S]\n"
     "                           [--headline-length N] [--lock-wait S]\n"
@@ -27,8 +34,13 @@ constexpr const char* help_text =
     "\n"
     "Options:\n"
     "  --directory DIR  where the news files are (default: the current one)\n"
-    "  --append         add new items to the news already there instead of\n"
-    "                   replacing it; items already there are skipped\n"
+    "  --append         add new items to the news already there; items\n"
+    "                   already there are skipped\n"
+    "  --replace        replace the news there with the feeds' items,\n"
+    "                   keeping it as gazette.idx.old and gazette.dat.old\n"
+    "                   (without --append or --replace import writes only\n"
+    "                   where there are no articles yet; onto news that\n"
+    "                   holds some it writes nothing, status 2)\n"
     "  --max N          at most the N newest items of each feed (without\n"
     "                   it, and below 1000, the first 1000 items are read)\n"
     "  --since DATE     only items dated DATE (YYYY-MM-DD, UTC) or later;\n"
@@ -56,9 +68,14 @@ constexpr const char* help_text =
     "                   any FEED given\n"
     "  --all-or-nothing if any feed fails, write nothing (status 1, or 3\n"
     "                   for a feed file that cannot be read)\n"
-    "  --quiet          no summary line (nor progress) on standard error\n"
+    "  --quiet          nothing on standard error while every feed is read\n"
+    "                   (no summary, notes or progress); a feed's failure\n"
+    "                   when it starts, once a day while it lasts, and\n"
+    "                   when it ends (\"failing since ..., N runs\")\n"
     "  --log FILE       append the summary line and each failure to FILE,\n"
-    "                   each after the local date and time\n"
+    "                   each after the local date and time (one that cannot\n"
+    "                   be opened is said on standard error; the import\n"
+    "                   goes on)\n"
     "\n"
     "A feed list has one feed a line: its address or path (a relative path\n"
     "is taken from the list's directory), then options for that feed alone:\n"
@@ -79,8 +96,11 @@ constexpr const char* help_text =
     "Items are matched by their guid or id (else their link) to drop\n"
     "duplicates. Text is turned into code page 437 for the callers. A feed\n"
     "that cannot be fetched or read is named on standard error with the\n"
-    "reason and keeps the articles it has in the news; the others are\n"
-    "written, and the exit status is 4. Each run ends with one line on\n"
+    "reason (and, from its second failed run on, since when it fails) and\n"
+    "keeps the articles it has in the news; the others are written, and\n"
+    "the exit status is 4. Only regular files are read as feeds and feed\n"
+    "lists (a FIFO is refused at once), within --timeout. Notes on standard\n"
+    "error and in the log are UTF-8. Each run ends with one line on\n"
     "standard error: feeds read, not modified and failed; articles new,\n"
     "dropped and in the news. The news files keep their mode, owner and\n"
     "group (only root can keep another user's; a note says when that\n"
@@ -96,13 +116,14 @@ constexpr const char* help_text =
     "them while the news files are as it left them. Removing it is\n"
     "harmless.\n"
     "\n"
-    "Refreshing the news every hour from cron (crontab -e; cron's PATH holds\n"
-    "only /usr/bin:/bin, so name the tool by its full path):\n"
-    "  0 * * * *  /usr/local/bin/gazette-tool import --directory"
-    " /bbs/doors/gazette --append --keep 200 --feeds"
-    " /bbs/doors/gazette/feeds.txt\n"
+    "Refreshing the news every hour from cron (crontab -e as the BBS's user;\n"
+    "cron's PATH holds only /usr/bin:/bin, so name the tool by its full\n"
+    "path), adding to the news, mailing only a feed's failure:\n"
+    "  0 * * * *  " IMPORT_CRON_COMMAND
+    "\n"
     "or from systemd: gazette-import.service and .timer in share/gazette/\n"
-    "systemd/ of the install run that import hourly as the BBS's user.\n";
+    "systemd/ of the install run the same command hourly as the BBS's\n"
+    "user.\n";
 
 // Usage error: message, pointer to the help, status 2 (as tool_usage_error).
 int usage(FILE* err, const std::string& message) {
@@ -115,6 +136,7 @@ int usage(FILE* err, const std::string& message) {
 constexpr ToolOption import_options[] = {
     {"--directory"},
     {"--append", true},
+    {"--replace", true},
     {"--max"},
     {"--since"},
     {"--keep"},
@@ -136,6 +158,8 @@ bool set_option(const std::string& name, const std::string& value,
                 ImportOptions* options, std::string* why) {
   if (name == "--append") {
     options->append = true;
+  } else if (name == "--replace") {
+    options->replace = true;
   } else if (name == "--keep-all-sources") {
     options->keep_all_sources = true;
   } else if (name == "--full-text") {
@@ -218,12 +242,17 @@ bool import_parse_options(int argc, char** argv, ImportOptions* options,
       *status = usage(err, why);
       return false;
     }
+  if (options->append && options->replace) {
+    *status = usage(err, "give --append or --replace, not both");
+    return false;
+  }
   for (const std::string& feed : args.operands)
     options->feeds.push_back(FeedEntry{feed, {}, ""});
   for (const std::string& list : options->lists) {
     std::vector<FeedEntry> listed;
     bool unreadable = false;
-    if (!import_read_feed_list(list, &listed, &why, &unreadable)) {
+    if (!import_read_feed_list(list, &listed, &why, &unreadable,
+                               options->limits.timeout_seconds)) {
       if (unreadable) {
         fprintf(err, "gazette-tool import: cannot read the feed list %s\n",
                 why.c_str());

@@ -15,6 +15,7 @@
 struct ImportOptions {
   std::string directory = ".";
   bool append = false;
+  bool replace = false;       // --replace: the news there may go (kept as .old)
   std::size_t max_items = 0;  // 0: all
   bool has_since = false;
   int64_t since = 0;

@@ -36,10 +36,13 @@ class ImportProgress {
 
 // Standard error, and with --log the log file: failures and the summary go
 // to both, each log line after the local date and time in one write(2) on a
-// descriptor opened for appending, so that cron jobs can share a log.
+// descriptor opened for appending, so that cron jobs can share a log. Under
+// --quiet (|quiet|) notes are not shown; problems and failures are. Texts
+// are UTF-8 (headlines quoted in them are turned from code page 437 by
+// their makers), whatever standard error is.
 class ImportReport {
  public:
-  explicit ImportReport(FILE* err) : err_(err) {}
+  ImportReport(FILE* err, bool quiet) : err_(err), quiet_(quiet) {}
   bool open_log(const std::string& path, std::string* why) {
     log_ = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (log_ >= 0) return true;
@@ -52,13 +55,19 @@ class ImportReport {
   ImportReport(const ImportReport&) = delete;
   ImportReport& operator=(const ImportReport&) = delete;
 
-  // A line on standard error only.
+  // A note on standard error only (none under --quiet): what a run did
+  // that the sysop may want to know.
   void note(const std::string& text) {
+    if (!quiet_) problem(text);
+  }
+  // A line on standard error only, also under --quiet: what keeps a run
+  // from doing all it should (a file that cannot be written or read).
+  void problem(const std::string& text) {
     fprintf(err_, "gazette-tool import: %s\n", text.c_str());
   }
   // A failure or the summary: standard error (unless |quiet|) and the log.
   void logged(const std::string& text, bool quiet = false) {
-    if (!quiet) note(text);
+    if (!quiet) problem(text);
     if (log_ < 0) return;
     char stamp[32] = "";
     time_t now = time(nullptr);
@@ -74,5 +83,6 @@ class ImportReport {
 
  private:
   FILE* err_;
+  bool quiet_;
   int log_ = -1;
 };

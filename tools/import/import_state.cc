@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cinttypes>
 #include <cstdio>
@@ -20,7 +21,11 @@
 
 namespace {
 
-constexpr std::string_view magic = "gazette-import-state 1";
+// The first line. Version 2 escapes the bytes a line cannot hold in the
+// values of "feed", "etag" and "modified" (escaped_value); version 1 held
+// them as they were and is still read.
+constexpr std::string_view magic = "gazette-import-state 2";
+constexpr std::string_view magic_v1 = "gazette-import-state 1";
 
 std::string hex(uint64_t value) {
   char text[17];
@@ -132,9 +137,58 @@ bool parse_articles_line(std::string_view value, ImportNewsId* id,
   return true;
 }
 
-// A value fit for one line of the file.
-bool one_line(std::string_view value) {
-  return value.find_first_of("\r\n") == std::string_view::npos;
+// |value| as a line of the file holds it: a backslash and every control
+// byte (NUL, CR, LF, the others and DEL) as "\xHH"; all else as it is.
+std::string escaped_value(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (char c : value) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F || b == '\\') {
+      out += "\\x";
+      out += "0123456789abcdef"[b >> 4];
+      out += "0123456789abcdef"[b & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The reverse of escaped_value; a backslash not followed by "x" and two
+// hex digits stays as it is.
+std::string unescaped_value(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
+      unsigned high = hex_digits[static_cast<unsigned char>(text[i + 2])];
+      unsigned low = hex_digits[static_cast<unsigned char>(text[i + 3])];
+      if (high < 16 && low < 16) {
+        out += static_cast<char>(high << 4 | low);
+        i += 3;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+// A "failing" line: since when (Unix time), how many runs, when last told.
+bool parse_failing(std::string_view value, FeedState* feed) {
+  int64_t field[3];
+  for (int64_t& f : field) {
+    std::size_t space = value.find(' ');
+    if (!parse_decimal(value.substr(0, space), &f) || f < 0) return false;
+    value = space == std::string_view::npos ? std::string_view()
+                                            : value.substr(space + 1);
+  }
+  if (!value.empty() || field[0] == 0 || field[1] == 0) return false;
+  feed->failing_since = field[0];
+  feed->failing_runs = static_cast<uint64_t>(field[1]);
+  feed->failing_told = field[2];
+  return true;
 }
 
 void put_hashes(const char* key, const std::set<uint64_t>& hashes,
@@ -170,8 +224,15 @@ namespace {
 bool read_in_pieces(
     const std::string& path,
     const std::function<bool(std::span<const unsigned char>)>& add) {
-  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return false;
+  // Only a regular file: opening a FIFO planted here must not wait for a
+  // writer that never comes.
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat st;
+  if (fd.get() < 0 || fstat(fd.get(), &st) != 0) return false;
+  if (!S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    return false;
+  }
   std::vector<unsigned char> buffer(64 << 10);
   while (true) {
     std::size_t got = 0;
@@ -300,7 +361,11 @@ bool import_news_id_of(const std::string& directory, ImportNewsId* id) {
 bool import_parse_state(std::string_view text, ImportState* state,
                         bool with_articles) {
   *state = ImportState{};
-  bool known = false;
+  bool known = false, escaped = false;
+  // A value of this file's version as it was before it was written.
+  auto value_of = [&](std::string_view value) {
+    return escaped ? unescaped_value(value) : std::string(value);
+  };
   FeedState* feed = nullptr;
   // The articles read whole so far, and how many the "articles" line said.
   bool articles_ok = true, articles_seen = false;
@@ -312,8 +377,9 @@ bool import_parse_state(std::string_view text, ImportState* state,
     at = end + 1;
     if (line.empty() || line[0] == '#') continue;
     if (!known) {
-      if (line != magic) break;
+      if (line != magic && line != magic_v1) break;
       known = true;
+      escaped = line == magic;
       continue;
     }
     std::size_t space = line.find(' ');
@@ -338,15 +404,22 @@ bool import_parse_state(std::string_view text, ImportState* state,
       articles_ok = articles_ok && articles_seen && feed == nullptr &&
                     add_articles(value, &state->articles);
     } else if (key == "feed") {
-      feed = value.empty() ? nullptr : &state->feeds[std::string(value)];
+      feed = value.empty() ? nullptr : &state->feeds[value_of(value)];
     } else if (feed == nullptr) {
       continue;
     } else if (key == "options") {
       parse_hex(value, &feed->options);
     } else if (key == "etag") {
-      feed->etag = value;
+      feed->etag = value_of(value);
     } else if (key == "modified") {
-      feed->last_modified = value;
+      feed->last_modified = value_of(value);
+    } else if (key == "failing") {
+      FeedState read;
+      if (parse_failing(value, &read)) {
+        feed->failing_since = read.failing_since;
+        feed->failing_runs = read.failing_runs;
+        feed->failing_told = read.failing_told;
+      }
     } else if (key == "has") {
       add_hashes(value, &feed->has);
     } else if (key == "dropped") {
@@ -367,20 +440,24 @@ bool import_read_state(const std::string& directory, ImportState* state,
   std::string path = tool_join_path(directory, import_state_name);
   struct stat st;
   if (lstat(path.c_str(), &st) != 0 && errno == ENOENT) return true;
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    *err = path + " is not a regular file" +
+           (S_ISFIFO(st.st_mode) ? " (a FIFO)" : "");
+    return false;
+  }
+  // Up to the articles, which the file holds last, unless they are needed.
   std::string text;
-  if (with_articles) {
-    if (!load_file(path, &text, err)) return false;
-  } else {
-    // Up to the articles, which the file holds last.
-    bool read = read_in_pieces(path, [&](std::span<const unsigned char> piece) {
-      std::size_t from = text.size() < 10 ? 0 : text.size() - 10;
-      text.append(reinterpret_cast<const char*>(piece.data()), piece.size());
-      return text.find("\narticles ", from) == std::string::npos;
-    });
-    if (!read) {
-      *err = "cannot read " + path + ": " + tool_system_reason();
-      return false;
-    }
+  if (with_articles) text.reserve(static_cast<std::size_t>(st.st_size));
+  bool read = read_in_pieces(path, [&](std::span<const unsigned char> piece) {
+    std::size_t from = text.size() < 10 ? 0 : text.size() - 10;
+    text.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+    return with_articles || text.find("\narticles ", from) == std::string::npos;
+  });
+  if (!read) {
+    *err = "cannot read " + path + ": " +
+           (errno == EINVAL ? std::string("it is not a regular file")
+                            : tool_system_reason());
+    return false;
   }
   if (!import_parse_state(text, state, with_articles)) {
     *err = path + " is not a state file of gazette-tool import";
@@ -396,16 +473,19 @@ std::string import_state_text(const ImportState& state) {
   out += std::string(magic) + '\n';
   out += "news " + hex(state.news) + '\n';
   for (const auto& [location, feed] : state.feeds) {
-    if (!one_line(location) || location.empty()) continue;
+    if (location.empty()) continue;
     if (feed.etag.empty() && feed.last_modified.empty() && feed.has.empty() &&
-        feed.dropped.empty())
+        feed.dropped.empty() && feed.failing_since == 0)
       continue;
-    out += "feed " + location + '\n';
+    out += "feed " + escaped_value(location) + '\n';
     out += "options " + hex(feed.options) + '\n';
-    if (!feed.etag.empty() && one_line(feed.etag))
-      out += "etag " + feed.etag + '\n';
-    if (!feed.last_modified.empty() && one_line(feed.last_modified))
-      out += "modified " + feed.last_modified + '\n';
+    if (!feed.etag.empty()) out += "etag " + escaped_value(feed.etag) + '\n';
+    if (!feed.last_modified.empty())
+      out += "modified " + escaped_value(feed.last_modified) + '\n';
+    if (feed.failing_since != 0)
+      out +=
+          tool_format("failing %" PRId64 " %" PRIu64 " %" PRId64 "\n",
+                      feed.failing_since, feed.failing_runs, feed.failing_told);
     put_hashes("has", feed.has, &out);
     put_hashes("dropped", feed.dropped, &out);
   }

@@ -26,6 +26,12 @@ struct FeedState {
   uint64_t options = 0;  // a hash of the options its articles were made with
   std::set<uint64_t> has;      // key hashes of its articles in the news
   std::set<uint64_t> dropped;  // key hashes of items --keep dropped
+  // While the feed fails: the time (Unix seconds) of the first run it
+  // failed in, the runs it has failed in since, and when --quiet last told
+  // of it; failing_since 0 while it is read.
+  int64_t failing_since = 0;
+  uint64_t failing_runs = 0;
+  int64_t failing_told = 0;
 };
 
 // What import needs of one article of the news, as its first part tells.
@@ -123,16 +129,19 @@ bool import_read_state(const std::string& directory, ImportState* state,
                        std::string* err, bool with_articles = true);
 
 // Parses the text of a state file into |state|: lines of a key and its
-// value after a "gazette-import-state 1" line; "#" lines, blank lines and
+// value after a "gazette-import-state 2" line (or 1: a file written before
+// values were escaped, read as it is); "#" lines, blank lines and
 // unknown keys are skipped, malformed hashes ignored; articles that do not
 // read whole (a malformed one, fewer or more than their count) are left
-// out altogether, and without |with_articles| the text ends at them. False (|state| empty) when the text does not start with
-// that line.
+// out altogether, and without |with_articles| the text ends at them. False
+// (|state| empty) when the text does not start with that line.
 bool import_parse_state(std::string_view text, ImportState* state,
                         bool with_articles = true);
 
 // The text of |state| as the file holds it: hashes sorted, so that the
-// same state gives the same bytes.
+// same state gives the same bytes; any bytes in a feed's location, ETag
+// and Last-Modified, escaped where a line could not hold them, so that
+// parsing the text gives |state| back.
 std::string import_state_text(const ImportState& state);
 
 // Writes |state| to |directory| (a temporary file renamed into place,

@@ -488,10 +488,11 @@ TEST(ImportFullText, WholeStoriesFromTheLinkedPages) {
   std::size_t earlier = server.requests().size();
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(first.err, "");
+  // Without --quiet, which keeps a page's failure to itself.
   ToolRun run =
       run_import({"--directory", dir.path(), "--append", "--full-text",
-                  "--quiet", "--timeout", "2", "--headline-length", "80",
-                  "--log", dir.file("import.log"), server.url("/feed.xml")});
+                  "--timeout", "2", "--headline-length", "80", "--log",
+                  dir.file("import.log"), server.url("/feed.xml")});
   ASSERT_EQ(run.status, 0) << run.err;
 
   std::vector<Article> news;
@@ -555,7 +556,11 @@ TEST(ImportFullText, WholeStoriesFromTheLinkedPages) {
         << run.err;
     EXPECT_NE(log.find(f.url + f.reason + "\n"), std::string::npos) << log;
   }
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 5) << run.err;
+  // The five and the summary.
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 6) << run.err;
+  EXPECT_NE(run.err.find("gazette-tool import: 1 feed: 1 read"),
+            std::string::npos)
+      << run.err;
 
   // Politely: the feed's User-Agent, a few at a time, a host at most once a
   // second (a redirect's hop too), and the story already in the news not

@@ -19,6 +19,7 @@
 #include "tools/import/http_test_server.h"
 #include "tools/import/import_date.h"
 #include "tools/import/import_feed.h"
+#include "tools/import/import_file.h"
 #include "tools/import/import_list.h"
 #include "tools/import/import_state.h"
 #include "tools/import/import_text.h"
@@ -101,16 +102,20 @@ std::string rss_feed(const std::string& title, const std::vector<Item>& items) {
 }
 
 // The summary line a run ends with.
+// The summary line; |kept| the directory whose news --replace kept as the
+// .old files, or "".
 std::string summary(std::size_t feeds, std::size_t read, std::size_t same,
                     std::size_t failed, std::size_t fresh, std::size_t dropped,
-                    std::size_t total) {
+                    std::size_t total, const std::string& kept = "") {
   char text[200];
   snprintf(text, sizeof text,
            "gazette-tool import: %zu feed%s: %zu read, %zu not modified, %zu "
-           "failed; articles: %zu new, %zu dropped, %zu in the news\n",
+           "failed; articles: %zu new, %zu dropped, %zu in the news",
            feeds, feeds == 1 ? "" : "s", read, same, failed, fresh, dropped,
            total);
-  return text;
+  if (kept.empty()) return text + std::string("\n");
+  return text + std::string("; the news replaced is kept as ") + kept +
+         "/gazette.idx.old and " + kept + "/gazette.dat.old\n";
 }
 
 std::vector<std::string> headlines(const std::vector<Article>& articles) {
@@ -332,7 +337,8 @@ TEST(Import, RssItemsBecomeArticlesNewestLast) {
     EXPECT_EQ(news[i].body, line + "\n\n" + expect[i].body) << news[i].headline;
   }
   // --no-from-line leaves it out.
-  run = import({"--directory", dir.path(), "--no-from-line", feed("rss2.xml")});
+  run = import({"--directory", dir.path(), "--replace", "--no-from-line",
+                feed("rss2.xml")});
   ASSERT_EQ(run.status, 0) << run.err;
   news = read_news(dir);
   ASSERT_EQ(news.size(), 6u);
@@ -398,7 +404,7 @@ TEST(Import, FailedImportLeavesTheNewsAsItWas) {
       {{feed("empty.xml")}, "", "the feeds hold no articles"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> args = {"--directory", dir.path(),
+    std::vector<std::string> args = {"--directory", dir.path(), "--replace",
                                      "--all-or-nothing"};
     args.insert(args.end(), c.feeds.begin(), c.feeds.end());
     ImportRun run = import(args);
@@ -473,7 +479,8 @@ TEST(Import, AppendSkipsWhatIsThereAndHonoursMaxSinceKeep) {
                                       "Comet seen from the water tower",
                                       "Stra\xE1" "enfest am Sao-Joao-Platz"}));
   // Without --append the news is rebuilt from the feeds alone.
-  ImportRun rebuilt = import({"--directory", dir.path(), feed("latin1.xml")});
+  ImportRun rebuilt =
+      import({"--directory", dir.path(), "--replace", feed("latin1.xml")});
   EXPECT_EQ(rebuilt.status, 0) << rebuilt.err;
   EXPECT_EQ(headlines(read_news(dir)),
             (std::vector<std::string>{"Stra\xE1" "enfest am Sao-Joao-Platz"}));
@@ -517,14 +524,16 @@ TEST(Import, LongItemsAndOverfullFeeds) {
   EXPECT_EQ(news.front().headline, "Small 998");  // undated: feed order kept
 
   // --max above the cap lifts it; what is still beyond is said.
-  run = import({"--directory", dir.path(), "--max", "1002", dir.file("big.xml")});
+  run = import({"--directory", dir.path(), "--replace", "--max", "1002",
+                dir.file("big.xml")});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("only the first 1002 items are taken, 3 more ignored "
                          "(--max takes more)"),
             std::string::npos)
       << run.err;
   EXPECT_EQ(read_news(dir).size(), 1002u);
-  run = import({"--directory", dir.path(), "--max", "2000", dir.file("big.xml")});
+  run = import({"--directory", dir.path(), "--replace", "--max", "2000",
+                dir.file("big.xml")});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err.find("ignored"), std::string::npos) << run.err;
   EXPECT_EQ(read_news(dir).size(), 1005u);
@@ -614,8 +623,8 @@ TEST(Import, FetchesFeedsOverHttp) {
       {"http://no-such-host.invalid/feed", "cannot resolve host"},
   };
   for (const Case& c : cases) {
-    ImportRun run = import({"--directory", dir.path(), "--timeout", "1",
-                      server.url("/feed.xml"), c.url});
+    ImportRun run = import({"--directory", dir.path(), "--replace", "--timeout",
+                            "1", server.url("/feed.xml"), c.url});
     // The failed feed is named with its reason; the other is written.
     EXPECT_EQ(run.status, 4) << c.url;
     std::size_t named = run.err.find(c.url + ": " + c.reason);
@@ -728,8 +737,8 @@ TEST(Import, KeepByDateIsStableAcrossRuns) {
     ScratchDir rebuilt;
     std::string before;
     for (int again = 0; again < 2; ++again) {
-      ImportRun r = import({"--directory", rebuilt.path(), "--keep", "3",
-                            dir.file("feed.xml")});
+      ImportRun r = import({"--directory", rebuilt.path(), "--replace",
+                            "--keep", "3", dir.file("feed.xml")});
       EXPECT_EQ(r.status, 0) << r.err;
       EXPECT_EQ(headlines(read_news(rebuilt)), kept);
       std::string files = rebuilt.read("gazette.idx") + rebuilt.read("gazette.dat");
@@ -824,7 +833,7 @@ TEST(Import, OneDeadFeedNeverBlocksTheRest) {
                            rss_feed("Charlie", {{"C1", "c1", "2024-01-01T12:00:00Z"},
                                                 {"C0", "c0", "2024-01-01T09:00:00Z"}})));
       std::vector<std::string> args = {"--directory", dir.path(), "--timeout", "1"};
-      if (append) args.push_back("--append");
+      args.push_back(append ? "--append" : "--replace");
       for (const char* path : {"/a.xml", "/b.xml", "/c.xml"})
         args.push_back(server.url(path));
       ImportRun first = import(args);
@@ -849,8 +858,10 @@ TEST(Import, OneDeadFeedNeverBlocksTheRest) {
           append ? std::vector<std::string>{"C0", "A1", "B1", "C1", "A2", "B2"}
                  : std::vector<std::string>{"C0", "C1", "A1", "A2", "B2"};
       EXPECT_EQ(headlines(read_news(dir)), expect);
-      EXPECT_NE(second.err.find(summary(3, 2, 0, 1, 2, 0, expect.size())),
-                std::string::npos) << second.err;
+      EXPECT_NE(second.err.find(summary(3, 2, 0, 1, 2, 0, expect.size(),
+                                        append ? "" : dir.path())),
+                std::string::npos)
+          << second.err;
     }
   }
 }
@@ -896,7 +907,7 @@ TEST(Import, CorrectedItemReplacesItsArticle) {
       ScratchDir dir;
       HttpTestServer server;
       std::vector<std::string> args = {"--directory", dir.path()};
-      if (append) args.push_back("--append");
+      args.push_back(append ? "--append" : "--replace");
       args.push_back(server.url("/feed.xml"));
       server.add("/feed.xml",
                  Reply::validated(rss_type, feed_of(first), "\"1\"", ""));
@@ -966,7 +977,7 @@ TEST(Import, ConditionalRequestsAndNotModified) {
                                      {"Two", "2", "2024-01-01T09:00:00Z"}}),
                    "\"v1\"", modified));
     std::vector<std::string> args = {"--directory", dir.path()};
-    if (append) args.push_back("--append");
+    args.push_back(append ? "--append" : "--replace");
     args.push_back(server.url("/feed.xml"));
     ImportRun first = import(args);
     ASSERT_EQ(first.status, 0) << first.err;
@@ -1000,7 +1011,8 @@ TEST(Import, ConditionalRequestsAndNotModified) {
                                      {"Two", "2", "2024-01-01T09:00:00Z"}}),
                    "\"v2\"", "Sun, 03 Jan 2027 10:00:00 GMT"));
     ImportRun third = import(args);
-    EXPECT_EQ(third.err, summary(1, 1, 0, 0, 1, 0, 3));
+    EXPECT_EQ(third.err,
+              summary(1, 1, 0, 0, 1, 0, 3, append ? "" : dir.path()));
     EXPECT_EQ(headlines(read_news(dir)),
               (std::vector<std::string>{"Two", "One", "Three"}));
     EXPECT_NE(server.heads("/feed.xml")[2].find("If-None-Match: \"v1\""),
@@ -1084,6 +1096,70 @@ TEST(ImportState, IndexFingerprintInPieces) {
     EXPECT_NE(whole(changed), expect) << at;
   }
   EXPECT_NE(whole(std::string_view(bytes).substr(0, 999)), expect);
+}
+
+// A state holds any bytes in a feed's location and validators: written and
+// parsed again it is the same, bytes a line cannot hold included; a
+// version 1 file, written before they were escaped, reads as it is.
+TEST(ImportState, AnyBytesRoundTrip) {
+  const std::string odd[] = {
+      std::string("a\0b", 3),    // NUL
+      "etag\r",                  // CR, as a server's header may end
+      "two\nlines",              // LF
+      "\x01\x1b[2J\x7f",         // other control bytes, DEL
+      "back\\slash \\x41 \\x4",  // backslashes, one like an escape
+      "caf\xc3\xa9 \xff",        // UTF-8 and a byte that is not
+      " spaced ",                // blanks at either end
+  };
+  ImportState state;
+  int n = 0;
+  for (const std::string& text : odd) {
+    FeedState& feed = state.feeds["https://example.org/" + text];
+    feed.etag = text;
+    feed.last_modified = text + "!";
+    feed.failing_since = 1798963200 + n;
+    feed.failing_runs = 12;
+    feed.failing_told = 1798963200 + 2 * n++;
+  }
+  state.feeds[std::string("/news/\0feed.xml", 16)].has = {1, 2};
+  const std::string text = import_state_text(state);
+  ImportState again;
+  ASSERT_TRUE(import_parse_state(text, &again));
+  ASSERT_EQ(again.feeds.size(), state.feeds.size());
+  for (const auto& [location, feed] : state.feeds) {
+    SCOPED_TRACE(location);
+    ASSERT_EQ(again.feeds.count(location), 1u);
+    const FeedState& back = again.feeds.at(location);
+    EXPECT_EQ(back.etag, feed.etag);
+    EXPECT_EQ(back.last_modified, feed.last_modified);
+    EXPECT_EQ(back.failing_since, feed.failing_since);
+    EXPECT_EQ(back.failing_runs, feed.failing_runs);
+    EXPECT_EQ(back.failing_told, feed.failing_told);
+    EXPECT_EQ(back.has, feed.has);
+  }
+  EXPECT_EQ(import_state_text(again), text);
+
+  // Inputs whose state once came back otherwise (the fuzz target's check):
+  // a version 1 ETag with a CR, one with a backslash, a location with one.
+  const std::string older[] = {
+      "gazette-import-state 1\nfeed f\netag a\r\n",
+      "gazette-import-state 1\nfeed f\netag W/\"a\\x41\"\n",
+      "gazette-import-state 1\nfeed c:\\x0a\nhas 0000000000000001\n",
+  };
+  const std::string as_read[][2] = {
+      {"f", "a\r"}, {"f", "W/\"a\\x41\""}, {"c:\\x0a", ""}};
+  for (std::size_t i = 0; i < std::size(older); ++i) {
+    SCOPED_TRACE(older[i]);
+    ImportState old;
+    ASSERT_TRUE(import_parse_state(older[i], &old));
+    ASSERT_EQ(old.feeds.count(as_read[i][0]), 1u);
+    EXPECT_EQ(old.feeds[as_read[i][0]].etag, as_read[i][1]);
+    std::string written = import_state_text(old);
+    ImportState back;
+    ASSERT_TRUE(import_parse_state(written, &back));
+    EXPECT_EQ(import_state_text(back), written);
+    EXPECT_EQ(back.feeds[as_read[i][0]].etag, as_read[i][1]);
+  }
 }
 
 // A state written before the articles were recorded (its "news" the older
@@ -1268,8 +1344,8 @@ TEST(Import, FeedListLineNamesAnOpmlList) {
   lists.write("feeds.txt", "sub/Mine.OPML --keep 1\n" + server.url("/subs") +
                                "\nplain.xml\n");
   ScratchDir dir;
-  const std::vector<std::string> args = {"--directory", dir.path(), "--feeds",
-                                         lists.file("feeds.txt")};
+  const std::vector<std::string> args = {"--directory", dir.path(), "--replace",
+                                         "--feeds", lists.file("feeds.txt")};
   ImportRun r = import(args);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find(summary(4, 4, 0, 0, 4, 1, 4)), std::string::npos)
@@ -1336,11 +1412,18 @@ TEST(Import, SummaryLineAndLog) {
     }
     EXPECT_EQ(line.substr(19), " " + said[i].substr(0, said[i].size() - 1));
   }
-  ImportRun unwritable = import({"--directory", dir.path(), "--log",
+  // A log that cannot be opened is said in one line; the import goes on
+  // with the exit status it would have had.
+  ImportRun unwritable = import({"--directory", dir.path(), "--append", "--log",
                                  dir.file("no/such.log"), feed("rss1.rdf")});
-  EXPECT_EQ(unwritable.status, 3);
-  EXPECT_NE(unwritable.err.find("cannot open the log " + dir.file("no/such.log")),
-            std::string::npos) << unwritable.err;
+  EXPECT_EQ(unwritable.status, 0);
+  EXPECT_EQ(unwritable.err.find("gazette-tool import: cannot open the log " +
+                                dir.file("no/such.log") +
+                                ": No such file or directory; going on "
+                                "without it\ngazette-tool import: 1 feed: 1 "
+                                "read"),
+            0u)
+      << unwritable.err;
 }
 
 // JSON Feed 1.0 and 1.1: title, items' title, content_text (else
@@ -1398,7 +1481,8 @@ TEST(Import, JsonFeeds) {
   };
   for (const Bad& b : bad) {
     dir.write("bad.json", b.text);
-    ImportRun r = import({"--directory", dir.path(), dir.file("bad.json")});
+    ImportRun r =
+        import({"--directory", dir.path(), "--replace", dir.file("bad.json")});
     EXPECT_EQ(r.status, 4) << b.text;
     EXPECT_NE(r.err.find(dir.file("bad.json") + ": " + b.reason), std::string::npos)
         << r.err;
@@ -1408,7 +1492,8 @@ TEST(Import, JsonFeeds) {
   deep += std::string(200000, '[') + std::string(200000, ']');
   deep += ", \"items\": [{\"id\": \"d\", \"title\": \"Deep\", \"content_text\": \"ok\"}]}";
   dir.write("deep.json", deep);
-  ImportRun r = import({"--directory", dir.path(), "--quiet", dir.file("deep.json")});
+  ImportRun r = import({"--directory", dir.path(), "--replace", "--quiet",
+                        dir.file("deep.json")});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(headlines(read_news(dir)), (std::vector<std::string>{"Deep"}));
 }

@@ -27,7 +27,16 @@ std::string tool_text_cp437_as_utf8(std::string_view cp437) {
   return out;
 }
 
+namespace {
+
+bool notes_in_utf8 = false;
+
+}  // namespace
+
+void tool_text_notes_in_utf8() { notes_in_utf8 = true; }
+
 std::string tool_text_for(FILE* stream, std::string_view cp437) {
-  if (tool_text_utf8_terminal(stream)) return tool_text_cp437_as_utf8(cp437);
+  if ((notes_in_utf8 && stream == stderr) || tool_text_utf8_terminal(stream))
+    return tool_text_cp437_as_utf8(cp437);
   return std::string(cp437);
 }

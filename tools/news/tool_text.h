@@ -17,5 +17,11 @@ bool tool_text_utf8_terminal(FILE* stream);
 std::string tool_text_cp437_as_utf8(std::string_view cp437);
 
 // |cp437| for |stream|: as UTF-8 on a UTF-8 terminal, else the bytes as
-// they are.
+// they are; for standard error always as UTF-8 once tool_text_notes_in_utf8
+// was called.
 std::string tool_text_for(FILE* stream, std::string_view cp437);
+
+// Makes the headlines quoted on standard error UTF-8 whatever standard
+// error is, for import, whose notes go to cron's mail, the journal and its
+// log.
+void tool_text_notes_in_utf8();
