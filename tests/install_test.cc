@@ -70,7 +70,8 @@ TEST(Install, SystemdUnitsRunTheInstalledImport) {
   ASSERT_EQ(install.status, 0) << install.out;
   const std::string p = prefix.path() + "/";
   EXPECT_EQ(names_in(p + "share/gazette"),
-            (std::vector<std::string>{"door", "feeds.txt", "news", "systemd"}));
+            (std::vector<std::string>{"door", "feeds.txt", "logrotate", "news",
+                                      "systemd"}));
   EXPECT_EQ(names_in(p + "share/gazette/systemd"),
             (std::vector<std::string>{"gazette-import.service",
                                       "gazette-import.timer"}));
@@ -103,12 +104,13 @@ TEST(Install, SystemdUnitsRunTheInstalledImport) {
                                " --name \"Valley Notes\"\n");
   for (std::size_t at; (at = exec.find("/bbs/doors/gazette")) != std::string::npos;)
     exec.replace(at, 18, board.path());
+  // Quiet while every feed is read; the summary goes to the log.
   Shell run = run_shell(exec);
   EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_NE(run.out.find("gazette-tool import: 1 feed: 1 read, 0 not modified, "
-                         "0 failed; articles: 2 new, 0 dropped, 2 in the news"),
-            std::string::npos) << run.out;
-  EXPECT_NE(board.read("import.log").find(" gazette-tool import: 1 feed: 1 read"),
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(board.read("import.log")
+                .find(" gazette-tool import: 1 feed: 1 read, 0 not modified, "
+                      "0 failed; articles: 2 new, 0 dropped, 2 in the news"),
             std::string::npos);
   Shell list = run_shell(p + "bin/gazette-tool list --directory " +
                          shell_quoted(board.path()));
@@ -336,3 +338,54 @@ TEST(Docs, SynopsesAgreeWithTheHelpTexts) {
 }
 
 }  // namespace
+
+// The hourly import is one command wherever it is given: the README's cron
+// lines, the manual's, "gazette-tool help import" and the systemd unit's
+// ExecStart; it adds to the news and is quiet. The README's logrotate
+// snippet is the installed one, and covers import.log.
+TEST(Docs, OneCronLineAndTheLogrotateSnippet) {
+  const std::string readme = news_test::read_file(source_path("README.md"));
+  const std::string page = std::regex_replace(
+      news_test::read_file(source_path("man/gazette-tool.1.in")),
+      std::regex("\\\\-"), "-");
+  Shell help = run_shell(shell_quoted(build_path("tools/gazette-tool")) +
+                         " help import");
+  std::string unit = news_test::read_file(
+      source_path("samples/systemd/gazette-import.service.in"));
+  std::set<std::string> commands;
+  std::size_t found = 0;
+  for (const std::string& text : {readme, page, help.out}) {
+    std::smatch m;
+    for (auto it = text.cbegin(); std::regex_search(
+             it, text.cend(), m, std::regex("0 \\* \\* \\* \\*  (.*)"));
+         it = m[0].second) {
+      commands.insert(m[1]);
+      ++found;
+    }
+  }
+  std::smatch exec;
+  ASSERT_TRUE(std::regex_search(
+      unit, exec, std::regex("ExecStart=@CMAKE_INSTALL_PREFIX@(.*)")));
+  commands.insert("/usr/local" + exec[1].str());
+  EXPECT_GE(found, 5u);
+  ASSERT_EQ(commands.size(), 1u) << [&] {
+    std::string all;
+    for (const std::string& c : commands) all += c + "\n";
+    return all;
+  }();
+  const std::string command = *commands.begin();
+  EXPECT_NE(command.find(" --append "), std::string::npos) << command;
+  EXPECT_NE(command.find(" --quiet "), std::string::npos) << command;
+
+  std::string snippet =
+      news_test::read_file(source_path("samples/logrotate/gazette"));
+  snippet = snippet.substr(snippet.find("\n/") + 1);
+  std::string indented;
+  for (std::size_t at = 0; at < snippet.size();) {
+    std::size_t end = snippet.find('\n', at);
+    indented += "    " + snippet.substr(at, end - at + 1);
+    at = end + 1;
+  }
+  EXPECT_NE(readme.find(indented), std::string::npos) << indented;
+  EXPECT_NE(snippet.find("/import.log"), std::string::npos);
+}
