@@ -219,11 +219,8 @@ void long_story_figures(const std::string& binary, const fs::path& dir) {
     std::printf(
         "  at %d bit/s: its last word never arrived (%s after %.1f s, %zu"
         " bytes in); its text alone needs %.1f s\n",
-        rate,
-        slow.output().find("inactivity") != std::string::npos
-            ? "the door ended the call for inactivity"
-            : "given up",
-        seconds, sent, need);
+        rate, seconds < 900 ? "the door hung up" : "given up", seconds, sent,
+        need);
 }
 
 }  // namespace
