@@ -1654,3 +1654,17 @@ TEST(Writers, QuietCronRunsTellOnlyAFailingFeedsStartAndEnd) {
   EXPECT_EQ(hourly(28), 4);
   EXPECT_EQ(err, "") << "told once a day";
 }
+
+// import's notes quote headlines in UTF-8 also when standard error is a
+// file (cron's mail, the journal), not the news's code page 437 bytes.
+TEST(Writers, ImportNotesAreUtf8WhateverStandardErrorIs) {
+  ScratchDir dir;
+  dir.write("feed.xml", rss({{"Caf\u00E9 opens", "g2", 2}, {"Old", "g1", 1}}));
+  Result r = tool(dir.path(), {"import", "--keep", "1", "feed.xml"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("the oldest kept is \"Caf\u00E9 opens\""),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find('\x82'), std::string::npos) << r.err;
+  EXPECT_EQ(stored_headlines(dir), std::vector<std::string>{"Caf\x82 opens"});
+}
