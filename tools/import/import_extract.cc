@@ -64,145 +64,16 @@
 #include <unordered_set>
 #include <vector>
 
+#include "tools/import/import_ascii.h"
+#include "tools/import/import_extract_words.h"
+#include "tools/import/import_page_charset.h"
 #include "tools/import/import_text.h"
 #include "tools/import/import_xml.h"
 
 namespace {
 
 // ---------------------------------------------------------------------------
-// The names and weights
-
-// Elements that never hold any of the story. <head> is not one of them:
-// libxml2 builds the tree as HTML 4 did, and puts elements it does not know
-// (<article>, <main>, <header>) into the head when they come before a
-// <body> tag, which HTML 5 lets a page leave out.
-constexpr std::string_view skipped_tags[] = {
-    // Not text
-    "script", "style", "noscript", "template", "iframe", "object", "embed",
-    "svg", "math", "canvas", "video", "audio", "map", "title",
-    // Form controls
-    "button", "select", "input", "textarea", "label",
-    // Pictures with their captions
-    "figure", "figcaption", "picture",
-};
-
-// A site's parts: left out beside the story, never above it (whole pages
-// sit in an ASP.NET <form>, stories in the <aside> of a broken theme).
-constexpr std::string_view part_tags[] = {
-    "form", "dialog", "nav", "menu", "aside", "footer",
-};
-
-// Words after which a furniture word names what a layout holds, not the
-// element: "has-sidebar", "no-ads", "with-nav".
-constexpr std::string_view holding_words[] = {"has", "no", "with", "without"};
-
-// Words of class and id attributes. |weight| counts in scoring (a positive
-// word makes a story's container likely, a negative one unlikely); |never|
-// says an element named so is no part of the story wherever it is.
-struct ClassWord {
-  std::string_view word;
-  int weight;
-  bool never;
-};
-
-constexpr ClassWord class_words[] = {
-    // Story
-    {"article", 25, false}, {"body", 25, false}, {"content", 25, false},
-    {"entry", 25, false}, {"hentry", 25, false}, {"main", 25, false},
-    {"post", 25, false}, {"story", 25, false}, {"text", 25, false},
-    {"blog", 25, false}, {"page", 10, false},
-    // Comments and what readers do
-    {"comment", -25, true}, {"comments", -25, true}, {"disqus", -25, true},
-    {"respond", -25, true}, {"replies", -25, true},
-    {"share", -25, true}, {"sharing", -25, true}, {"social", -25, true},
-    {"newsletter", -25, true}, {"subscribe", -25, true},
-    {"signup", -25, true}, {"login", -25, true},
-    // Other stories
-    {"related", -25, true}, {"recommended", -25, true}, {"more", -10, false},
-    {"popular", -25, true}, {"trending", -25, true}, {"promo", -25, true},
-    {"outbrain", -25, true}, {"taboola", -25, true},
-    // The site around the story
-    {"nav", -25, true}, {"navbar", -25, true}, {"navigation", -25, true},
-    {"menu", -25, true}, {"breadcrumb", -25, true},
-    {"breadcrumbs", -25, true}, {"pagination", -25, true},
-    {"pager", -25, true}, {"sidebar", -25, true}, {"widget", -25, true},
-    {"masthead", -25, true}, {"footer", -25, true}, {"foot", -25, false},
-    {"header", -10, false}, {"breaking", -25, true}, {"ticker", -25, true},
-    {"skip", -25, true}, {"toolbar", -25, true}, {"tools", -25, true},
-    {"tags", -25, true}, {"meta", -10, false}, {"contact", -25, false},
-    // Notices and advertising
-    {"cookie", -25, true}, {"cookies", -25, true}, {"consent", -25, true},
-    {"gdpr", -25, true}, {"popup", -25, true}, {"modal", -25, true},
-    {"ad", -25, true}, {"ads", -25, true}, {"advert", -25, true},
-    {"advertisement", -25, true}, {"sponsor", -25, true},
-    {"sponsored", -25, true}, {"hidden", -25, true}, {"paywall", -25, true},
-    // Pictures and repeats of the story's own words
-    {"caption", -25, true}, {"credit", -25, true}, {"pullquote", -25, true},
-    {"media", -25, false},
-};
-
-// What marks a story, by rank: an attribute holding a word (|tag| empty),
-// or a tag.
-struct StoryMark {
-  std::string_view tag;
-  std::string_view attribute;
-  std::string_view word;
-  int rank;
-};
-
-constexpr StoryMark story_marks[] = {
-    {"", "itemprop", "articleBody", 4},
-    {"", "class", "entry-content", 3},
-    {"", "class", "post-content", 3},
-    {"", "class", "article-body", 3},
-    {"", "class", "article-content", 3},
-    {"", "class", "story-body", 3},
-    {"", "class", "post-body", 3},
-    {"article", "", "", 2},
-    {"main", "", "", 1},
-    {"", "role", "main", 1},
-};
-
-// Starting scores of containers by tag.
-struct TagWeight {
-  std::string_view tag;
-  int weight;
-};
-
-constexpr TagWeight tag_weights[] = {
-    {"div", 5}, {"article", 5}, {"main", 5}, {"section", 3},
-    {"pre", 3}, {"td", 3}, {"blockquote", 3},
-    {"address", -3}, {"ol", -3}, {"ul", -3}, {"dl", -3}, {"dd", -3},
-    {"dt", -3}, {"li", -3},
-    {"h1", -5}, {"h2", -5}, {"h3", -5}, {"h4", -5}, {"h5", -5}, {"h6", -5},
-    {"th", -5},
-};
-
-// Blocks: where they start and end the text breaks (a paragraph or a line).
-constexpr std::string_view paragraph_tags[] = {
-    "p", "div", "section", "article", "main", "header", "blockquote", "pre",
-    "table", "ul", "ol", "dl", "h1", "h2", "h3", "h4", "h5", "h6",
-    "address", "hr", "center", "details", "summary", "fieldset", "body",
-};
-constexpr std::string_view line_tags[] = {"li", "tr", "dt", "dd", "caption"};
-
-constexpr std::size_t marked_shortest = 140;   // bytes outside links
-constexpr std::size_t paragraph_shortest = 25;  // bytes
-constexpr int deepest = 250;  // elements deeper than this are not read
-
-// ---------------------------------------------------------------------------
 // Elements
-
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool same_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
 
 std::string_view tag_of(const xmlNode* node) {
   if (node->type != XML_ELEMENT_NODE || node->name == nullptr) return {};
@@ -213,7 +84,7 @@ template <typename Table>
 bool tag_in(const xmlNode* node, const Table& tags) {
   std::string_view tag = tag_of(node);
   for (std::string_view t : tags)
-    if (same_nocase(tag, t)) return true;
+    if (import_same_nocase(tag, t)) return true;
   return false;
 }
 
@@ -221,7 +92,7 @@ bool tag_in(const xmlNode* node, const Table& tags) {
 std::string_view attribute(const xmlNode* node, std::string_view name) {
   for (const xmlAttr* a = node->properties; a != nullptr; a = a->next) {
     if (a->name == nullptr ||
-        !same_nocase(reinterpret_cast<const char*>(a->name), name))
+        !import_same_nocase(reinterpret_cast<const char*>(a->name), name))
       continue;
     if (a->children == nullptr || a->children->content == nullptr) return {};
     return reinterpret_cast<const char*>(a->children->content);
@@ -232,7 +103,7 @@ std::string_view attribute(const xmlNode* node, std::string_view name) {
 bool has_attribute(const xmlNode* node, std::string_view name) {
   for (const xmlAttr* a = node->properties; a != nullptr; a = a->next)
     if (a->name != nullptr &&
-        same_nocase(reinterpret_cast<const char*>(a->name), name))
+        import_same_nocase(reinterpret_cast<const char*>(a->name), name))
       return true;
   return false;
 }
@@ -253,7 +124,7 @@ void each_word(std::string_view value, F f) {
 
 const ClassWord* class_word(std::string_view word) {
   for (const ClassWord& w : class_words)
-    if (same_nocase(w.word, word)) return &w;
+    if (import_same_nocase(w.word, word)) return &w;
   return nullptr;
 }
 
@@ -264,7 +135,7 @@ bool has_token(std::string_view value, std::string_view token) {
     if (i < value.size() && value[i] != ' ' && value[i] != '\t' &&
         value[i] != '\n')
       continue;
-    if (same_nocase(value.substr(start, i - start), token)) return true;
+    if (import_same_nocase(value.substr(start, i - start), token)) return true;
     start = i + 1;
   }
   return false;
@@ -275,7 +146,7 @@ int mark_rank(const xmlNode* node) {
   for (const StoryMark& m : story_marks) {
     bool marked = m.tag.empty()
                       ? has_token(attribute(node, m.attribute), m.word)
-                      : same_nocase(tag_of(node), m.tag);
+                      : import_same_nocase(tag_of(node), m.tag);
     if (marked) best = std::max(best, m.rank);
   }
   return best;
@@ -295,7 +166,7 @@ Naming naming(const xmlNode* node) {
     each_word(attribute(node, name), [&](std::string_view word) {
       bool held = false;
       for (std::string_view h : holding_words)
-        held = held || same_nocase(before, h);
+        held = held || import_same_nocase(before, h);
       before = word;
       const ClassWord* w = class_word(word);
       if (w == nullptr || (held && w->weight < 0)) return;
@@ -311,16 +182,12 @@ Naming naming(const xmlNode* node) {
 
 bool hidden(const xmlNode* node) {
   if (has_attribute(node, "hidden")) return true;
-  if (same_nocase(attribute(node, "aria-hidden"), "true")) return true;
+  if (import_same_nocase(attribute(node, "aria-hidden"), "true")) return true;
   std::string style;
   for (char c : attribute(node, "style"))
-    if (c != ' ' && c != '\t') style.push_back(lower(c));
+    if (c != ' ' && c != '\t') style.push_back(import_lower(c));
   return style.find("display:none") != std::string::npos ||
          style.find("visibility:hidden") != std::string::npos;
-}
-
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
 // ---------------------------------------------------------------------------
@@ -345,11 +212,11 @@ std::size_t prose(const Measure& m) { return m.text - m.links; }
 bool paragraph_like(const xmlNode* node, const Measure& m) {
   std::string_view tag = tag_of(node);
   for (std::string_view t : {"p", "pre", "blockquote"})
-    if (same_nocase(tag, t)) return true;
+    if (import_same_nocase(tag, t)) return true;
   // A cell of a layout table holds paragraphs; one of a table in the story
   // holds a bit of text.
-  return (same_nocase(tag, "td") || same_nocase(tag, "div") ||
-          same_nocase(tag, "section")) &&
+  return (import_same_nocase(tag, "td") || import_same_nocase(tag, "div") ||
+          import_same_nocase(tag, "section")) &&
          !m.blocks;
 }
 
@@ -396,7 +263,7 @@ class Page {
       const char* text = reinterpret_cast<const char*>(node->content);
       bool space = true;
       for (const char* p = text; p != nullptr && *p != '\0'; ++p) {
-        if (is_space(*p)) {
+        if (import_is_space(*p)) {
           if (!space) ++m.text;
           space = true;
           continue;
@@ -410,7 +277,7 @@ class Page {
     }
     if (node->type != XML_ELEMENT_NODE) return m;
     std::string_view tag = tag_of(node);
-    bool is_root = node == root_ || same_nocase(tag, "html");
+    bool is_root = node == root_ || import_same_nocase(tag, "html");
     if (depth > deepest || tag_in(node, skipped_tags) || hidden(node)) {
       m.skipped = true;
     } else if (!raw_ && !is_root && !is_protected(node)) {
@@ -429,7 +296,7 @@ class Page {
       return m;
     }
     if (!raw_) elements_.push_back(node);
-    bool link = in_link || same_nocase(tag, "a");
+    bool link = in_link || import_same_nocase(tag, "a");
     std::size_t own_prose = 0;  // in paragraphs that are its children
     for (xmlNode* child = node->children; child != nullptr; child = child->next) {
       Measure c = measure(child, link, depth + 1);
@@ -499,7 +366,7 @@ xmlNode* marked_story(const Page& page) {
   }
   if (best == nullptr) return nullptr;
   for (xmlNode* up = best->parent; up != nullptr; up = up->parent) {
-    if (!same_nocase(tag_of(up), "article")) continue;
+    if (!import_same_nocase(tag_of(up), "article")) continue;
     if (prose(page.of(up)) * 2 <= best_prose * 3) best = up;
     break;
   }
@@ -509,7 +376,7 @@ xmlNode* marked_story(const Page& page) {
 int tag_weight(const xmlNode* node) {
   std::string_view tag = tag_of(node);
   for (const TagWeight& w : tag_weights)
-    if (same_nocase(tag, w.tag)) return w.weight;
+    if (import_same_nocase(tag, w.tag)) return w.weight;
   return 0;
 }
 
@@ -568,7 +435,7 @@ std::vector<xmlNode*> scored_story(const Page& page) {
     const Measure& m = page.of(sibling);
     if (m.skipped) continue;
     bool take = sibling == best || final_score(sibling) >= threshold;
-    if (!take && same_nocase(tag_of(sibling), "p")) {
+    if (!take && import_same_nocase(tag_of(sibling), "p")) {
       double density = link_density(m);
       if (m.text >= 80) {
         take = density < 0.25;
@@ -579,7 +446,8 @@ std::vector<xmlNode*> scored_story(const Page& page) {
             last != nullptr && last->type == XML_TEXT_NODE && last->content
                 ? reinterpret_cast<const char*>(last->content)
                 : "";
-        while (!end.empty() && is_space(end.back())) end.remove_suffix(1);
+        while (!end.empty() && import_is_space(end.back()))
+          end.remove_suffix(1);
         take = !end.empty() &&
                (end.back() == '.' || end.back() == '!' || end.back() == '?');
       }
@@ -600,23 +468,24 @@ class Layout {
     const Measure& m = page_.of(node);
     if (m.skipped || depth > deepest) return;
     std::string_view tag = tag_of(node);
-    if (same_nocase(tag, "h1")) return;
+    if (import_same_nocase(tag, "h1")) return;
     bool paragraph = tag_in(node, paragraph_tags);
     bool line = tag_in(node, line_tags);
     if (!is_story_root && (paragraph || line) && m.text > 0 &&
         m.links * 2 > m.text)
       return;  // mostly links
-    if (same_nocase(tag, "br")) {
+    if (import_same_nocase(tag, "br")) {
       brk(1);
       return;
     }
-    bool item = same_nocase(tag, "li");
+    bool item = import_same_nocase(tag, "li");
     // A list item is a paragraph of its own; blocks inside it are lines.
     int breaks = item || (paragraph && in_item_ == 0) ? 2 : (paragraph || line);
     brk(breaks);
     if (item) prefix_ = "* ";
-    if (same_nocase(tag, "td") || same_nocase(tag, "th")) space_ = true;
-    bool pre = same_nocase(tag, "pre");
+    if (import_same_nocase(tag, "td") || import_same_nocase(tag, "th"))
+      space_ = true;
+    bool pre = import_same_nocase(tag, "pre");
     in_item_ += item;
     in_pre_ += pre;
     for (const xmlNode* child = node->children; child != nullptr;
@@ -650,7 +519,7 @@ class Layout {
         brk(newlines_);
         continue;
       }
-      if (is_space(c)) {
+      if (import_is_space(c)) {
         space_ = true;
         continue;
       }
@@ -680,75 +549,7 @@ class Layout {
   int newlines_ = 0;
 };
 
-// ---------------------------------------------------------------------------
-// Character sets
-
-// The charset=... value in |text| at or after |from|; "" when none.
-std::string charset_value(std::string_view text, std::size_t from = 0) {
-  std::string lowered;
-  for (char c : text) lowered.push_back(lower(c));
-  std::size_t at = lowered.find("charset", from);
-  if (at == std::string::npos) return "";
-  at += 7;
-  while (at < lowered.size() && is_space(lowered[at])) ++at;
-  if (at >= lowered.size() || lowered[at] != '=') return "";
-  ++at;
-  while (at < lowered.size() &&
-         (is_space(lowered[at]) || lowered[at] == '"' || lowered[at] == '\''))
-    ++at;
-  std::size_t end = at;
-  while (end < lowered.size() && !is_space(lowered[end]) &&
-         lowered[end] != '"' && lowered[end] != '\'' && lowered[end] != ';' &&
-         lowered[end] != '>' && lowered[end] != '/')
-    ++end;
-  return lowered.substr(at, end - at);
-}
-
-// The charset a <meta> among the first 4096 bytes of |html| declares.
-std::string meta_charset(std::string_view html) {
-  std::string_view head = html.substr(0, 4096);
-  std::size_t at = 0;
-  for (;;) {
-    std::size_t open = head.find('<', at);
-    if (open == std::string_view::npos) return "";
-    std::size_t close = head.find('>', open);
-    if (close == std::string_view::npos) return "";
-    std::string_view tag = head.substr(open + 1, close - open - 1);
-    if (tag.size() > 4 && same_nocase(tag.substr(0, 4), "meta") &&
-        is_space(tag[4])) {
-      std::string value = charset_value(tag);
-      if (!value.empty()) return value;
-    }
-    at = close + 1;
-  }
-}
-
-bool known_charset(const std::string& name) {
-  xmlCharEncodingHandler* handler = xmlFindCharEncodingHandler(name.c_str());
-  if (handler == nullptr) return false;
-  xmlCharEncCloseFunc(handler);
-  return true;
-}
-
 }  // namespace
-
-std::string import_extract_charset(std::string_view html,
-                                   std::string_view content_type) {
-  if (html.substr(0, 3) == "\xEF\xBB\xBF") return "utf-8";
-  std::string name = charset_value(content_type);
-  if (name.empty()) {
-    name = meta_charset(html);
-    // A page cannot declare itself in UTF-16 in ASCII bytes.
-    if (name.rfind("utf-16", 0) == 0) name = "utf-8";
-  }
-  for (std::string_view latin : {"iso-8859-1", "iso8859-1", "latin1",
-                                 "l1", "us-ascii", "ascii", "cp819"})
-    if (name == latin) name = "windows-1252";
-  if (name == "utf8") name = "utf-8";
-  if (!name.empty() && known_charset(name)) return name;
-  return import_utf8_fault(html) == std::string_view::npos ? "utf-8"
-                                                           : "windows-1252";
-}
 
 std::string import_extract_story(std::string_view html,
                                  std::string_view content_type) {
