@@ -64,12 +64,12 @@ const char verify_help[] =
     "Checks gazette.idx and gazette.dat in DIR (default: the current\n"
     "directory) the way the door reads them: the index must be whole 93-byte\n"
     "records (the door reads every one, also beyond 32767, the most that\n"
-    "pack and import write, up to 100000); each article's bytes must lie "
-    "inside the data\n"
-    "file and be at most 65535; each must be a .Z stream that decodes without\n"
-    "an invalid code to a text the door can read, with a body; each headline\n"
-    "must be NUL-terminated inside its field and not empty. Every bad article\n"
-    "is reported with its number as \"gazette-tool list\" shows it.\n";
+    "pack and import write, up to 100000); each article's bytes must lie\n"
+    "inside the data file and be at most 65535; each must be a .Z stream\n"
+    "that decodes without an invalid code to a text the door can read, with\n"
+    "a body; each headline must be NUL-terminated inside its field and not\n"
+    "empty. Every bad article is reported with its number as \"gazette-tool\n"
+    "list\" shows it.\n";
 
 constexpr ToolOption directory_option[] = {{"--directory"}};
 constexpr ToolOption show_options[] = {{"--directory"}, {"--raw", true}};
