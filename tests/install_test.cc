@@ -298,6 +298,13 @@ TEST(Docs, SynopsesAgreeWithTheHelpTexts) {
     SCOPED_TRACE(command);
     Shell help = run_shell(shell_quoted(tool) + " help " + command);
     ASSERT_EQ(help.status, 0) << help.out;
+    // Its prose fits an 80-column terminal; only a command line to copy
+    // whole (a crontab line, say) may run longer.
+    for (const std::string& line : text_lines(help.out)) {
+      const bool command = line.rfind("  ", 0) == 0 &&
+                           line.find("gazette-tool ") != std::string::npos;
+      EXPECT_TRUE(command || line.size() <= 79) << line.size() << ": " << line;
+    }
     std::string usage;
     std::set<std::string> help_listed, man_listed;
     read_help(help.out, &usage, &help_listed);
@@ -325,6 +332,8 @@ TEST(Docs, SynopsesAgreeWithTheHelpTexts) {
               std::string::npos);
 
   Shell overview = run_shell(shell_quoted(tool) + " help");
+  for (const std::string& line : text_lines(overview.out))
+    EXPECT_LE(line.size(), 79u) << line;
   std::size_t exit = overview.out.find("Exit status:");
   ASSERT_NE(exit, std::string::npos) << overview.out;
   auto one_line = [](std::string text) {
