@@ -182,9 +182,15 @@ void plain_browse_headlines() {
   const size_t rows = size_t(plain_screen_lines() - 1);
   const int width = digits_of(all.size());
   size_t top = 0;
+  // After a number outside the list the page stays as it is: sent again it
+  // would scroll the line saying so off a 24-row screen.
+  bool show = true;
   for (;;) {
-    say("\r\n");
-    show_page(all, top, rows);
+    if (show) {
+      say("\r\n");
+      show_page(all, top, rows);
+    }
+    show = true;
     const ListAnswer answer = ask_list(width);
     say("\r\n");
     switch (answer.kind) {
@@ -202,6 +208,7 @@ void plain_browse_headlines() {
               (all.size() == 1 ? ": the only one is 1.\r\n"
                                : ": the headlines are 1 to " +
                                      std::to_string(all.size()) + ".\r\n"));
+          show = false;
           break;
         }
         current_headline = all[answer.value - 1];

@@ -159,6 +159,10 @@ TEST(NewsPlain, CallerWithoutAnsiReadsTheNewsAsPlainLines) {
   EXPECT_NE(page.find("\r\nThere is no headline 99: the headlines are 1 to "
                       "30.\r\n"),
             std::string::npos);
+  // The page is not sent again under it, so no screen loses the word.
+  EXPECT_EQ(page.find("Headline", page.find("There is no headline")),
+            std::string::npos)
+      << page;
   caller.step("q", "Your choice:");
 
   // R: articles one after another in the same form; q at the end of one
