@@ -7,9 +7,10 @@
 const char* const tool_exit_help =
     "Exit status: 0 done; 1 bad data found (input rejected, a feed that\n"
     "failed or held no articles, or news files that the door would\n"
-    "misread); 2 wrong command line; 3 a file missing, unreadable or not\n"
-    "writable; 4 (import) some feeds failed, the news was written from the\n"
-    "others.\n";
+    "misread); 2 wrong command line (also pack or import onto news that\n"
+    "holds articles without --append or --replace); 3 a file missing,\n"
+    "unreadable or not writable; 4 (import) some feeds failed, the news was\n"
+    "written from the others.\n";
 
 std::string ToolArgs::get(std::string_view name,
                           std::string_view fallback) const {
