@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "cp437/cp437_text.h"
+
 const std::array<char32_t, 256> cp437_glyphs = {
     // 0x00-0x1F: the PC screen's glyphs for control bytes.
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
@@ -70,15 +72,5 @@ int cp437_from_unicode(char32_t code_point) {
 }
 
 void cp437_append_utf8(unsigned char byte, std::string& out) {
-  const char32_t c = cp437_glyphs[byte];
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {  // code page 437 has nothing beyond the first plane
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  cp437_utf8_encode(cp437_glyphs[byte], &out);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "cp437/cp437_ascii.h"
+#include "cp437/cp437_text.h"
 #include "tests/testlib/testlib.h"
 
 TEST(Cp437, GlyphsAgreeWithTheTestTable) {
@@ -19,6 +20,36 @@ TEST(Cp437, TypedCharactersComeBack) {
   for (int byte = 0x80; byte < 256; ++byte)
     EXPECT_EQ(cp437_from_unicode(cp437_glyphs[byte]), byte) << byte;
   EXPECT_EQ(cp437_from_unicode(0x20AC), -1);  // the euro sign has no byte
+}
+
+// The encoder writes what any UTF-8 reader takes, at each length's edges,
+// and the decoder reads each back whole.
+TEST(Cp437Utf8, CodePointsEncodeAndDecode) {
+  struct Case {
+    char32_t code_point;
+    const char* utf8;
+  };
+  const Case cases[] = {
+      {0x41, "A"},
+      {0xE9, "\xC3\xA9"},
+      {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"},
+      {0x2554, "\xE2\x95\x94"},
+      {0xFFFD, "\xEF\xBF\xBD"},
+      {0x1F600, "\xF0\x9F\x98\x80"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+  };
+  for (const Case& c : cases) {
+    std::string out = "x";
+    cp437_utf8_encode(c.code_point, &out);
+    EXPECT_EQ(out, std::string("x") + c.utf8)
+        << std::hex << unsigned(c.code_point);
+    std::size_t at = 1;
+    char32_t back = 0;
+    EXPECT_TRUE(cp437_utf8_next(out, &at, &back));
+    EXPECT_EQ(unsigned(back), unsigned(c.code_point));
+    EXPECT_EQ(at, out.size());
+  }
 }
 
 // What a 7-bit caller's terminal gets for code page 437: ASCII as it is, the

@@ -15,6 +15,10 @@
 bool cp437_utf8_next(std::string_view text, std::size_t* at,
                      char32_t* code_point);
 
+// Appends the UTF-8 of |code_point| (1 to 4 bytes) to |*out|: the way back
+// of cp437_utf8_next for every code point up to U+10FFFF.
+void cp437_utf8_encode(char32_t code_point, std::string* out);
+
 // Offset of the first byte of |text| that cp437_utf8_next refuses; npos when
 // all of |text| is UTF-8.
 std::size_t cp437_utf8_fault(std::string_view text);

@@ -206,19 +206,6 @@ char32_t windows_1252(unsigned char b) {
   return b < 0xA0 ? c1[b - 0x80] : b;
 }
 
-void append_utf8(char32_t c, std::string* out) {
-  if (c < 0x80) {
-    out->push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 // |bytes| (windows-1252) in UTF-8; the five bytes windows-1252 leaves
 // undefined as the C1 controls ISO-8859-1 has there.
 std::string from_windows_1252(std::string_view bytes) {
@@ -230,7 +217,7 @@ std::string from_windows_1252(std::string_view bytes) {
       out.push_back(ch);
     } else {
       char32_t c = windows_1252(b);
-      append_utf8(c != 0 ? c : b, &out);
+      cp437_utf8_encode(c != 0 ? c : b, &out);
     }
   }
   return out;
@@ -257,7 +244,7 @@ std::string utf8_repaired(std::string_view document, std::size_t fault,
     out.append(document.substr(at, next));
     at += next;
     char32_t c = windows_1252(static_cast<unsigned char>(document[at]));
-    append_utf8(c == 0 ? 0xFFFD : c, &out);
+    cp437_utf8_encode(c == 0 ? 0xFFFD : c, &out);
     ++count;
     ++at;
   }
@@ -359,7 +346,7 @@ std::string import_windows_1252_controls(std::string text) {
     unsigned char next = i + 1 < text.size() ? text[i + 1] : 0;
     if (text[i] == '\xC2' && next >= 0x80 && next <= 0x9F &&
         windows_1252(next) != 0) {
-      append_utf8(windows_1252(next), &out);
+      cp437_utf8_encode(windows_1252(next), &out);
       ++i;
     } else {
       out.push_back(text[i]);

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cp437/cp437_text.h"
 #include "tools/import/import_text.h"
 #include "tools/news/news_files.h"
 #include "tools/news/tool_files.h"
@@ -27,20 +28,8 @@ namespace {
 std::string shown_character(char32_t c) {
   std::string shown = tool_format("U+%04X", unsigned(c));
   if (c < 0xA0) return shown;
-  char utf8[5] = {};
-  if (c < 0x800) {
-    utf8[0] = char(0xC0 | (c >> 6));
-    utf8[1] = char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    utf8[0] = char(0xE0 | (c >> 12));
-    utf8[1] = char(0x80 | ((c >> 6) & 0x3F));
-    utf8[2] = char(0x80 | (c & 0x3F));
-  } else {
-    utf8[0] = char(0xF0 | (c >> 18));
-    utf8[1] = char(0x80 | ((c >> 12) & 0x3F));
-    utf8[2] = char(0x80 | ((c >> 6) & 0x3F));
-    utf8[3] = char(0x80 | (c & 0x3F));
-  }
+  std::string utf8;
+  cp437_utf8_encode(c, &utf8);
   return shown + " \"" + utf8 + "\"";
 }
 
