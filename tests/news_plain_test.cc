@@ -209,11 +209,7 @@ TEST(NewsPlain, Door32EmulationZeroIsAPlainCaller) {
   ScratchDir dir;
   set_up_door_dir(dir, numbered_stories(3));
   std::remove(dir.file("DOOR.SYS").c_str());
-  std::string door32;
-  for (const char* line : {"2", "3", "38400", "Gazette BBS", "1", "Jane Caller",
-                           "jcaller", "20", "45", "0", "1"})
-    door32 += std::string(line) + "\r\n";  // line 10: emulation 0, ASCII
-  dir.write("DOOR32.SYS", door32);
+  dir.write("DOOR32.SYS", news_test::door32_sys("2", "3", "0"));
   Door door(dir);
   PlainCaller caller(door);
   caller.step("", "Hit any key");

@@ -87,12 +87,15 @@ inline std::string door_sys(const char* graphics = "GR") {
   return out;
 }
 
-// A DOOR32.SYS (CR LF) for Jane Caller on node 1 with ANSI: line 1 the
-// line's kind ("2" telnet), line 2 its handle.
-inline std::string door32_sys(const char* type, const char* handle) {
+// A DOOR32.SYS (CR LF) for Jane Caller on node 1: line 1 the line's kind
+// ("2" telnet), line 2 its handle, line 10 the emulation ("1" ANSI, "0"
+// plain ASCII).
+inline std::string door32_sys(const char* type, const char* handle,
+                              const char* emulation = "1") {
   std::string text;
-  for (const char* line : {type, handle, "38400", "Gazette BBS", "1",
-                           "Jane Caller", "jcaller", "20", "45", "1", "1"})
+  for (const char* line :
+       {type, handle, "38400", "Gazette BBS", "1", "Jane Caller", "jcaller",
+        "20", "45", emulation, "1"})
     text += std::string(line) + "\r\n";
   return text;
 }
