@@ -6,13 +6,9 @@
 // bests, and counts the headlines holding a "?" (there should be none).
 // Used by benchmarks/import_script_bench.sh.
 //   import_script_bench GAZETTE_TOOL WORK_DIR [ROUNDS]
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,36 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/bench_spawn.h"
 #include "tools/news/news_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs |argv| with its output to /dev/null; the wall time in milliseconds,
-// negative when it failed.
-double run(const std::vector<std::string>& argv) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  for (int fd : {0, 1, 2})
-    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
-  std::vector<char*> args;
-  for (const std::string& a : argv)
-    args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = -1;
-  int spawned =
-      posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return std::chrono::duration<double, std::milli>(
-             std::chrono::steady_clock::now() - start)
-      .count();
-}
 
 // A word in its script and in Latin letters.
 struct Word {
@@ -204,8 +176,9 @@ int main(int argc, char** argv) {
     for (Row& row : rows) {
       fs::remove_all(news);
       fs::create_directories(news);
-      double ms = run({tool, "import", "--directory", news.string(), "--quiet",
-                       row.feed.string()});
+      double ms = bench_spawn({tool, "import", "--directory", news.string(),
+                               "--quiet", row.feed.string()})
+                      .ms;
       if (ms < 0) {
         std::fprintf(stderr, "import of %s failed\n", row.feed.c_str());
         return 1;

@@ -3,63 +3,27 @@
 // news of 200, 4,000 and 32,000 articles, beside cp of the same two news
 // files in the same run. import runs twice: as cron runs it, with the state
 // file that its last run left beside the news, and without one (after a
-// lost state file, or on news that another writer changed). Rounds are interleaved (each round runs every row
-// once, in turn, on a fresh copy of the news); prints the best and the
-// median of each row, the ratio of the best to cp's best and the writer's
-// peak memory. Asserts nothing. Used by benchmarks/pack_append_bench.sh.
+// lost state file, or on news that another writer changed). Rounds are
+// interleaved (each round runs every row once, in turn, on a fresh copy of the
+// news); prints the best and the median of each row, the ratio of the best to
+// cp's best and the writer's peak memory. Asserts nothing. Used by
+// benchmarks/pack_append_bench.sh.
 //   pack_append_bench GAZETTE_TOOL WORK_DIR [ROUNDS]
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "benchmarks/bench_spawn.h"
 #include "tools/news/news_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Run {
-  double ms = -1;     // wall time; negative when the command failed
-  double rss_mb = 0;  // peak resident memory
-};
-
-// Runs |argv| with its output to /dev/null. Spawned, not forked, so that
-// the child's peak memory does not start from this program's.
-Run run(const std::vector<std::string>& argv) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  for (int fd : {0, 1, 2})
-    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = -1;
-  int spawned =
-      posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return {};
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  Run r;
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-    r.ms = std::chrono::duration<double, std::milli>(
-               std::chrono::steady_clock::now() - start)
-               .count();
-  r.rss_mb = double(usage.ru_maxrss) / 1024.0;
-  return r;
-}
 
 // About 1.5 KB of words, different for every |seed|.
 Article article(uint32_t seed) {
@@ -174,8 +138,9 @@ int main(int argc, char** argv) {
     fs::path imported = work / ("imported-" + std::to_string(count));
     fresh_copy(base, imported);
     write_feed(feed, 1, 10);
-    if (run({tool, "import", "--directory", imported.string(), "--append",
-             feed.string()}).ms < 0) {
+    if (bench_spawn({tool, "import", "--directory", imported.string(),
+                     "--append", feed.string()})
+            .ms < 0) {
       std::fprintf(stderr, "cannot import into %s\n", imported.c_str());
       return 1;
     }
@@ -186,20 +151,21 @@ int main(int argc, char** argv) {
       for (Row& row : rows) {
         fs::remove_all(target);
         fs::create_directories(target);
-        Run result;
+        BenchRun result;
         if (&row == &rows[0]) {
-          result = run({"/bin/cp", (base / "gazette.idx").string(),
-                        (base / "gazette.dat").string(), target.string()});
+          result =
+              bench_spawn({"/bin/cp", (base / "gazette.idx").string(),
+                           (base / "gazette.dat").string(), target.string()});
         } else if (&row == &rows[1]) {
           fresh_copy(base, target);
-          result = run({tool, "pack", "--directory", target.string(),
-                        "--append", "--date", "Tue 2 Jan 2024",
-                        (work / "one.txt").string()});
+          result = bench_spawn({tool, "pack", "--directory", target.string(),
+                                "--append", "--date", "Tue 2 Jan 2024",
+                                (work / "one.txt").string()});
         } else {
           fresh_copy(imported, target);
           if (&row == &rows[3]) fs::remove(target / "gazette-import.state");
-          result = run({tool, "import", "--directory", target.string(),
-                        "--append", feed.string()});
+          result = bench_spawn({tool, "import", "--directory", target.string(),
+                                "--append", feed.string()});
         }
         if (result.ms < 0) row.failed = true;
         row.ms.push_back(result.ms);
