@@ -1,6 +1,6 @@
 // Feed parsing: RSS 2.0, 0.9x and 1.0 (RDF) and Atom 1.0 and 0.3 on libxml2
 // (see import_xml.h for what every document gets), their common extensions
-// (Dublin Core, content, iTunes, Media RSS), JSON Feed on nlohmann-json.
+// (Dublin Core, content, iTunes, Media RSS); JSON Feed in import_json_feed.cc.
 #include "tools/import/import_feed.h"
 
 #include <libxml/parser.h>
@@ -11,10 +11,11 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <nlohmann/json.hpp>
 
+#include "tools/import/import_ascii.h"
 #include "tools/import/import_date.h"
 #include "tools/import/import_entities.h"
+#include "tools/import/import_json_feed.h"
 #include "tools/import/import_text.h"
 #include "tools/import/import_xml.h"
 #include "tools/news/tool_files.h"
@@ -209,13 +210,6 @@ std::string attribute(const xmlNode* node, const char* name,
   return value ? std::string(chars(value.get())) : std::string();
 }
 
-std::string trimmed(std::string_view s) {
-  std::size_t a = s.find_first_not_of(" \t\r\n");
-  if (a == std::string_view::npos) return "";
-  std::size_t b = s.find_last_not_of(" \t\r\n");
-  return std::string(s.substr(a, b - a + 1));
-}
-
 bool blank(const std::string& text) {
   return text.find_first_not_of(" \t\r\n") == std::string::npos;
 }
@@ -258,44 +252,16 @@ std::string base64_decoded(std::string_view text) {
   return out;
 }
 
-// |html| reduced to text, HTML's named references all known: the HTML
-// parser knows the older list only, so each reference of the whole list
-// is given to it as numeric references.
-std::string html_to_text(std::string_view html) {
-  std::string source;
-  source.reserve(html.size());
-  std::size_t done = 0;
-  for (std::size_t at = html.find('&'); at != std::string_view::npos;
-       at = html.find('&', at + 1)) {
-    std::size_t end = at + 1;
-    while (end < html.size() && end - at <= 32 &&
-           ((html[end] >= 'a' && html[end] <= 'z') ||
-            (html[end] >= 'A' && html[end] <= 'Z') ||
-            (html[end] >= '0' && html[end] <= '9')))
-      ++end;
-    char32_t first, second;
-    if (end >= html.size() || html[end] != ';' ||
-        !import_html_entity(html.substr(at + 1, end - at - 1), &first, &second))
-      continue;
-    source.append(html.substr(done, at - done));
-    source += "&#" + std::to_string(first) + ";";
-    if (second != 0) source += "&#" + std::to_string(second) + ";";
-    done = end + 1;
-  }
-  if (done == 0) return import_html_to_text(html);
-  source.append(html.substr(done));
-  return import_html_to_text(source);
-}
-
 // An RSS text element: HTML by custom, often escaped twice.
 std::string rss_text(const xmlNode* node) {
-  return node == nullptr ? "" : html_to_text(text_of(node));
+  return node == nullptr ? "" : import_feed_html_text(text_of(node));
 }
 
 // A Media RSS text: plain unless its type says "html".
 std::string media_text(const xmlNode* node) {
-  return attribute(node, "type") == "html" ? html_to_text(text_of(node))
-                                           : text_of(node);
+  return attribute(node, "type") == "html"
+             ? import_feed_html_text(text_of(node))
+             : text_of(node);
 }
 
 // An Atom text construct: type "text" (the default), "html" or "xhtml"
@@ -312,14 +278,14 @@ std::string atom_text(const xmlNode* node) {
   if (!plain && !html && !xhtml) return "";
   if (mode == "base64") {
     std::string decoded = base64_decoded(text_of(node));
-    return plain ? decoded : html_to_text(decoded);
+    return plain ? decoded : import_feed_html_text(decoded);
   }
   if (mode == "escaped") {
-    return plain ? text_of(node) : html_to_text(text_of(node));
+    return plain ? text_of(node) : import_feed_html_text(text_of(node));
   }
   if (xhtml || (html && has_element_child(node)))
-    return html_to_text(markup_of(node));
-  return html ? html_to_text(text_of(node)) : text_of(node);
+    return import_feed_html_text(markup_of(node));
+  return html ? import_feed_html_text(text_of(node)) : text_of(node);
 }
 
 // The texts an item carries: its full content (content:encoded,
@@ -366,7 +332,8 @@ void media_element(const xmlNode* n, int depth, ItemTitle* title,
 void set_date(std::initializer_list<const xmlNode*> nodes, FeedItem* item) {
   for (const xmlNode* node : nodes) {
     if (node == nullptr) continue;
-    item->has_date = import_parse_date(trimmed(text_of(node)), &item->date);
+    item->has_date =
+        import_parse_date(import_trimmed(text_of(node)), &item->date);
     if (item->has_date) return;
   }
 }
@@ -423,10 +390,10 @@ bool common_element(const xmlNode* n, ItemTitle* title, ItemTexts* texts) {
 // is the alternate (Atom's <link> in an RSS item).
 void offer_link(const xmlNode* n, FeedItem* item) {
   if (!item->link.empty()) return;
-  item->link = trimmed(text_of(n));
+  item->link = import_trimmed(text_of(n));
   std::string rel = attribute(n, "rel");
   if (item->link.empty() && (rel.empty() || rel == "alternate"))
-    item->link = trimmed(attribute(n, "href"));
+    item->link = import_trimmed(attribute(n, "href"));
 }
 
 // RSS 2.0, 0.9x and 1.0 items share most of their elements.
@@ -442,7 +409,7 @@ FeedItem rss_item(const xmlNode* node) {
     } else if (is_core(n, "link")) {
       offer_link(n, &item);
     } else if (is_core(n, "guid")) {
-      item.id = trimmed(text_of(n));
+      item.id = import_trimmed(text_of(n));
     } else if (is_core(n, "description")) {
       texts.offer(rss_text(n), false);
     } else if (is_core(n, "pubDate")) {
@@ -450,12 +417,13 @@ FeedItem rss_item(const xmlNode* node) {
     } else if (is_ext(n, content_ns, "encoded") || is_core(n, "fullitem")) {
       texts.offer(rss_text(n), true);
     } else if (is_ext(n, xhtml_ns, "body")) {
-      texts.offer(html_to_text(markup_of(n)), true);
+      texts.offer(import_feed_html_text(markup_of(n)), true);
     } else if (!dates.offer(n)) {
       common_element(n, &title, &texts);
     }
   }
-  if (item.id.empty()) item.id = trimmed(attribute(node, "about", rdf_ns));
+  if (item.id.empty())
+    item.id = import_trimmed(attribute(node, "about", rdf_ns));
   item.title = title.title();
   item.body = texts.body();
   set_date({pub_date, dates.dc_date, dates.issued, dates.created,
@@ -474,11 +442,11 @@ FeedItem atom_entry(const xmlNode* node) {
     if (is_core(n, "title")) {
       if (blank(title.own)) title.own = atom_text(n);
     } else if (is_core(n, "id")) {
-      item.id = trimmed(text_of(n));
+      item.id = import_trimmed(text_of(n));
     } else if (is_core(n, "link")) {
       std::string rel = attribute(n, "rel");
       if (item.link.empty() && (rel.empty() || rel == "alternate"))
-        item.link = trimmed(attribute(n, "href"));
+        item.link = import_trimmed(attribute(n, "href"));
     } else if (is_core(n, "content")) {
       texts.offer(atom_text(n), true);
     } else if (is_core(n, "summary")) {
@@ -495,7 +463,20 @@ FeedItem atom_entry(const xmlNode* node) {
   return item;
 }
 
-void add_item(FeedItem item, std::size_t most_items, Feed* feed) {
+// The xmlUrl of every outline below |node|, nested ones too.
+void collect_outlines(const xmlNode* node, int depth,
+                      std::vector<std::string>* urls) {
+  for (; node != nullptr && depth < 64; node = node->next) {
+    if (node->type != XML_ELEMENT_NODE || !same(node->name, "outline")) continue;
+    std::string url = import_trimmed(attribute(node, "xmlUrl"));
+    if (!url.empty()) urls->push_back(url);
+    collect_outlines(node->children, depth + 1, urls);
+  }
+}
+
+}  // namespace
+
+void import_feed_add_item(FeedItem item, std::size_t most_items, Feed* feed) {
   if (feed->items.size() >= most_items) {
     ++feed->ignored_items;
     return;
@@ -505,18 +486,33 @@ void add_item(FeedItem item, std::size_t most_items, Feed* feed) {
   feed->items.push_back(std::move(item));
 }
 
-// The xmlUrl of every outline below |node|, nested ones too.
-void collect_outlines(const xmlNode* node, int depth,
-                      std::vector<std::string>* urls) {
-  for (; node != nullptr && depth < 64; node = node->next) {
-    if (node->type != XML_ELEMENT_NODE || !same(node->name, "outline")) continue;
-    std::string url = trimmed(attribute(node, "xmlUrl"));
-    if (!url.empty()) urls->push_back(url);
-    collect_outlines(node->children, depth + 1, urls);
+// The HTML parser knows the older list of named references only, so each
+// reference of the whole list is given to it as a numeric one.
+std::string import_feed_html_text(std::string_view html) {
+  std::string source;
+  source.reserve(html.size());
+  std::size_t done = 0;
+  for (std::size_t at = html.find('&'); at != std::string_view::npos;
+       at = html.find('&', at + 1)) {
+    std::size_t end = at + 1;
+    while (end < html.size() && end - at <= 32 &&
+           ((html[end] >= 'a' && html[end] <= 'z') ||
+            (html[end] >= 'A' && html[end] <= 'Z') ||
+            (html[end] >= '0' && html[end] <= '9')))
+      ++end;
+    char32_t first, second;
+    if (end >= html.size() || html[end] != ';' ||
+        !import_html_entity(html.substr(at + 1, end - at - 1), &first, &second))
+      continue;
+    source.append(html.substr(done, at - done));
+    source += "&#" + std::to_string(first) + ";";
+    if (second != 0) source += "&#" + std::to_string(second) + ";";
+    done = end + 1;
   }
+  if (done == 0) return import_html_to_text(html);
+  source.append(html.substr(done));
+  return import_html_to_text(source);
 }
-
-}  // namespace
 
 bool import_parse_opml(std::string_view document,
                        std::vector<std::string>* urls, std::string* err) {
@@ -541,95 +537,6 @@ bool import_parse_opml(std::string_view document,
   return true;
 }
 
-namespace {
-
-// Nesting deeper than any feed needs is dropped while parsing, so that a
-// hostile document cannot build a tower of values.
-constexpr int deepest_json = 16;
-
-// |value|'s string, or "" when it is no string.
-std::string json_text(const nlohmann::json& object, const char* key) {
-  auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : "";
-}
-
-// An item's id: a string as JSON Feed asks, or a number as some feeds give.
-std::string json_id(const nlohmann::json& item) {
-  auto it = item.find("id");
-  if (it == item.end()) return "";
-  if (it->is_string()) return trimmed(it->get<std::string>());
-  if (it->is_number_integer()) return std::to_string(it->get<int64_t>());
-  return "";
-}
-
-bool is_json_feed(std::string_view document) {
-  std::size_t at = document.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  at = document.find_first_not_of(" \t\r\n", at);
-  return at != std::string_view::npos && document[at] == '{';
-}
-
-// JSON Feed 1.0 and 1.1 (https://jsonfeed.org/version/1 and /1.1).
-bool parse_json_feed(std::string_view document, Feed* feed, std::string* err,
-                     std::size_t most_items) {
-  nlohmann::json doc;
-  try {
-    doc = nlohmann::json::parse(
-        document.begin(), document.end(),
-        [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-          return depth <= deepest_json;
-        });
-  } catch (const nlohmann::json::exception& e) {
-    // "[json.exception.parse_error.101] parse error at line 2, ..."
-    std::string what = e.what();
-    std::size_t close = what.find("] ");
-    *err = "malformed JSON: " +
-           (close == std::string::npos ? what : what.substr(close + 2));
-    return false;
-  }
-  std::string version = doc.is_object() ? json_text(doc, "version") : "";
-  std::string_view v = version;
-  for (std::string_view scheme : {"https://", "http://"})
-    if (v.substr(0, scheme.size()) == scheme) v.remove_prefix(scheme.size());
-  if (v != "jsonfeed.org/version/1" && v != "jsonfeed.org/version/1.1") {
-    *err = version.empty()
-               ? "not a JSON Feed (no \"version\" of jsonfeed.org)"
-               : "not a JSON Feed (its version is \"" + version.substr(0, 80) +
-                     "\")";
-    return false;
-  }
-  feed->title = json_text(doc, "title");
-  auto items = doc.find("items");
-  if (items == doc.end() || !items->is_array()) {
-    *err = "JSON Feed without \"items\"";
-    return false;
-  }
-  for (const nlohmann::json& entry : *items) {
-    if (!entry.is_object()) continue;
-    FeedItem item;
-    item.title = json_text(entry, "title");
-    item.id = json_id(entry);
-    item.link = trimmed(json_text(entry, "url"));
-    if (item.link.empty()) item.link = trimmed(json_text(entry, "external_url"));
-    // Plain text as the feed gives it, else its HTML reduced as RSS
-    // descriptions are, else the summary.
-    item.body = json_text(entry, "content_text");
-    auto blank = [](const std::string& text) {
-      return text.find_first_not_of(" \t\r\n") == std::string::npos;
-    };
-    if (blank(item.body))
-      item.body = html_to_text(json_text(entry, "content_html"));
-    if (blank(item.body)) item.body = json_text(entry, "summary");
-    for (const char* key : {"date_published", "date_modified"})
-      if (!item.has_date)
-        item.has_date =
-            import_parse_date(trimmed(json_text(entry, key)), &item.date);
-    add_item(std::move(item), most_items, feed);
-  }
-  return true;
-}
-
-}  // namespace
-
 bool import_parse_feed(std::string_view document, Feed* feed, std::string* err,
                        std::size_t most_items, std::string_view content_type) {
   *feed = Feed{};
@@ -639,8 +546,8 @@ bool import_parse_feed(std::string_view document, Feed* feed, std::string* err,
                        import_largest_document >> 20);
     return false;
   }
-  if (is_json_feed(document))
-    return parse_json_feed(document, feed, err, most_items);
+  if (import_is_json_feed(document))
+    return import_parse_json_feed(document, feed, err, most_items);
   UniqueXmlDoc doc =
       import_read_xml(document, content_type, true, &feed->repaired, err);
   if (doc == nullptr) return false;
@@ -650,7 +557,8 @@ bool import_parse_feed(std::string_view document, Feed* feed, std::string* err,
     if (channel != nullptr) {
       feed->title = rss_text(child(channel, "title"));
       for (const xmlNode* n = channel->children; n != nullptr; n = n->next)
-        if (is_core(n, "item")) add_item(rss_item(n), most_items, feed);
+        if (is_core(n, "item"))
+          import_feed_add_item(rss_item(n), most_items, feed);
     } else if (is_core(root, "rss")) {
       *err = feed->repaired.empty() ? "RSS feed without a <channel>"
                                     : feed->repaired;
@@ -659,11 +567,13 @@ bool import_parse_feed(std::string_view document, Feed* feed, std::string* err,
     // RSS 1.0 and 0.90 put the items beside the channel, as some 0.9x
     // feeds do.
     for (const xmlNode* n = root->children; n != nullptr; n = n->next)
-      if (is_core(n, "item")) add_item(rss_item(n), most_items, feed);
+      if (is_core(n, "item"))
+        import_feed_add_item(rss_item(n), most_items, feed);
   } else if (is_core(root, "feed")) {
     feed->title = atom_text(child(root, "title"));
     for (const xmlNode* n = root->children; n != nullptr; n = n->next)
-      if (is_core(n, "entry")) add_item(atom_entry(n), most_items, feed);
+      if (is_core(n, "entry"))
+        import_feed_add_item(atom_entry(n), most_items, feed);
   } else {
     *err = !feed->repaired.empty()
                ? feed->repaired

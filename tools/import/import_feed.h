@@ -52,3 +52,10 @@ bool import_parse_feed(std::string_view document, Feed* feed, std::string* err,
 // root is not <opml>.
 bool import_parse_opml(std::string_view document,
                        std::vector<std::string>* urls, std::string* err);
+
+// Shared by the readers of every kind (import_feed.cc, import_json_feed.cc).
+// Takes |item| into |feed| with windows-1252's control range made the
+// letters feeds mean by it; beyond |most_items| it is counted, not taken.
+void import_feed_add_item(FeedItem item, std::size_t most_items, Feed* feed);
+// |html| reduced to plain text, every HTML named reference known.
+std::string import_feed_html_text(std::string_view html);
