@@ -389,6 +389,45 @@ void record_articles(const ImportOptions& options,
 
 }  // namespace
 
+namespace {
+
+// The state the last run left; an empty one (every feed fetched whole)
+// when it cannot be read, said as a problem.
+ImportState read_last_state(const ImportOptions& options,
+                            ImportReport* report) {
+  ImportState state;
+  std::string error;
+  if (!import_read_state(options.directory, &state, &error,
+                         import_any_full_text(options)))
+    report->problem(error + "; every feed is fetched whole");
+  return state;
+}
+
+// Writes the merged news when it changed (counting |had| articles when it
+// did not) and records in |state| what the next run needs of it, then
+// writes the state. False after reporting that the news could not be
+// written.
+bool write_and_record(const ImportOptions& options,
+                      const std::vector<ImportEntry>& entries, std::size_t had,
+                      ImportMergeCounts* counts, OldNews* old,
+                      ImportState* state, NewsKeepOld* kept,
+                      ImportReport* report) {
+  ImportIndexHash new_index;  // of the index written, as it was written
+  if (counts->changed) {
+    if (!write_news(options, entries, old, &new_index, kept, report))
+      return false;
+  } else {
+    counts->total = had;
+  }
+  record_articles(options, entries, counts->changed, &new_index, state);
+  std::string error;
+  if (!import_write_state(options.directory, *state, &error))
+    report->problem(error + "; the next run fetches every feed whole");
+  return true;
+}
+
+}  // namespace
+
 int import_run(int argc, char** argv, FILE* out, FILE* err) {
   ImportOptions options;
   if (int status;
@@ -402,11 +441,8 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
 
   // The state of the last run; conditional requests only while the news
   // is as that run left it.
-  ImportState state;
+  ImportState state = read_last_state(options, &report);
   std::string error;
-  if (!import_read_state(options.directory, &state, &error,
-                         import_any_full_text(options)))
-    report.problem(error + "; every feed is fetched whole");
 
   // Fetch everything first.
   ImportProgress progress(err, options.quiet);
@@ -454,17 +490,10 @@ int import_run(int argc, char** argv, FILE* out, FILE* err) {
                   "; the news was left as it was");
     return tally.failed > 0 ? tool_exit_feed_failed : tool_exit_bad_data;
   }
-  ImportIndexHash new_index;  // of the index written, as it was written
   NewsKeepOld kept;
-  if (counts.changed) {
-    if (!write_news(options, entries, &old, &new_index, &kept, &report))
-      return tool_exit_file_error;
-  } else {
-    counts.total = had;
-  }
-  record_articles(options, entries, counts.changed, &new_index, &state);
-  if (!import_write_state(options.directory, state, &error))
-    report.problem(error + "; the next run fetches every feed whole");
+  if (!write_and_record(options, entries, had, &counts, &old, &state, &kept,
+                        &report))
+    return tool_exit_file_error;
   log_summary(options, tally, counts, &report, &kept);
   return status;
 }
