@@ -165,6 +165,18 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
       .count();
 }
 
+// From the title to the headline list at full speed; false when a screen
+// on the way never came.
+bool to_headlines(DoorProcess& door) {
+  if (!door.wait_for("Hit any key")) return false;
+  door.send(" ");
+  if (!door.read_until(
+          [&] { return shows(door.screen(), "Select from the headlines"); }))
+    return false;
+  door.send("s");
+  return door.read_until([&] { return shows(door.screen(), "Movement Keys"); });
+}
+
 class SlowCaller
     : public ::testing::TestWithParam<std::tuple<int, std::size_t>> {};
 
@@ -296,13 +308,7 @@ TEST(SlowCallerArticle, SixteenKilobytesAt2400ToTheLastWord) {
   set_up_door_dir(dir, {{"Long story", "Day~" + body + "~"}});
   DoorProcess door(door_args(LineKind::socket), dir.path(), LineKind::socket,
                    {}, 4096);
-  ASSERT_TRUE(door.wait_for("Hit any key"));
-  door.send(" ");
-  ASSERT_TRUE(door.read_until(
-      [&] { return shows(door.screen(), "Select from the headlines"); }));
-  door.send("s");
-  ASSERT_TRUE(
-      door.read_until([&] { return shows(door.screen(), "Movement Keys"); }));
+  ASSERT_TRUE(to_headlines(door)) << door.screen().text();
   door.settle(300);
   door.limit_rate(240);
   const std::size_t from = door.output().size();
@@ -364,13 +370,7 @@ TEST(SlowCallerArticle, OutputOnItsWayIsNotInactivity) {
   dir.write("DOOR.SYS", drop);  // a day left: the fast clock's minutes
   DoorProcess door(door_args(LineKind::socket), dir.path(), LineKind::socket,
                    {"GAZETTE_TEST_CLOCK_SCALE=100"}, 4096);
-  ASSERT_TRUE(door.wait_for("Hit any key"));
-  door.send(" ");
-  ASSERT_TRUE(door.read_until(
-      [&] { return shows(door.screen(), "Select from the headlines"); }));
-  door.send("s");
-  ASSERT_TRUE(
-      door.read_until([&] { return shows(door.screen(), "Movement Keys"); }));
+  ASSERT_TRUE(to_headlines(door)) << door.screen().text();
   door.settle(100);
   door.limit_rate(1);  // the caller's program stops reading
   door.send("\r");
