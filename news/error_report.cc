@@ -12,6 +12,7 @@
 #include "list/list.h"
 #include "news/files.h"
 #include "news/index.h"
+#include "os/fd.h"
 
 const char error_titles[error_title_count][80] = {
     "All OK",
@@ -69,9 +70,7 @@ void report_error(int16_t title_index, const char* message, int16_t fatal) {
 void report_working_file_error(const char* message, const char* what) {
   std::string note = std::string(what) + ": " +
                      (errno ? std::strerror(errno) : "Unknown error");
-  char* cwd = getcwd(nullptr, 0);
-  if (cwd) note += std::string(" (in ") + cwd + ")";
-  std::free(cwd);
+  note += " (in " + os_current_directory() + ")";
   door_sysop_failure(note.c_str());
   report(error_file, message, 1, error_exit_working_file);
   std::exit(error_exit_working_file);

@@ -15,6 +15,7 @@
 #include "door/door.h"
 #include "news/error_report.h"
 #include "news/files.h"
+#include "os/fd.h"
 
 List* headline_list = nullptr;
 int32_t record_count = 0;
@@ -41,13 +42,6 @@ void blank_controls(IndexRecord* record) {
   }
 }
 
-std::string current_directory() {
-  char* cwd = getcwd(nullptr, 0);
-  std::string out = cwd ? cwd : ".";
-  std::free(cwd);
-  return out;
-}
-
 }  // namespace
 
 int index_load_stream(FILE* index) {
@@ -58,13 +52,13 @@ int index_load_stream(FILE* index) {
   int64_t records = int64_t(index_record_count(uint64_t(info.st_size)));
   if (records > index_max_records) {
     char note[200];
-    std::snprintf(note, sizeof note,
-                  "%s in %s holds %lld records (%lld bytes), more than the "
-                  "%lld the door lists",
-                  files_find("gazette.idx").c_str(),
-                  current_directory().c_str(), static_cast<long long>(records),
-                  static_cast<long long>(info.st_size),
-                  static_cast<long long>(index_max_records));
+    std::snprintf(
+        note, sizeof note,
+        "%s in %s holds %lld records (%lld bytes), more than the "
+        "%lld the door lists",
+        files_find("gazette.idx").c_str(), os_current_directory().c_str(),
+        static_cast<long long>(records), static_cast<long long>(info.st_size),
+        static_cast<long long>(index_max_records));
     door_sysop_failure(note);
     report_error(error_file, "Cannot get number of Records!", 1);
   }
