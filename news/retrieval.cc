@@ -185,8 +185,9 @@ int read_temp_byte() {
     // The wording is the door's of old; the sysop reads it where
     // door_sysop_line puts it (never on the caller's line).
     door_sysop_line((std::string("Read error: ") + reason).c_str());
-    door_log("read error on a working file: %s; exit code 255", reason);
-    std::exit(255);
+    door_log("read error on a working file: %s; exit code %d", reason,
+             error_exit_working_file);
+    std::exit(error_exit_working_file);
   }
   return -1;
 }
