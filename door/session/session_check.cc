@@ -436,12 +436,10 @@ void keep_report(const DoorControl& c) {
       session_log_event("check: " + report.substr(start, end - start));
     return;
   }
-  int fd = open(
+  UniqueFd fd(open(
       check_report_name,
-      O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
-  if (fd < 0) return;
-  (void)!write(fd, report.data(), report.size());
-  close(fd);
+      O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644));
+  if (fd.get() >= 0) (void)os_write_all(fd.get(), report);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "os/fd.h"
+
 MappedFile::~MappedFile() {
   if (mapped_) munmap(const_cast<unsigned char*>(data_), size_);
 }
@@ -70,17 +72,10 @@ bool MappedFile::open(const std::string& path, std::string* err) {
 
 [[gnu::noinline]] bool MappedFile::read_stream(int fd, const std::string& path,
                                               std::string* err) {
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *err = "cannot read " + path + ": " + std::strerror(errno);
-      close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    copy_.append(buffer, std::size_t(n));
+  if (!os_read_all(fd, &copy_)) {
+    *err = "cannot read " + path + ": " + std::strerror(errno);
+    close(fd);
+    return false;
   }
   close(fd);
   data_ = reinterpret_cast<const unsigned char*>(copy_.data());

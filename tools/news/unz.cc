@@ -8,9 +8,10 @@
 #include <string>
 
 #include "lzw/lzw.h"
+#include "os/fd.h"
+#include "tools/cli/tool.h"
 #include "tools/news/mapped_file.h"
 #include "tools/news/news_files.h"
-#include "tools/cli/tool.h"
 
 namespace {
 
@@ -47,18 +48,13 @@ class Output {
 
  private:
   bool write_all(std::span<const unsigned char> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n =
-          write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        error_ = errno;
-        return false;
-      }
-      done += std::size_t(n);
-    }
-    return true;
+    if (os_write_all(
+            STDOUT_FILENO,
+            std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                             bytes.size())))
+      return true;
+    error_ = errno;
+    return false;
   }
 
   // The counts before the buffer, so that a short run touches one page;
