@@ -393,6 +393,15 @@ TEST(Check, TrapsAHostsEntryCanSet) {
        "exec @DOOR@ -HANDLE 3 -MAXTIME 20 -CHECK", 0,
        "time: warning: @DIR@/DOOR.SYS: line 19 (\"abc\") is no time left: the "
        "caller has the 20 minutes of -MAXTIME"},
+      {"a drop file that is a link",
+       [](const ScratchDir& d) {
+         d.write("node1.sys", d.read("DOOR.SYS"));
+         unlink(d.file("DOOR.SYS").c_str());
+         ASSERT_EQ(symlink("node1.sys", d.file("DOOR.SYS").c_str()), 0);
+       },
+       LineKind::socket, "exec @DOOR@ -HANDLE 3 -CHECK", 0,
+       "drop file: warning: @DIR@/DOOR.SYS is a symbolic link (to "
+       "node1.sys): read, not written back"},
       {"-CHECK -L into a pipe", [](const ScratchDir&) {}, LineKind::pty,
        "@DOOR@ -CHECK -L | cat; exit 0", 0,
        "line: standard output is a pipe here, not the terminal: checked as "
