@@ -84,16 +84,18 @@ class SmallDisk {
   }
   bool usable() const { return usable_; }
   // The door in the tmpfs at the scratch directory's path, its files copied
-  // from |from|; |fill| runs there before the door starts.
+  // from |from|; |fill| runs there before the door starts. Its -LOG is
+  // |err_dir|'s "door.log".
   std::vector<std::string> door(const ScratchDir& from,
                                 const ScratchDir& err_dir,
                                 const std::string& fill) const {
     std::string m = shell_quoted(mount_.path());
-    std::string script = "mount -t tmpfs -o size=2m tmpfs " + m + " && cd " +
-                         m + " && cp " + shell_quoted(from.path()) +
-                         "/* . && " + fill + " exec " +
-                         shell_quoted(build_path("news/gazette")) +
-                         " -HANDLE 3 2>" + shell_quoted(err_dir.file("stderr"));
+    std::string script =
+        "mount -t tmpfs -o size=2m tmpfs " + m + " && cd " + m + " && cp " +
+        shell_quoted(from.path()) + "/* . && " + fill + " exec " +
+        shell_quoted(build_path("news/gazette")) + " -HANDLE 3 -LOG " +
+        shell_quoted(err_dir.file("door.log")) + " 2>" +
+        shell_quoted(err_dir.file("stderr"));
     return {"/usr/bin/unshare", "-rm", "/bin/sh", "-c", script};
   }
   const std::string& path() const { return mount_.path(); }
@@ -130,6 +132,10 @@ TEST(DoorLimits, AFullDisk) {
     EXPECT_EQ(err_dir.read("stderr"),
               "Gazette: no room for working files in " + disk.path() +
                   ": 65536 bytes free, 139264 needed for an article\n");
+    EXPECT_NE(err_dir.read("door.log")
+                  .find("no room for working files in " + disk.path()),
+              std::string::npos)
+        << err_dir.read("door.log");
   }
 
   // Room at the start; the disk fills while the caller reads the menu.
@@ -157,6 +163,12 @@ TEST(DoorLimits, AFullDisk) {
                 disk.path() +
                 ")\nGazette: cannot write back DOOR.SYS: No space left on "
                 "device; the BBS's accounting of this call is not updated\n");
+  // The sysop reads the same in the log.
+  const std::string log = err_dir.read("door.log");
+  EXPECT_NE(log.find("cannot write the working file gazette.bin: No space "
+                     "left on device"),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace
