@@ -816,6 +816,13 @@ TEST(Pack, AppendAddsOnTopAndLeavesTheNewsThereAsItWas) {
   EXPECT_EQ(r.out,
             "Packed 2 articles into ./gazette.idx and ./gazette.dat, above "
             "the 1 already there\n");
+  {  // onto no news there is nothing to be above
+    ScratchDir empty;
+    empty.write("a.txt", "Alpha\nFirst body.\n");
+    Result first = tool(empty.path(), {"pack", "--append", "a.txt"});
+    EXPECT_EQ(first.out,
+              "Packed 1 article into ./gazette.idx and ./gazette.dat\n");
+  }
   std::vector<Stored> news = stored_news(dir);
   ASSERT_EQ(news.size(), 3u);
   EXPECT_EQ(news[0].headline, "Old story");

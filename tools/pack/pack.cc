@@ -344,7 +344,7 @@ int pack_main(int argc, char** argv) {
               added == 1 ? "" : "s",
               news_file_path(directory, "gazette.idx").c_str(),
               news_file_path(directory, "gazette.dat").c_str());
-  if (append) std::printf(", above the %zu already there", there);
+  if (append && there > 0) std::printf(", above the %zu already there", there);
   if (!append && there > 0) {
     std::printf(", replacing the %zu article%s there", there,
                 there == 1 ? "" : "s");
