@@ -229,8 +229,10 @@ int main(int argc, char** argv) {
       door.send("\r");
       if (!door.wait_for(" Hit any key ")) return 2;
       door_ms.push_back(ms_since(start));
+      // A key for the rest, then Q: it closes a short article at its end
+      // and a long one at its next page's prompt.
       door.send("x");
-      door.send("x");
+      door.send("q");
       door.quit();
       std::string z_path = (dir / "article.Z").string();
       compress_ms.push_back(time_command("compress -dc '" + z_path + "' > /dev/null"));
