@@ -50,6 +50,15 @@ class PlainCaller {
     return door_.process().output().substr(start, mark_ - start);
   }
 
+  // From the title through the menu to the list, then the first article's
+  // first page (up to its "Hit any key"), which it returns.
+  std::string first_article() {
+    step("", "Hit any key");
+    step(" ", "Your choice:");
+    step("s", list_prompt);
+    return step("1\r", "Hit any key");
+  }
+
   // Sends |keys| and reads until one of |needles| has arrived; returns its
   // index (-1 when none came) with what arrived up to it in |*got|.
   int step_any(std::string_view keys, std::vector<std::string_view> needles,
@@ -212,10 +221,7 @@ TEST(NewsPlain, Door32EmulationZeroIsAPlainCaller) {
   dir.write("DOOR32.SYS", news_test::door32_sys("2", "3", "0"));
   Door door(dir);
   PlainCaller caller(door);
-  caller.step("", "Hit any key");
-  caller.step(" ", "Your choice:");
-  caller.step("s", list_prompt);
-  const std::string article = caller.step("1\r", "Hit any key");
+  const std::string article = caller.first_article();
   EXPECT_NE(article.find("\r\nHeadline 1\r\n\r\nStory number 1 body.\r\nHit any key"),
             std::string::npos);
   caller.step(" ", list_prompt);
@@ -300,10 +306,7 @@ TEST(NewsPlain, ParagraphsAndControlBytesInTheBody) {
   dir.write("DOOR.SYS", news_test::door_sys("NG"));
   Door door(dir);
   PlainCaller caller(door);
-  caller.step("", "Hit any key");
-  caller.step(" ", "Your choice:");
-  caller.step("s", list_prompt);
-  const std::string article = caller.step("1\r", "Hit any key");
+  const std::string article = caller.first_article();
   EXPECT_NE(article.find("\r\nTwo paragraphs\r\n\r\nFirst one runs on.\r\n"
                          "\r\nSecond [2J one.\r\nHit any key"),
             std::string::npos)
