@@ -131,6 +131,12 @@ TEST(SessionStartup, FailuresPrintTwoLinesAndExit10) {
 TEST(SessionStartup, ADirectoryWithoutRoomForWorkingFilesFailsAtOnce) {
   unset_drop_file_variables();
   if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv";
+  // A build inside a private directory (mktemp -d) is no program for them.
+  if (std::system(("/usr/bin/setpriv --reuid=65534 --regid=65534 "
+                   "--clear-groups /bin/sh -c 'test -x \"$0\"' " +
+                   shell_quoted(kit_demo()))
+                      .c_str()) != 0)
+    GTEST_SKIP() << "another user cannot run " << kit_demo();
   ScratchDir dir, err_dir;
   dir.write("DOOR.SYS", door_sys);
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
